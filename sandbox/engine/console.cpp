@@ -1,0 +1,251 @@
+// Console variables, server commands with a console's word splitting, printing and alerts.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "internal.h"
+
+namespace sb {
+
+namespace {
+
+void CvarSetText(cvar_t *var, const std::string &value) {
+    auto &text = S().cvarStrings[var];
+    if (!text) text = std::make_unique<std::string>();
+    *text = value;
+    var->string = &(*text)[0];
+    var->value = static_cast<float>(std::atof(text->c_str()));
+}
+
+void CVarRegister(cvar_t *pCvar) {
+    Server &sv = S();
+    if (pCvar == nullptr || pCvar->name == nullptr) {
+        sv.Fault("pfnCVarRegister given a null record or name");
+        return;
+    }
+    char seen[512];
+    std::snprintf(seen, sizeof(seen), "%s \"%s\" flags %d value %g next %s", pCvar->name,
+                  pCvar->string ? pCvar->string : "(null)", pCvar->flags, pCvar->value, pCvar->next ? "set" : "null");
+    sv.cvarRegistrations.emplace_back(seen);
+    sv.registrationOrder += std::string("cvar ") + pCvar->name + "\n";
+    if (sv.FindCvar(pCvar->name) != nullptr) {
+        sv.Print(std::string("Can't register variable ") + pCvar->name + ", already defined\n");
+        return;
+    }
+    // The engine owns the text and value from here on; the record itself stays the caller's.
+    CvarSetText(pCvar, pCvar->string ? pCvar->string : "");
+    pCvar->next = sv.cvarList;
+    sv.cvarList = pCvar;
+}
+
+float CVarGetFloat(const char *szVarName) {
+    cvar_t *var = S().FindCvar(szVarName);
+    return var ? var->value : 0.0f;
+}
+
+const char *CVarGetString(const char *szVarName) {
+    cvar_t *var = S().FindCvar(szVarName);
+    return var ? var->string : "";
+}
+
+void CVarSetFloat(const char *szVarName, float flValue) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g", flValue);
+    S().SetCvar(szVarName, text);
+}
+
+void CVarSetString(const char *szVarName, const char *szValue) { S().SetCvar(szVarName, szValue ? szValue : ""); }
+
+cvar_t *CVarGetPointer(const char *szVarName) { return S().FindCvar(szVarName); }
+
+void AddServerCommand(char *cmd_name, void (*function)(void)) {
+    Server &sv = S();
+    if (cmd_name == nullptr || function == nullptr) {
+        sv.Fault("pfnAddServerCommand given a null name or function");
+        return;
+    }
+    sv.registrationOrder += std::string("command ") + cmd_name + "\n";
+    for (const CommandEntry &c : sv.commands)
+        if (strcasecmp(c.name, cmd_name) == 0) {
+            sv.Print(std::string("Cmd_AddCommand: ") + cmd_name + " already defined\n");
+            return;
+        }
+    sv.commands.push_back({cmd_name, function});
+}
+
+const char *CmdArgv(int argc) {
+    Server &sv = S();
+    if (argc < 0 || static_cast<size_t>(argc) >= sv.argv.size()) return "";
+    return sv.argv[argc].c_str();
+}
+
+int CmdArgc() { return static_cast<int>(S().argv.size()); }
+const char *CmdArgs() { return S().args.c_str(); }
+
+void ServerPrint(const char *szMsg) {
+    if (szMsg == nullptr) {
+        S().Fault("pfnServerPrint given null");
+        return;
+    }
+    S().Print(szMsg);
+}
+
+// The engine's own alert: at_logged goes to the server log, the rest to the console while
+// developer is on.
+void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, szFmt);
+    std::vsnprintf(text, sizeof(text), szFmt, args);
+    va_end(args);
+    Server &sv = S();
+    if (atype == at_logged) {
+        std::string line = text;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        sv.hostLog.push_back(line);
+        if (sv.onHostLog) sv.onHostLog(line);
+        return;
+    }
+    if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
+}
+
+void ServerCommand(char *str) { S().Exec(str ? str : ""); }
+void ServerExecute() {}
+
+}  // namespace
+
+void FillConsoleSlots(enginefuncs_t *t) {
+    t->pfnCVarRegister = CVarRegister;
+    t->pfnCVarGetFloat = CVarGetFloat;
+    t->pfnCVarGetString = CVarGetString;
+    t->pfnCVarSetFloat = CVarSetFloat;
+    t->pfnCVarSetString = CVarSetString;
+    t->pfnCVarGetPointer = CVarGetPointer;
+    t->pfnAddServerCommand = AddServerCommand;
+    t->pfnCmd_Argv = CmdArgv;
+    t->pfnCmd_Argc = CmdArgc;
+    t->pfnCmd_Args = CmdArgs;
+    t->pfnServerPrint = ServerPrint;
+    t->pfnAlertMessage = AlertMessage;
+    t->pfnServerCommand = ServerCommand;
+    t->pfnServerExecute = ServerExecute;
+}
+
+// Variables of the engine itself, so that the plugin's are found in a list of several.
+void RegisterEngineCvars(Server &server) {
+    static const char *const kNames[][2] = {
+        {"developer", "0"}, {"sv_cheats", "0"}, {"deathmatch", "0"}, {"coop", "0"}, {"maxplayers", "8"},
+        {"hostname", "Quorbex sandbox"}, {"sv_gravity", "800"}, {"mp_timelimit", "0"},
+    };
+    for (const auto &row : kNames) {
+        server.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
+        auto var = std::make_unique<cvar_t>();
+        *var = cvar_t{&(*server.ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
+        CVarRegister(var.get());
+        server.ownCvars.push_back(std::move(var));
+    }
+}
+
+static void CheckDangling(Server &sv, const std::string &name) {
+    for (const std::string &gone : sv.danglingNames)
+        if (strcasecmp(gone.c_str(), name.c_str()) == 0)
+            sv.Fault("%s belonged to an unloaded plugin: a real engine would use freed memory here", name.c_str());
+}
+
+cvar_t *Server::FindCvar(const std::string &name) {
+    for (cvar_t *var = cvarList; var != nullptr; var = var->next)
+        if (strcasecmp(var->name, name.c_str()) == 0) return var;
+    CheckDangling(*this, name);
+    return nullptr;
+}
+
+void Server::SetCvar(const std::string &name, const std::string &value) {
+    cvar_t *var = FindCvar(name);
+    if (var == nullptr) {
+        Fault("no console variable %s to set", name.c_str());
+        return;
+    }
+    CvarSetText(var, value);
+}
+
+// Commands are separated by ';' or a line end outside quotes; "//" starts a comment.
+std::vector<std::string> SplitCommands(const std::string &line) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
+            while (i < line.size() && line[i] != '\n') ++i;
+            if (i >= line.size()) break;
+            c = '\n';
+        }
+        if (!quoted && (c == ';' || c == '\n' || c == '\r')) {
+            out.push_back(cur);
+            cur.clear();
+            if (c == '\n') quoted = false;
+            continue;
+        }
+        cur += c;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// Blanks separate words; double quotes keep a word whole (and are not part of it).
+std::vector<std::string> SplitWords(const std::string &command) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < command.size()) {
+        while (i < command.size() && static_cast<unsigned char>(command[i]) <= ' ') ++i;
+        if (i >= command.size()) break;
+        std::string word;
+        if (command[i] == '"') {
+            size_t end = command.find('"', i + 1);
+            if (end == std::string::npos) end = command.size();
+            word = command.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < command.size() && static_cast<unsigned char>(command[i]) > ' ' && command[i] != '"')
+                word += command[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool Server::ExecWords(const std::vector<std::string> &words) {
+    if (words.empty()) return true;
+    for (const CommandEntry &c : commands) {
+        if (strcasecmp(c.name, words[0].c_str()) != 0) continue;
+        argv = words;
+        args.clear();
+        for (size_t i = 1; i < words.size(); ++i) args += (i > 1 ? " " : "") + words[i];
+        c.function();
+        argv.clear();
+        args.clear();
+        return true;
+    }
+    if (cvar_t *var = FindCvar(words[0])) {
+        if (words.size() == 1)
+            Print(std::string("\"") + var->name + "\" is \"" + var->string + "\"\n");
+        else
+            SetCvar(var->name, words[1]);
+        return true;
+    }
+    for (const std::string &gone : danglingNames)
+        if (strcasecmp(gone.c_str(), words[0].c_str()) == 0) return true;  // reported by FindCvar
+    return false;
+}
+
+void Server::Exec(const std::string &line) {
+    for (const std::string &command : SplitCommands(line)) {
+        std::vector<std::string> words = SplitWords(command);
+        if (!words.empty() && !ExecWords(words)) Print("Unknown command: " + words[0] + "\n");
+    }
+}
+
+}  // namespace sb

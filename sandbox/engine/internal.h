@@ -1,0 +1,22 @@
+// Declarations shared by the engine's parts.
+#pragma once
+
+#include "../sandbox.h"
+
+namespace sb {
+
+inline Server &S() { return *g_server; }
+
+// Engine parts fill their slots of the engine table.
+void FillEntitySlots(enginefuncs_t *t);
+void FillConsoleSlots(enginefuncs_t *t);
+void FillMessageSlots(enginefuncs_t *t);
+void FillWorldSlots(enginefuncs_t *t);
+void FillFileSlots(enginefuncs_t *t);
+
+// Links an entity after a move: the game sets its box through the host.
+void LinkEntity(edict_t *pEntity);
+void ClearEdict(edict_t *pEntity);
+edict_t *AllocEdict();
+
+}  // namespace sb

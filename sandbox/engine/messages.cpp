@@ -1,0 +1,164 @@
+// The message channel: begin, fields, end; with the faults of a real engine, and decoders for
+// chat lines ("SayText") and beams (TE_BEAMPOINTS).
+#include <cstring>
+#include <iterator>
+
+#include "internal.h"
+
+namespace sb {
+
+namespace {
+
+const char *MessageName(int type) {
+    if (type >= FIRST_USER_MSG && type - FIRST_USER_MSG < static_cast<int>(S().userMessages.size()))
+        return S().userMessages[type - FIRST_USER_MSG].name.c_str();
+    return type == SVC_TEMPENTITY ? "svc_tempentity" : "engine message";
+}
+
+void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    Server &sv = S();
+    if (sv.messageOpen) {
+        sv.Fault("Host_Error: MESSAGE_BEGIN: New message started when msg '%s' has not been sent yet",
+                 MessageName(sv.current.type));
+    }
+    if (msg_dest == MSG_ONE || msg_dest == MSG_ONE_UNRELIABLE) {
+        int index = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
+        if (index < 1 || !sv.IsConnected(index))
+            sv.Fault("MSG_ONE/MSG_ONE_UNRELIABLE of '%s' with no connected client as target", MessageName(msg_type));
+    }
+    if (msg_type >= FIRST_USER_MSG && msg_type - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size()))
+        sv.Fault("MESSAGE_BEGIN of unregistered user message type %d", msg_type);
+    sv.messageOpen = true;
+    sv.current = Message();
+    sv.current.dest = msg_dest;
+    sv.current.type = msg_type;
+    sv.current.hasOrigin = pOrigin != nullptr;
+    if (pOrigin) sv.current.origin = Vector(pOrigin);
+    sv.current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
+}
+
+void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes) {
+    Server &sv = S();
+    if (!sv.messageOpen) {
+        sv.Fault("a message field written with no message begun");
+        return;
+    }
+    MessageField field;
+    field.kind = kind;
+    field.i = i;
+    field.f = f;
+    if (s) field.s = s;
+    sv.current.fields.push_back(field);
+    sv.current.size += bytes;
+}
+
+void WriteByte(int v) { AddField(MessageField::Byte, v, 0, nullptr, 1); }
+void WriteChar(int v) { AddField(MessageField::Char, v, 0, nullptr, 1); }
+void WriteShort(int v) { AddField(MessageField::Short, v, 0, nullptr, 2); }
+void WriteLong(int v) { AddField(MessageField::Long, v, 0, nullptr, 4); }
+void WriteAngle(float v) { AddField(MessageField::Angle, 0, v, nullptr, 1); }
+void WriteCoord(float v) { AddField(MessageField::Coord, 0, v, nullptr, 2); }
+void WriteEntity(int v) { AddField(MessageField::Entity, v, 0, nullptr, 2); }
+void WriteString(const char *sz) {
+    if (sz == nullptr) {
+        S().Fault("pfnWriteString given null");
+        sz = "";
+    }
+    AddField(MessageField::String, 0, 0, sz, static_cast<int>(std::strlen(sz)) + 1);
+}
+
+// The clients a message reaches.
+std::vector<int> Receivers(const Message &m) {
+    std::vector<int> out;
+    if (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) {
+        if (m.target >= 1 && S().IsConnected(m.target)) out.push_back(m.target);
+        return out;
+    }
+    if (m.dest == MSG_INIT) return out;
+    for (int i = 1; i <= S().globals.maxClients; ++i)
+        if (S().IsConnected(i)) out.push_back(i);
+    return out;
+}
+
+void DecodeChat(const Message &m) {
+    Server &sv = S();
+    if (m.fields.size() != 2 || m.fields[0].kind != MessageField::Byte || m.fields[1].kind != MessageField::String) {
+        sv.Fault("SayText message with fields other than a byte and a string");
+        return;
+    }
+    for (int client : Receivers(m)) {
+        ChatLine line{client, m.fields[0].i, m.fields[1].s};
+        sv.chat.push_back(line);
+        if (sv.onChat) sv.onChat(line);
+    }
+}
+
+void DecodeTempEntity(const Message &m) {
+    Server &sv = S();
+    if (m.fields.empty() || m.fields[0].kind != MessageField::Byte) {
+        sv.Fault("temporary entity message without its type byte");
+        return;
+    }
+    if (m.fields[0].i != TE_BEAMPOINTS) return;  // other temporary entities are not decoded
+    static const MessageField::Kind kLayout[] = {
+        MessageField::Byte,  MessageField::Coord, MessageField::Coord, MessageField::Coord, MessageField::Coord,
+        MessageField::Coord, MessageField::Coord, MessageField::Short, MessageField::Byte,  MessageField::Byte,
+        MessageField::Byte,  MessageField::Byte,  MessageField::Byte,  MessageField::Byte,  MessageField::Byte,
+        MessageField::Byte,  MessageField::Byte,  MessageField::Byte,
+    };
+    bool ok = m.fields.size() == std::size(kLayout);
+    for (size_t i = 0; ok && i < std::size(kLayout); ++i) ok = m.fields[i].kind == kLayout[i];
+    if (!ok) {
+        sv.Fault("TE_BEAMPOINTS message whose fields do not follow the beam layout");
+        return;
+    }
+    const auto &f = m.fields;
+    for (int client : Receivers(m)) {
+        Beam b{client,      Vector(f[1].f, f[2].f, f[3].f), Vector(f[4].f, f[5].f, f[6].f),
+               f[7].i,      f[8].i,  f[9].i,  f[10].i, f[11].i, f[12].i, f[13].i, f[14].i, f[15].i, f[16].i,
+               f[17].i};
+        sv.beams.push_back(b);
+        if (sv.onBeam) sv.onBeam(b);
+    }
+}
+
+void MessageEnd() {
+    Server &sv = S();
+    if (!sv.messageOpen) {
+        sv.Fault("MESSAGE_END with no message begun");
+        return;
+    }
+    sv.messageOpen = false;
+    Message m = sv.current;
+    if (m.type >= FIRST_USER_MSG && m.size > MAX_USER_MSG_DATA) {
+        sv.Fault("SV_WriteUserMessages: user message '%s' of %d bytes exceeds %d; dropped", MessageName(m.type),
+                 m.size, MAX_USER_MSG_DATA);
+        return;
+    }
+    sv.messages.push_back(m);
+    if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
+    if (m.type == SVC_TEMPENTITY) DecodeTempEntity(m);
+}
+
+}  // namespace
+
+void FillMessageSlots(enginefuncs_t *t) {
+    t->pfnMessageBegin = MessageBegin;
+    t->pfnMessageEnd = MessageEnd;
+    t->pfnWriteByte = WriteByte;
+    t->pfnWriteChar = WriteChar;
+    t->pfnWriteShort = WriteShort;
+    t->pfnWriteLong = WriteLong;
+    t->pfnWriteAngle = WriteAngle;
+    t->pfnWriteCoord = WriteCoord;
+    t->pfnWriteString = WriteString;
+    t->pfnWriteEntity = WriteEntity;
+}
+
+int Server::UserMsgId(const std::string &name) const {
+    for (size_t i = 0; i < userMessages.size(); ++i)
+        if (userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);
+    return 0;
+}
+
+}  // namespace sb

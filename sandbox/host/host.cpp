@@ -1,0 +1,415 @@
+// The host: loads the plugin, hands it the engine, takes its hook tables, and routes the
+// game's engine calls and the engine's game calls through the plugin's pre-hooks, checking
+// the result each hook reports.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <type_traits>
+
+#include "../engine/internal.h"
+#include "loader.h"
+#include "slotnames.h"
+
+namespace sb {
+
+namespace {
+
+constexpr int kDllInterfaceVersion = 140;
+constexpr int kEngineInterfaceVersion = 138;
+
+template <typename F>
+F SlotOf(const void *table, size_t offset) {
+    F f;
+    std::memcpy(&f, static_cast<const char *>(table) + offset, sizeof(F));
+    return f;
+}
+
+// After a pre-hook: MRES_UNSET is a plugin fault. Gives true when the hook superseded the call.
+bool CheckResult(const char *slotName) {
+    Server &sv = S();
+    META_RES res = sv.metaGlobals.mres;
+    if (res == MRES_UNSET || res > MRES_SUPERCEDE) {
+        sv.Fault("plugin %s: hook %s left mres %s", sv.plugin.info ? sv.plugin.info->logtag : "?", slotName,
+                 res == MRES_UNSET ? "MRES_UNSET" : "out of range");
+        return false;
+    }
+    return res == MRES_SUPERCEDE;
+}
+
+template <size_t Offset, typename Fn>
+struct EngineRoute;
+
+template <size_t Offset, typename R, typename... A>
+struct EngineRoute<Offset, R (*)(A...)> {
+    using F = R (*)(A...);
+    static R Call(A... a) {
+        Server &sv = S();
+        const char *name = kEngineSlotNames[Offset / sizeof(void *)];
+        bool supersede = false;
+        if (F hook = SlotOf<F>(&sv.plugin.engineHooks, Offset)) {
+            sv.metaGlobals.mres = MRES_UNSET;
+            hook(a...);
+            supersede = CheckResult(name);
+        }
+        F real = SlotOf<F>(&sv.engineTable, Offset);
+        if (real == nullptr) sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
+        if (supersede || real == nullptr) {
+            if constexpr (std::is_void_v<R>) return;
+            else return R();
+        }
+        return real(a...);
+    }
+};
+
+template <size_t Offset, typename Fn>
+struct GameRoute;
+
+template <size_t Offset, typename R, typename... A>
+struct GameRoute<Offset, R (*)(A...)> {
+    using F = R (*)(A...);
+    static R Call(A... a) {
+        Server &sv = S();
+        const char *name = kDllSlotNames[Offset / sizeof(void *)];
+        bool supersede = false;
+        if (F hook = SlotOf<F>(&sv.plugin.dllHooks, Offset)) {
+            sv.metaGlobals.mres = MRES_UNSET;
+            hook(a...);
+            supersede = CheckResult(name);
+        }
+        F real = SlotOf<F>(&sv.gameDll, Offset);
+        if (supersede || real == nullptr) {
+            if constexpr (std::is_void_v<R>) return;
+            else return R();
+        }
+        return real(a...);
+    }
+};
+
+#define ROUTE_ENGINE(member) \
+    t.member = &EngineRoute<offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
+#define ROUTE_GAME(member) \
+    g.member = &GameRoute<offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
+
+// The host formats an alert once and hands the text on as "%s", as a real host does.
+void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
+    Server &sv = S();
+    char text[2048];
+    va_list args;
+    va_start(args, szFmt);
+    std::vsnprintf(text, sizeof(text), szFmt, args);
+    va_end(args);
+    bool supersede = false;
+    if (auto hook = sv.plugin.engineHooks.pfnAlertMessage) {
+        sv.metaGlobals.mres = MRES_UNSET;
+        hook(atype, const_cast<char *>("%s"), text);
+        supersede = CheckResult("pfnAlertMessage");
+    }
+    if (!supersede) sv.engineTable.pfnAlertMessage(atype, const_cast<char *>("%s"), text);
+}
+
+// ---- The utility table ----
+
+std::string FormatV(const char *fmt, va_list args) {
+    char text[2048];
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    return text;
+}
+
+const char *TagOf(plid_t plid) { return (plid && plid->logtag) ? plid->logtag : "unknown"; }
+
+void CheckPlid(plid_t plid, const char *call) {
+    if (plid != S().plugin.info) S().Fault("%s given a PLID that is not the plugin's information record", call);
+}
+
+void LogConsole(plid_t plid, const char *fmt, ...) {
+    CheckPlid(plid, "pfnLogConsole");
+    va_list args;
+    va_start(args, fmt);
+    std::string text = FormatV(fmt, args);
+    va_end(args);
+    S().Print(text + "\n");
+}
+
+void LogToHost(plid_t plid, const char *call, const char *kind, const char *fmt, va_list args) {
+    CheckPlid(plid, call);
+    std::string text = FormatV(fmt, args);
+    S().engineTable.pfnAlertMessage(at_logged, const_cast<char *>("[%s] %s%s\n"), TagOf(plid), kind, text.c_str());
+}
+
+void LogMessage(plid_t plid, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    LogToHost(plid, "pfnLogMessage", "", fmt, args);
+    va_end(args);
+}
+
+void LogError(plid_t plid, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    LogToHost(plid, "pfnLogError", "ERROR: ", fmt, args);
+    va_end(args);
+}
+
+void LogDeveloper(plid_t plid, const char *fmt, ...) {
+    if (S().engineTable.pfnCVarGetFloat("developer") <= 0.0f) return;
+    va_list args;
+    va_start(args, fmt);
+    LogToHost(plid, "pfnLogDeveloper", "dev: ", fmt, args);
+    va_end(args);
+}
+
+int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
+    CheckPlid(plid, "pfnGetUserMsgID");
+    Server &sv = S();
+    for (size_t i = 0; i < sv.userMessages.size(); ++i)
+        if (sv.userMessages[i].name == msgname) {
+            if (size) *size = sv.userMessages[i].size;
+            return FIRST_USER_MSG + static_cast<int>(i);
+        }
+    return 0;
+}
+
+const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
+    CheckPlid(plid, "pfnGetUserMsgName");
+    Server &sv = S();
+    int i = msgid - FIRST_USER_MSG;
+    if (i < 0 || i >= static_cast<int>(sv.userMessages.size())) return nullptr;
+    if (size) *size = sv.userMessages[i].size;
+    return sv.userMessages[i].name.c_str();
+}
+
+bool AllZero(const void *p, size_t n) {
+    const unsigned char *b = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+void FillMetaUtilTable(mutil_funcs_t *table) {
+    *table = mutil_funcs_t{};
+    table->pfnLogConsole = LogConsole;
+    table->pfnLogMessage = LogMessage;
+    table->pfnLogError = LogError;
+    table->pfnLogDeveloper = LogDeveloper;
+    table->pfnGetUserMsgID = GetUserMsgID;
+    table->pfnGetUserMsgName = GetUserMsgName;
+}
+
+void RouteGameToEngine(Server &sv) {
+    enginefuncs_t &t = sv.gameEngineTable;
+    t = sv.engineTable;
+    ROUTE_ENGINE(pfnPrecacheModel);
+    ROUTE_ENGINE(pfnPrecacheSound);
+    ROUTE_ENGINE(pfnSetModel);
+    ROUTE_ENGINE(pfnModelIndex);
+    ROUTE_ENGINE(pfnSetSize);
+    ROUTE_ENGINE(pfnFindEntityByString);
+    ROUTE_ENGINE(pfnFindEntityInSphere);
+    ROUTE_ENGINE(pfnMakeVectors);
+    ROUTE_ENGINE(pfnAngleVectors);
+    ROUTE_ENGINE(pfnCreateEntity);
+    ROUTE_ENGINE(pfnRemoveEntity);
+    ROUTE_ENGINE(pfnCreateNamedEntity);
+    ROUTE_ENGINE(pfnSetOrigin);
+    ROUTE_ENGINE(pfnTraceLine);
+    ROUTE_ENGINE(pfnTraceHull);
+    ROUTE_ENGINE(pfnTraceTexture);
+    ROUTE_ENGINE(pfnServerCommand);
+    ROUTE_ENGINE(pfnPointContents);
+    ROUTE_ENGINE(pfnMessageBegin);
+    ROUTE_ENGINE(pfnMessageEnd);
+    ROUTE_ENGINE(pfnWriteByte);
+    ROUTE_ENGINE(pfnWriteChar);
+    ROUTE_ENGINE(pfnWriteShort);
+    ROUTE_ENGINE(pfnWriteLong);
+    ROUTE_ENGINE(pfnWriteAngle);
+    ROUTE_ENGINE(pfnWriteCoord);
+    ROUTE_ENGINE(pfnWriteString);
+    ROUTE_ENGINE(pfnWriteEntity);
+    ROUTE_ENGINE(pfnCVarRegister);
+    ROUTE_ENGINE(pfnCVarGetFloat);
+    ROUTE_ENGINE(pfnCVarGetString);
+    ROUTE_ENGINE(pfnCVarSetFloat);
+    ROUTE_ENGINE(pfnCVarSetString);
+    t.pfnAlertMessage = RoutedAlertMessage;
+    ROUTE_ENGINE(pfnPvAllocEntPrivateData);
+    ROUTE_ENGINE(pfnPvEntPrivateData);
+    ROUTE_ENGINE(pfnFreeEntPrivateData);
+    ROUTE_ENGINE(pfnSzFromIndex);
+    ROUTE_ENGINE(pfnAllocString);
+    ROUTE_ENGINE(pfnGetVarsOfEnt);
+    ROUTE_ENGINE(pfnPEntityOfEntOffset);
+    ROUTE_ENGINE(pfnEntOffsetOfPEntity);
+    ROUTE_ENGINE(pfnIndexOfEdict);
+    ROUTE_ENGINE(pfnPEntityOfEntIndex);
+    ROUTE_ENGINE(pfnFindEntityByVars);
+    ROUTE_ENGINE(pfnRegUserMsg);
+    ROUTE_ENGINE(pfnServerPrint);
+    ROUTE_ENGINE(pfnCmd_Args);
+    ROUTE_ENGINE(pfnCmd_Argv);
+    ROUTE_ENGINE(pfnCmd_Argc);
+    ROUTE_ENGINE(pfnRandomLong);
+    ROUTE_ENGINE(pfnRandomFloat);
+    ROUTE_ENGINE(pfnTime);
+    ROUTE_ENGINE(pfnLoadFileForMe);
+    ROUTE_ENGINE(pfnFreeFile);
+    ROUTE_ENGINE(pfnGetGameDir);
+    ROUTE_ENGINE(pfnNumberOfEntities);
+    ROUTE_ENGINE(pfnGetInfoKeyBuffer);
+    ROUTE_ENGINE(pfnInfoKeyValue);
+    ROUTE_ENGINE(pfnPrecacheGeneric);
+    ROUTE_ENGINE(pfnGetPlayerUserId);
+    ROUTE_ENGINE(pfnIsDedicatedServer);
+    ROUTE_ENGINE(pfnCVarGetPointer);
+    ROUTE_ENGINE(pfnAddServerCommand);
+    ROUTE_ENGINE(pfnGetPlayerAuthId);
+    ROUTE_ENGINE(pfnGetFileSize);
+
+    DLL_FUNCTIONS &g = sv.engineToGame;
+    g = sv.gameDll;
+    ROUTE_GAME(pfnGameInit);
+    ROUTE_GAME(pfnSpawn);
+    ROUTE_GAME(pfnThink);
+    ROUTE_GAME(pfnUse);
+    ROUTE_GAME(pfnTouch);
+    ROUTE_GAME(pfnBlocked);
+    ROUTE_GAME(pfnKeyValue);
+    ROUTE_GAME(pfnSave);
+    ROUTE_GAME(pfnRestore);
+    ROUTE_GAME(pfnSetAbsBox);
+    ROUTE_GAME(pfnClientConnect);
+    ROUTE_GAME(pfnClientDisconnect);
+    ROUTE_GAME(pfnClientKill);
+    ROUTE_GAME(pfnClientPutInServer);
+    ROUTE_GAME(pfnClientCommand);
+    ROUTE_GAME(pfnClientUserInfoChanged);
+    ROUTE_GAME(pfnServerActivate);
+    ROUTE_GAME(pfnServerDeactivate);
+    ROUTE_GAME(pfnPlayerPreThink);
+    ROUTE_GAME(pfnPlayerPostThink);
+    ROUTE_GAME(pfnStartFrame);
+    ROUTE_GAME(pfnGetGameDescription);
+    ROUTE_GAME(pfnPM_FindTextureType);
+}
+
+bool Server::LoadPlugin(const std::string &libraryPath) {
+    if (PluginLoaded()) {
+        Fault("a plugin is already loaded");
+        return false;
+    }
+    // A fresh copy each time, so that no state of an earlier load survives in the process.
+    static int serial = 0;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path source(libraryPath);
+    fs::path copy = fs::temp_directory_path(ec) / ("quorbex-sandbox-" + std::to_string(ProcessId()) + "-" +
+                                                   std::to_string(++serial) + source.extension().string());
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        Print("[META] error: cannot copy plugin " + libraryPath + ": " + ec.message() + "\n");
+        return false;
+    }
+    std::string error;
+    void *handle = OpenLibrary(copy.string(), &error);
+    if (!handle) {
+        Print("[META] error: Failed to dlopen " + libraryPath + ": " + error + "\n");
+        fs::remove(copy, ec);
+        return false;
+    }
+    auto give = reinterpret_cast<GIVE_ENGINE_FUNCTIONS_FN>(LibrarySymbol(handle, "GiveFnptrsToDll"));
+    auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
+    auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
+    auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
+    if (!give || !query || !attach || !detach) {
+        Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
+        CloseLibrary(handle);
+        fs::remove(copy, ec);
+        return false;
+    }
+    plugin = PluginSlot();
+    plugin.handle = handle;
+    plugin.copyPath = copy.string();
+    plugin.detach = detach;
+
+    give(&engineTable, &globals);
+
+    std::vector<char> version(options.interfaceVersion.begin(), options.interfaceVersion.end());
+    version.push_back('\0');
+    // The record is known to the host as soon as the plugin stores it, before any log line.
+    int accepted = query(version.data(), &plugin.info, &metaUtil);
+    plugin_info_t *info = plugin.info;
+    if (info == nullptr) Fault("Meta_Query handed over no plugin information");
+    if (!accepted || info == nullptr) {
+        Print("[META] Plugin refused the query\n");
+        CloseLibrary(handle);
+        fs::remove(copy, ec);
+        plugin = PluginSlot();
+        return false;
+    }
+    metaGlobals = meta_globals_t{};
+    cvar_t *cvarsBefore = cvarList;
+    size_t commandsBefore = commands.size();
+    gamedllFuncs.dllapi_table = &gameDll;
+    gamedllFuncs.newapi_table = nullptr;
+    if (!attach(options.loadTime, &plugin.metaFunctions, &metaGlobals, &gamedllFuncs)) {
+        Print("[META] Plugin refused to attach\n");
+        CloseLibrary(handle);
+        fs::remove(copy, ec);
+        plugin = PluginSlot();
+        return false;
+    }
+    plugin.attached = true;
+    for (cvar_t *var = cvarList; var != cvarsBefore; var = var->next) plugin.cvars.push_back(var);
+    for (size_t i = commandsBefore; i < commands.size(); ++i) plugin.commands.push_back(commands[i].name);
+
+    // Each table is zeroed before the plugin fills it; every non-null slot is a hook.
+    const META_FUNCTIONS &mf = plugin.metaFunctions;
+    int dllVersion = kDllInterfaceVersion, engVersion = kEngineInterfaceVersion;
+    if (mf.pfnGetEntityAPI2 && !mf.pfnGetEntityAPI2(&plugin.dllHooks, &dllVersion))
+        Fault("plugin's GetEntityAPI2 failed");
+    if (mf.pfnGetEntityAPI2_Post && !mf.pfnGetEntityAPI2_Post(&plugin.dllPostHooks, &dllVersion))
+        Fault("plugin's GetEntityAPI2_Post failed");
+    if (mf.pfnGetEngineFunctions && !mf.pfnGetEngineFunctions(&plugin.engineHooks, &engVersion))
+        Fault("plugin's GetEngineFunctions failed");
+    if (mf.pfnGetEngineFunctions_Post && !mf.pfnGetEngineFunctions_Post(&plugin.enginePostHooks, &engVersion))
+        Fault("plugin's GetEngineFunctions_Post failed");
+    if (!AllZero(&plugin.dllPostHooks, sizeof(DLL_FUNCTIONS)) ||
+        !AllZero(&plugin.enginePostHooks, sizeof(enginefuncs_t)))
+        Fault("the sandbox's host does not call post hooks");
+    return true;
+}
+
+bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    if (!PluginLoaded()) return true;
+    if (!plugin.detach(now, reason)) return false;
+    // The engine still holds the plugin's command names and variable records, which die with
+    // the library: a real server would crash on their next use. They are taken out of the
+    // engine's lists here, and any later use of their names is reported as a fault.
+    for (const cvar_t *var : plugin.cvars) {
+        danglingNames.push_back(var->name);
+        for (cvar_t **link = &cvarList; *link; link = &(*link)->next)
+            if (*link == var) {
+                *link = var->next;
+                break;
+            }
+        cvarStrings.erase(var);
+    }
+    for (const char *name : plugin.commands) {
+        danglingNames.push_back(name);
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].name == name) {
+                commands.erase(commands.begin() + static_cast<long>(i));
+                break;
+            }
+    }
+    CloseLibrary(plugin.handle);
+    std::error_code ec;
+    std::filesystem::remove(plugin.copyPath, ec);
+    plugin = PluginSlot();
+    return true;
+}
+
+}  // namespace sb

@@ -1,0 +1,13 @@
+// Loading a shared library and looking up its names, as a host does on each platform.
+#pragma once
+
+#include <string>
+
+namespace sb {
+
+void *OpenLibrary(const std::string &path, std::string *error);
+void *LibrarySymbol(void *handle, const char *name);
+void CloseLibrary(void *handle);
+long ProcessId();
+
+}  // namespace sb

@@ -1,0 +1,305 @@
+// The server: owns the engine's records, wires engine, host and game together, loads maps,
+// connects clients and runs frames.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/internal.h"
+#include "game/game.h"
+
+namespace sb {
+
+Server *g_server = nullptr;
+
+namespace {
+constexpr size_t kStringPoolSize = 4u << 20;  // fixed: pStringBase never moves
+}
+
+void FillEngineTable(enginefuncs_t *table) {
+    *table = enginefuncs_t{};
+    FillEntitySlots(table);
+    FillConsoleSlots(table);
+    FillMessageSlots(table);
+    FillWorldSlots(table);
+    FillFileSlots(table);
+}
+
+Server::Server(const Options &opts) : options(opts) {
+    if (g_server != nullptr) {
+        std::fprintf(stderr, "sandbox: only one server may exist at a time\n");
+        std::abort();
+    }
+    g_server = this;
+    if (options.maxClients < 1) options.maxClients = 1;
+    if (options.maxEntities < options.maxClients + 2) options.maxEntities = options.maxClients + 2;
+
+    edicts.reset(new edict_t[options.maxEntities]);
+    std::memset(static_cast<void *>(edicts.get()), 0, sizeof(edict_t) * options.maxEntities);
+    for (int i = 0; i < options.maxEntities; ++i) {
+        edicts[i].free = (i > options.maxClients) ? 1 : 0;  // the world and the client slots never are
+        edicts[i].v.pContainingEntity = &edicts[i];
+    }
+    clients.resize(options.maxClients + 1);
+
+    stringPool.reset(new char[kStringPoolSize]);
+    std::memset(stringPool.get(), 0, kStringPoolSize);
+    stringPoolUsed = 1;  // offset 0 is the empty text
+
+    globals = globalvars_t{};
+    globals.time = 1.0f;
+    globals.frametime = 0.1f;
+    globals.maxClients = options.maxClients;
+    globals.maxEntities = options.maxEntities;
+    globals.pStringBase = stringPool.get();
+
+    FillEngineTable(&engineTable);
+    FillGameTable(&gameDll);
+    FillMetaUtilTable(&metaUtil);
+    RouteGameToEngine(*this);
+    RegisterEngineCvars(*this);
+}
+
+Server::~Server() {
+    if (PluginLoaded() && !UnloadPlugin(PT_ANYTIME, PNL_CMD_FORCED)) {
+        Fault("plugin refused a forced unload at shutdown");
+    }
+    for (int i = 0; i < options.maxEntities; ++i) std::free(edicts[i].pvPrivateData);
+    for (auto &lent : lentBuffers) std::free(const_cast<void *>(lent.first));
+    g_server = nullptr;
+}
+
+void Server::Fault(const char *fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    faults.emplace_back(text);
+    if (onFault) onFault(text);
+}
+
+void Server::Print(const std::string &text) {
+    console += text;
+    if (onConsole) onConsole(text);
+}
+
+edict_t *Server::Edict(int index) {
+    if (index < 0 || index >= globals.maxEntities) return nullptr;
+    return &edicts[index];
+}
+
+bool Server::OwnsEdict(const edict_t *pEdict) const {
+    const char *base = reinterpret_cast<const char *>(edicts.get());
+    const char *p = reinterpret_cast<const char *>(pEdict);
+    if (p < base || p >= base + sizeof(edict_t) * options.maxEntities) return false;
+    return (p - base) % sizeof(edict_t) == 0;
+}
+
+int Server::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - edicts.get()); }
+
+string_t Server::AllocString(const std::string &text) {
+    if (text.empty()) return 0;
+    auto it = stringIndex.find(text);
+    if (it != stringIndex.end()) return it->second;
+    if (stringPoolUsed + text.size() + 1 > kStringPoolSize) {
+        Fault("the string pool is full");
+        return 0;
+    }
+    string_t offset = static_cast<string_t>(stringPoolUsed);
+    std::memcpy(stringPool.get() + stringPoolUsed, text.c_str(), text.size() + 1);
+    stringPoolUsed += text.size() + 1;
+    stringIndex.emplace(text, offset);
+    return offset;
+}
+
+bool Server::IsConnected(int index) const {
+    return index >= 1 && index <= options.maxClients && clients[index].connected;
+}
+
+edict_t *Server::LocalPlayer() {
+    for (int i = 1; i <= options.maxClients; ++i)
+        if (clients[i].connected && clients[i].address == "loopback") return &edicts[i];
+    return nullptr;
+}
+
+// The game is initialised once, after the host has loaded its plugins.
+static void EnsureGameInit(Server &sv) {
+    if (sv.gameInitialised) return;
+    sv.gameInitialised = true;
+    sv.engineToGame.pfnGameInit();
+}
+
+bool Server::LoadMap(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Print("map load failed: cannot read " + path + "\n");
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string name = path;
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name = name.substr(0, dot);
+    return LoadMapText(text.str(), name);
+}
+
+static void SpawnWithKeys(Server &sv, edict_t *e, const MapEntity &source) {
+    std::string classname = source.Value("classname");
+    e->v.classname = sv.AllocString(classname);
+    for (const auto &kv : source.keys) {
+        if (kv.first == "classname") continue;
+        std::string key = kv.first, value = kv.second;
+        KeyValueData kvd{&classname[0], &key[0], &value[0], 0};
+        sv.engineToGame.pfnKeyValue(e, &kvd);
+    }
+    if (sv.engineToGame.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
+}
+
+bool Server::LoadMapText(const std::string &text, const std::string &name) {
+    MapData parsed;
+    std::string error;
+    if (!ParseMap(text, &parsed, &error)) {
+        Print("map load failed: " + name + ": " + error + "\n");
+        return false;
+    }
+    EnsureGameInit(*this);
+    if (active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
+    for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
+        ClearEdict(&edicts[i]);
+        edicts[i].free = 1;
+    }
+    map = parsed;
+    mapName = name;
+    globals.mapname = AllocString(name);
+    precached.clear();
+    spawning = true;
+    active = false;
+
+    // Brush entities are numbered as a map compiler numbers them: *1, *2, ... in map order.
+    int brushModel = 0;
+    for (size_t n = 0; n < map.entities.size(); ++n) {
+        MapEntity source = map.entities[n];
+        if (n > 0 && !source.brushes.empty() && source.Value("model").empty())
+            source.keys.emplace_back("model", "*" + std::to_string(++brushModel));
+        edict_t *e = nullptr;
+        if (n == 0) {
+            e = &edicts[0];
+            ClearEdict(e);
+        } else {
+            e = AllocEdict();
+            if (e == nullptr) break;
+        }
+        SpawnWithKeys(*this, e, source);
+    }
+    // Clients already connected stay, and are put into the new map.
+    for (int i = 1; i <= options.maxClients; ++i)
+        if (clients[i].connected) engineToGame.pfnClientPutInServer(&edicts[i]);
+    engineToGame.pfnServerActivate(edicts.get(), options.maxEntities, options.maxClients);
+    spawning = false;
+    active = true;
+    return true;
+}
+
+edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys) {
+    edict_t *e = AllocEdict();
+    if (e == nullptr) return nullptr;
+    MapEntity source;
+    source.keys.emplace_back("classname", classname);
+    for (const auto &kv : keys) source.keys.push_back(kv);
+    SpawnWithKeys(*this, e, source);
+    return e->free ? nullptr : e;
+}
+
+edict_t *Server::Connect(const std::string &name, const std::string &address) {
+    EnsureGameInit(*this);
+    int slot = 0;
+    for (int i = 1; i <= options.maxClients && slot == 0; ++i)
+        if (!clients[i].connected) slot = i;
+    if (slot == 0) {
+        Print("Server is full.\n");
+        return nullptr;
+    }
+    edict_t *e = &edicts[slot];
+    ClearEdict(e);
+    clients[slot].connected = true;
+    clients[slot].address = address;
+    clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+    char reject[128] = "";
+    if (!engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
+        Print("Client " + name + " refused: " + reject + "\n");
+        clients[slot] = ClientSlot();
+        ClearEdict(e);
+        return nullptr;
+    }
+    engineToGame.pfnClientPutInServer(e);
+    return e;
+}
+
+void Server::Disconnect(edict_t *pClient) {
+    if (pClient == nullptr || !OwnsEdict(pClient) || !IsConnected(IndexOf(pClient))) {
+        Fault("disconnect of an entity that is no connected client");
+        return;
+    }
+    engineToGame.pfnClientDisconnect(pClient);
+    clients[IndexOf(pClient)] = ClientSlot();
+    ClearEdict(pClient);  // the slot stays in use: classname, netname and model read as empty
+}
+
+void Server::RunFrames(int count) {
+    for (int frame = 0; frame < count; ++frame) {
+        globals.time += globals.frametime;
+        engineToGame.pfnStartFrame();
+        for (int i = 1; i <= options.maxClients; ++i)
+            if (clients[i].connected) engineToGame.pfnPlayerPreThink(&edicts[i]);
+        for (int i = 1; i < options.maxEntities; ++i) {
+            edict_t *e = &edicts[i];
+            if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > globals.time) continue;
+            e->v.nextthink = 0.0f;
+            engineToGame.pfnThink(e);
+        }
+        for (int i = 1; i <= options.maxClients; ++i)
+            if (clients[i].connected) engineToGame.pfnPlayerPostThink(&edicts[i]);
+    }
+}
+
+void Server::GameSay(int senderIndex, const std::string &text) {
+    enginefuncs_t &e = GameEngine();
+    int type = UserMsgId("SayText");
+    if (type == 0) {
+        Fault("the game has no SayText message");
+        return;
+    }
+    e.pfnMessageBegin(MSG_ALL, type, nullptr, nullptr);
+    e.pfnWriteByte(senderIndex);
+    e.pfnWriteString(text.c_str());
+    e.pfnMessageEnd();
+}
+
+void Server::GameAlert(ALERT_TYPE type, const std::string &text) {
+    GameEngine().pfnAlertMessage(type, const_cast<char *>("%s"), text.c_str());
+}
+
+template <typename T>
+static std::vector<T> TakeAll(std::vector<T> &v) {
+    std::vector<T> out;
+    out.swap(v);
+    return out;
+}
+
+std::string Server::TakeConsole() {
+    std::string out;
+    out.swap(console);
+    return out;
+}
+std::vector<ChatLine> Server::TakeChat() { return TakeAll(chat); }
+std::vector<Beam> Server::TakeBeams() { return TakeAll(beams); }
+std::vector<Message> Server::TakeMessages() { return TakeAll(messages); }
+std::vector<std::string> Server::TakeFaults() { return TakeAll(faults); }
+std::vector<std::string> Server::TakeHostLog() { return TakeAll(hostLog); }
+
+}  // namespace sb

@@ -1,0 +1,4 @@
+// dumpglobals: not built yet.
+#include "../frame/handlers.h"
+
+void CmdDumpglobals() {}

@@ -1,0 +1,4 @@
+// printent: not built yet.
+#include "../frame/handlers.h"
+
+void CmdPrintent() {}

@@ -1,0 +1,4 @@
+// extract: not built yet.
+#include "../frame/handlers.h"
+
+void CmdExtract() {}

@@ -1,0 +1,45 @@
+// The bodies behind the hook tables and the console commands, each defined by its subsystem.
+#pragma once
+
+#include "../host/host.h"
+
+// Game-DLL observers.
+void ObserveSpawn(edict_t *pent);
+void ObserveThink(edict_t *pent);
+void ObserveUse(edict_t *pentUsed, edict_t *pentOther);
+void ObserveTouch(edict_t *pentTouched, edict_t *pentOther);
+void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther);
+void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd);
+void ObserveSave(edict_t *pent, SAVERESTOREDATA *pSaveData);
+void ObserveRestore(edict_t *pent, SAVERESTOREDATA *pSaveData, int globalEntity);
+void ObserveSetAbsBox(edict_t *pent);
+void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char szRejectReason[128]);
+void ObserveClientDisconnect(edict_t *pEntity);
+void ObserveStartFrame();
+
+// Engine observers.
+void ObserveMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);
+void ObserveMessageEnd();
+void ObserveWriteByte(int iValue);
+void ObserveWriteChar(int iValue);
+void ObserveWriteShort(int iValue);
+void ObserveWriteLong(int iValue);
+void ObserveWriteAngle(float flValue);
+void ObserveWriteCoord(float flValue);
+void ObserveWriteString(const char *sz);
+void ObserveWriteEntity(int iValue);
+void HookAlertMessage(ALERT_TYPE atype, char *szFmt, ...);
+
+// Console commands.
+void CmdListent();
+void CmdPrintent();
+void CmdSearch();
+void CmdAsearch();
+void CmdTraceline();
+void CmdTracehull();
+void CmdTracetexture();
+void CmdPointcontents();
+void CmdLocate();
+void CmdTeleport();
+void CmdDumpglobals();
+void CmdExtract();

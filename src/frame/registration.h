@@ -1,0 +1,9 @@
+// The hook tables handed to the host, and the commands and variables registered at attach.
+#pragma once
+
+#include "../host/host.h"
+
+void FillGameHookTable(DLL_FUNCTIONS *pHostTable);
+void FillEngineHookTable(enginefuncs_t *pHostTable);
+void RegisterCommands();
+void RegisterConsoleVariables();

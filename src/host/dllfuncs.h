@@ -1,0 +1,81 @@
+// The game DLL's function table: 50 slots, all cdecl.
+#pragma once
+
+#include "records.h"
+
+typedef void (*pfnGameUnused_t)(void);  // a slot neither the plugin nor the sandbox calls
+
+struct DLL_FUNCTIONS {
+    void (*pfnGameInit)(void);                                                        // 0
+    int (*pfnSpawn)(edict_t *pent);                                                   // 1
+    void (*pfnThink)(edict_t *pent);                                                  // 2
+    void (*pfnUse)(edict_t *pentUsed, edict_t *pentOther);                            // 3
+    void (*pfnTouch)(edict_t *pentTouched, edict_t *pentOther);                       // 4
+    void (*pfnBlocked)(edict_t *pentBlocked, edict_t *pentOther);                     // 5
+    void (*pfnKeyValue)(edict_t *pentKeyvalue, KeyValueData *pkvd);                   // 6
+    void (*pfnSave)(edict_t *pent, SAVERESTOREDATA *pSaveData);                       // 7
+    int (*pfnRestore)(edict_t *pent, SAVERESTOREDATA *pSaveData, int globalEntity);   // 8
+    void (*pfnSetAbsBox)(edict_t *pent);                                              // 9
+    pfnGameUnused_t pfnSaveWriteFields;                                               // 10
+    pfnGameUnused_t pfnSaveReadFields;                                                // 11
+    pfnGameUnused_t pfnSaveGlobalState;                                               // 12
+    pfnGameUnused_t pfnRestoreGlobalState;                                            // 13
+    pfnGameUnused_t pfnResetGlobalState;                                              // 14
+    qboolean (*pfnClientConnect)(edict_t *pEntity, const char *pszName, const char *pszAddress, char szRejectReason[128]);  // 15
+    void (*pfnClientDisconnect)(edict_t *pEntity);                                    // 16
+    void (*pfnClientKill)(edict_t *pEntity);                                          // 17
+    void (*pfnClientPutInServer)(edict_t *pEntity);                                   // 18
+    void (*pfnClientCommand)(edict_t *pEntity);                                       // 19
+    void (*pfnClientUserInfoChanged)(edict_t *pEntity, char *infobuffer);             // 20
+    void (*pfnServerActivate)(edict_t *pEdictList, int edictCount, int clientMax);    // 21
+    void (*pfnServerDeactivate)(void);                                                // 22
+    void (*pfnPlayerPreThink)(edict_t *pEntity);                                      // 23
+    void (*pfnPlayerPostThink)(edict_t *pEntity);                                     // 24
+    void (*pfnStartFrame)(void);                                                      // 25
+    pfnGameUnused_t pfnParmsNewLevel;                                                 // 26
+    pfnGameUnused_t pfnParmsChangeLevel;                                              // 27
+    const char *(*pfnGetGameDescription)(void);                                       // 28
+    pfnGameUnused_t pfnPlayerCustomization;                                           // 29
+    pfnGameUnused_t pfnSpectatorConnect;                                              // 30
+    pfnGameUnused_t pfnSpectatorDisconnect;                                           // 31
+    pfnGameUnused_t pfnSpectatorThink;                                                // 32
+    pfnGameUnused_t pfnSys_Error;                                                     // 33
+    pfnGameUnused_t pfnPM_Move;                                                       // 34
+    pfnGameUnused_t pfnPM_Init;                                                       // 35
+    char (*pfnPM_FindTextureType)(char *name);                                        // 36
+    pfnGameUnused_t pfnSetupVisibility;                                               // 37
+    pfnGameUnused_t pfnUpdateClientData;                                              // 38
+    pfnGameUnused_t pfnAddToFullPack;                                                 // 39
+    pfnGameUnused_t pfnCreateBaseline;                                                // 40
+    pfnGameUnused_t pfnRegisterEncoders;                                              // 41
+    pfnGameUnused_t pfnGetWeaponData;                                                 // 42
+    pfnGameUnused_t pfnCmdStart;                                                      // 43
+    pfnGameUnused_t pfnCmdEnd;                                                        // 44
+    pfnGameUnused_t pfnConnectionlessPacket;                                          // 45
+    pfnGameUnused_t pfnGetHullBounds;                                                 // 46
+    pfnGameUnused_t pfnCreateInstancedBaselines;                                      // 47
+    pfnGameUnused_t pfnInconsistentFile;                                              // 48
+    pfnGameUnused_t pfnAllowLagCompensation;                                          // 49
+};
+
+constexpr int DLL_FUNCTIONS_SLOTS = 50;
+static_assert(sizeof(DLL_FUNCTIONS) == DLL_FUNCTIONS_SLOTS * sizeof(void *), "one pointer per slot");
+
+#define DLL_SLOT(member) (offsetof(DLL_FUNCTIONS, member) / sizeof(void *))
+static_assert(DLL_SLOT(pfnSpawn) == 1, "");
+static_assert(DLL_SLOT(pfnThink) == 2, "");
+static_assert(DLL_SLOT(pfnUse) == 3, "");
+static_assert(DLL_SLOT(pfnTouch) == 4, "");
+static_assert(DLL_SLOT(pfnBlocked) == 5, "");
+static_assert(DLL_SLOT(pfnKeyValue) == 6, "");
+static_assert(DLL_SLOT(pfnSave) == 7, "");
+static_assert(DLL_SLOT(pfnRestore) == 8, "");
+static_assert(DLL_SLOT(pfnSetAbsBox) == 9, "");
+static_assert(DLL_SLOT(pfnClientConnect) == 15, "");
+static_assert(DLL_SLOT(pfnClientDisconnect) == 16, "");
+static_assert(DLL_SLOT(pfnStartFrame) == 25, "");
+static_assert(DLL_SLOT(pfnPM_FindTextureType) == 36, "");
+static_assert(DLL_SLOT(pfnAllowLagCompensation) == 49, "");
+#if HOST_ABI_32
+static_assert(sizeof(DLL_FUNCTIONS) == 200, "DLL_FUNCTIONS size");
+#endif

@@ -1,0 +1,202 @@
+// The engine's function table handed to the game DLL and to plugins: 155 slots, all cdecl.
+#pragma once
+
+#include "constants.h"
+#include "records.h"
+
+typedef void (*pfnUnused_t)(void);  // a slot the plugin and the sandbox never call
+
+struct enginefuncs_t {
+    int (*pfnPrecacheModel)(char *s);                                  // 0
+    int (*pfnPrecacheSound)(char *s);                                  // 1
+    void (*pfnSetModel)(edict_t *e, const char *m);                    // 2
+    int (*pfnModelIndex)(const char *m);                               // 3
+    int (*pfnModelFrames)(int modelIndex);                             // 4
+    void (*pfnSetSize)(edict_t *e, const float *rgflMin, const float *rgflMax);  // 5
+    void (*pfnChangeLevel)(char *s1, char *s2);                        // 6
+    pfnUnused_t pfnGetSpawnParms;                                      // 7
+    pfnUnused_t pfnSaveSpawnParms;                                     // 8
+    float (*pfnVecToYaw)(const float *rgflVector);                     // 9
+    void (*pfnVecToAngles)(const float *rgflVectorIn, float *rgflVectorOut);  // 10
+    pfnUnused_t pfnMoveToOrigin;                                       // 11
+    pfnUnused_t pfnChangeYaw;                                          // 12
+    pfnUnused_t pfnChangePitch;                                        // 13
+    edict_t *(*pfnFindEntityByString)(edict_t *pEdictStartSearchAfter, const char *pszField, const char *pszValue);  // 14
+    pfnUnused_t pfnGetEntityIllum;                                     // 15
+    edict_t *(*pfnFindEntityInSphere)(edict_t *pEdictStartSearchAfter, const float *org, float rad);  // 16
+    pfnUnused_t pfnFindClientInPVS;                                    // 17
+    pfnUnused_t pfnEntitiesInPVS;                                      // 18
+    void (*pfnMakeVectors)(const float *rgflVector);                   // 19
+    void (*pfnAngleVectors)(const float *rgflVector, float *forward, float *right, float *up);  // 20
+    edict_t *(*pfnCreateEntity)(void);                                 // 21
+    void (*pfnRemoveEntity)(edict_t *e);                               // 22
+    edict_t *(*pfnCreateNamedEntity)(int className);                   // 23
+    pfnUnused_t pfnMakeStatic;                                         // 24
+    pfnUnused_t pfnEntIsOnFloor;                                       // 25
+    pfnUnused_t pfnDropToFloor;                                        // 26
+    pfnUnused_t pfnWalkMove;                                           // 27
+    void (*pfnSetOrigin)(edict_t *e, const float *rgflOrigin);         // 28
+    pfnUnused_t pfnEmitSound;                                          // 29
+    pfnUnused_t pfnEmitAmbientSound;                                   // 30
+    void (*pfnTraceLine)(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr);  // 31
+    pfnUnused_t pfnTraceToss;                                          // 32
+    pfnUnused_t pfnTraceMonsterHull;                                   // 33
+    void (*pfnTraceHull)(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip, TraceResult *ptr);  // 34
+    pfnUnused_t pfnTraceModel;                                         // 35
+    const char *(*pfnTraceTexture)(edict_t *pTextureEntity, const float *v1, const float *v2);  // 36
+    pfnUnused_t pfnTraceSphere;                                        // 37
+    pfnUnused_t pfnGetAimVector;                                       // 38
+    void (*pfnServerCommand)(char *str);                               // 39
+    void (*pfnServerExecute)(void);                                    // 40
+    pfnUnused_t pfnClientCommand;                                      // 41
+    pfnUnused_t pfnParticleEffect;                                     // 42
+    pfnUnused_t pfnLightStyle;                                         // 43
+    pfnUnused_t pfnDecalIndex;                                         // 44
+    int (*pfnPointContents)(const float *rgflVector);                  // 45
+    void (*pfnMessageBegin)(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);  // 46
+    void (*pfnMessageEnd)(void);                                       // 47
+    void (*pfnWriteByte)(int iValue);                                  // 48
+    void (*pfnWriteChar)(int iValue);                                  // 49
+    void (*pfnWriteShort)(int iValue);                                 // 50
+    void (*pfnWriteLong)(int iValue);                                  // 51
+    void (*pfnWriteAngle)(float flValue);                              // 52
+    void (*pfnWriteCoord)(float flValue);                              // 53
+    void (*pfnWriteString)(const char *sz);                            // 54
+    void (*pfnWriteEntity)(int iValue);                                // 55
+    void (*pfnCVarRegister)(cvar_t *pCvar);                            // 56
+    float (*pfnCVarGetFloat)(const char *szVarName);                   // 57
+    const char *(*pfnCVarGetString)(const char *szVarName);            // 58
+    void (*pfnCVarSetFloat)(const char *szVarName, float flValue);     // 59
+    void (*pfnCVarSetString)(const char *szVarName, const char *szValue);  // 60
+    void (*pfnAlertMessage)(ALERT_TYPE atype, char *szFmt, ...);       // 61
+    pfnUnused_t pfnEngineFprintf;                                      // 62
+    void *(*pfnPvAllocEntPrivateData)(edict_t *pEdict, int cb);        // 63
+    void *(*pfnPvEntPrivateData)(edict_t *pEdict);                     // 64
+    void (*pfnFreeEntPrivateData)(edict_t *pEdict);                    // 65
+    const char *(*pfnSzFromIndex)(int iString);                        // 66
+    int (*pfnAllocString)(const char *szValue);                        // 67
+    entvars_t *(*pfnGetVarsOfEnt)(edict_t *pEdict);                    // 68
+    edict_t *(*pfnPEntityOfEntOffset)(int iEntOffset);                 // 69
+    int (*pfnEntOffsetOfPEntity)(const edict_t *pEdict);               // 70
+    int (*pfnIndexOfEdict)(const edict_t *pEdict);                     // 71
+    edict_t *(*pfnPEntityOfEntIndex)(int iEntIndex);                   // 72
+    edict_t *(*pfnFindEntityByVars)(entvars_t *pvars);                 // 73
+    void *(*pfnGetModelPtr)(edict_t *pEdict);                          // 74
+    int (*pfnRegUserMsg)(const char *pszName, int iSize);              // 75
+    pfnUnused_t pfnAnimationAutomove;                                  // 76
+    pfnUnused_t pfnGetBonePosition;                                    // 77
+    pfnUnused_t pfnFunctionFromName;                                   // 78
+    pfnUnused_t pfnNameForFunction;                                    // 79
+    pfnUnused_t pfnClientPrintf;                                       // 80
+    void (*pfnServerPrint)(const char *szMsg);                         // 81
+    const char *(*pfnCmd_Args)(void);                                  // 82
+    const char *(*pfnCmd_Argv)(int argc);                              // 83
+    int (*pfnCmd_Argc)(void);                                          // 84
+    pfnUnused_t pfnGetAttachment;                                      // 85
+    pfnUnused_t pfnCRC32_Init;                                         // 86
+    pfnUnused_t pfnCRC32_ProcessBuffer;                                // 87
+    pfnUnused_t pfnCRC32_ProcessByte;                                  // 88
+    pfnUnused_t pfnCRC32_Final;                                        // 89
+    int (*pfnRandomLong)(int lLow, int lHigh);                         // 90
+    float (*pfnRandomFloat)(float flLow, float flHigh);                // 91
+    pfnUnused_t pfnSetView;                                            // 92
+    float (*pfnTime)(void);                                            // 93
+    pfnUnused_t pfnCrosshairAngle;                                     // 94
+    byte *(*pfnLoadFileForMe)(char *filename, int *pLength);           // 95
+    void (*pfnFreeFile)(void *buffer);                                 // 96
+    pfnUnused_t pfnEndSection;                                         // 97
+    pfnUnused_t pfnCompareFileTime;                                    // 98
+    void (*pfnGetGameDir)(char *szGetGameDir);                         // 99
+    pfnUnused_t pfnCvar_RegisterVariable;                              // 100
+    pfnUnused_t pfnFadeClientVolume;                                   // 101
+    pfnUnused_t pfnSetClientMaxspeed;                                  // 102
+    pfnUnused_t pfnCreateFakeClient;                                   // 103
+    pfnUnused_t pfnRunPlayerMove;                                      // 104
+    int (*pfnNumberOfEntities)(void);                                  // 105
+    char *(*pfnGetInfoKeyBuffer)(edict_t *e);                          // 106
+    char *(*pfnInfoKeyValue)(char *infobuffer, char *key);             // 107
+    pfnUnused_t pfnSetKeyValue;                                        // 108
+    pfnUnused_t pfnSetClientKeyValue;                                  // 109
+    pfnUnused_t pfnIsMapValid;                                         // 110
+    pfnUnused_t pfnStaticDecal;                                        // 111
+    int (*pfnPrecacheGeneric)(char *s);                                // 112
+    int (*pfnGetPlayerUserId)(edict_t *e);                             // 113
+    pfnUnused_t pfnBuildSoundMsg;                                      // 114
+    int (*pfnIsDedicatedServer)(void);                                 // 115
+    cvar_t *(*pfnCVarGetPointer)(const char *szVarName);               // 116
+    pfnUnused_t pfnGetPlayerWONId;                                     // 117
+    pfnUnused_t pfnInfo_RemoveKey;                                     // 118
+    pfnUnused_t pfnGetPhysicsKeyValue;                                 // 119
+    pfnUnused_t pfnSetPhysicsKeyValue;                                 // 120
+    pfnUnused_t pfnGetPhysicsInfoString;                               // 121
+    pfnUnused_t pfnPrecacheEvent;                                      // 122
+    pfnUnused_t pfnPlaybackEvent;                                      // 123
+    pfnUnused_t pfnSetFatPVS;                                          // 124
+    pfnUnused_t pfnSetFatPAS;                                          // 125
+    pfnUnused_t pfnCheckVisibility;                                    // 126
+    pfnUnused_t pfnDeltaSetField;                                      // 127
+    pfnUnused_t pfnDeltaUnsetField;                                    // 128
+    pfnUnused_t pfnDeltaAddEncoder;                                    // 129
+    pfnUnused_t pfnGetCurrentPlayer;                                   // 130
+    pfnUnused_t pfnCanSkipPlayer;                                      // 131
+    pfnUnused_t pfnDeltaFindField;                                     // 132
+    pfnUnused_t pfnDeltaSetFieldByIndex;                               // 133
+    pfnUnused_t pfnDeltaUnsetFieldByIndex;                             // 134
+    pfnUnused_t pfnSetGroupMask;                                       // 135
+    pfnUnused_t pfnCreateInstancedBaseline;                            // 136
+    pfnUnused_t pfnCvar_DirectSet;                                     // 137
+    pfnUnused_t pfnForceUnmodified;                                    // 138
+    pfnUnused_t pfnGetPlayerStats;                                     // 139
+    void (*pfnAddServerCommand)(char *cmd_name, void (*function)(void));  // 140
+    pfnUnused_t pfnVoice_GetClientListening;                           // 141
+    pfnUnused_t pfnVoice_SetClientListening;                           // 142
+    const char *(*pfnGetPlayerAuthId)(edict_t *e);                     // 143
+    pfnUnused_t pfnSequenceGet;                                        // 144
+    pfnUnused_t pfnSequencePickSentence;                               // 145
+    int (*pfnGetFileSize)(char *filename);                             // 146
+    pfnUnused_t pfnGetApproxWavePlayLen;                               // 147
+    pfnUnused_t pfnIsCareerMatch;                                      // 148
+    pfnUnused_t pfnGetLocalizedStringLength;                           // 149
+    pfnUnused_t pfnRegisterTutorMessageShown;                          // 150
+    pfnUnused_t pfnGetTimesTutorMessageShown;                          // 151
+    pfnUnused_t pfnProcessTutorMessageDecayBuffer;                     // 152
+    pfnUnused_t pfnConstructTutorMessageDecayBuffer;                   // 153
+    pfnUnused_t pfnResetTutorMessageDecayData;                         // 154
+};
+
+constexpr int ENGINE_FUNCS_SLOTS = 155;
+static_assert(sizeof(enginefuncs_t) == ENGINE_FUNCS_SLOTS * sizeof(void *), "one pointer per slot");
+
+#define ENGINE_SLOT(member) (offsetof(enginefuncs_t, member) / sizeof(void *))
+static_assert(ENGINE_SLOT(pfnPrecacheModel) == 0, "");
+static_assert(ENGINE_SLOT(pfnFindEntityInSphere) == 16, "");
+static_assert(ENGINE_SLOT(pfnMakeVectors) == 19, "");
+static_assert(ENGINE_SLOT(pfnSetOrigin) == 28, "");
+static_assert(ENGINE_SLOT(pfnTraceLine) == 31, "");
+static_assert(ENGINE_SLOT(pfnTraceHull) == 34, "");
+static_assert(ENGINE_SLOT(pfnTraceTexture) == 36, "");
+static_assert(ENGINE_SLOT(pfnPointContents) == 45, "");
+static_assert(ENGINE_SLOT(pfnMessageBegin) == 46, "");
+static_assert(ENGINE_SLOT(pfnMessageEnd) == 47, "");
+static_assert(ENGINE_SLOT(pfnWriteByte) == 48, "");
+static_assert(ENGINE_SLOT(pfnWriteEntity) == 55, "");
+static_assert(ENGINE_SLOT(pfnCVarRegister) == 56, "");
+static_assert(ENGINE_SLOT(pfnCVarGetFloat) == 57, "");
+static_assert(ENGINE_SLOT(pfnCVarGetString) == 58, "");
+static_assert(ENGINE_SLOT(pfnAlertMessage) == 61, "");
+static_assert(ENGINE_SLOT(pfnEntOffsetOfPEntity) == 70, "");
+static_assert(ENGINE_SLOT(pfnIndexOfEdict) == 71, "");
+static_assert(ENGINE_SLOT(pfnPEntityOfEntIndex) == 72, "");
+static_assert(ENGINE_SLOT(pfnRegUserMsg) == 75, "");
+static_assert(ENGINE_SLOT(pfnServerPrint) == 81, "");
+static_assert(ENGINE_SLOT(pfnCmd_Argv) == 83, "");
+static_assert(ENGINE_SLOT(pfnLoadFileForMe) == 95, "");
+static_assert(ENGINE_SLOT(pfnFreeFile) == 96, "");
+static_assert(ENGINE_SLOT(pfnGetGameDir) == 99, "");
+static_assert(ENGINE_SLOT(pfnGetInfoKeyBuffer) == 106, "");
+static_assert(ENGINE_SLOT(pfnInfoKeyValue) == 107, "");
+static_assert(ENGINE_SLOT(pfnAddServerCommand) == 140, "");
+static_assert(ENGINE_SLOT(pfnResetTutorMessageDecayData) == 154, "");
+#if HOST_ABI_32
+static_assert(sizeof(enginefuncs_t) == 620, "enginefuncs_t size");
+#endif

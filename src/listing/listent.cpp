@@ -1,0 +1,4 @@
+// listent: not built yet.
+#include "../frame/handlers.h"
+
+void CmdListent() {}

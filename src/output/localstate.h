@@ -1,0 +1,25 @@
+// What the plugin knows of the running game: the local client, the world, the beam sprite;
+// the validity test, the local-client refusal and the two naming rules.
+#pragma once
+
+#include "../host/host.h"
+
+extern edict_t *pLocalClient;   // the client playing on the server's own machine, or null
+extern edict_t *pWorldEntity;   // the world, recorded when it spawns
+extern int iBeamSprite;         // model index of the beam sprite
+
+// Non-null with a non-zero engine offset: never the world.
+bool IsValidEntity(const edict_t *pEntity);
+
+// True when the local client is present; otherwise prints the refusal line naming the command.
+bool RequireLocalClient();
+
+// The netname of a client (FL_CLIENT), else the classname.
+const char *EntityDisplayName(const edict_t *pEntity);
+// The netname when not empty, else the classname.
+const char *EntityNetnameOrClassname(const edict_t *pEntity);
+
+// Shared-state work of the connect, disconnect and spawn hooks.
+void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress);
+void ForgetLocalClient(edict_t *pEntity);
+void RecordWorldSpawn(edict_t *pEntity);

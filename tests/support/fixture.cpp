@@ -1,0 +1,65 @@
+#include "fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qt {
+
+std::string PluginPath() { return QUORBEX_PLUGIN_PATH; }
+
+std::string FixturePath(const std::string &relative) {
+    return std::string(QUORBEX_SOURCE_DIR) + "/tests/fixtures/" + relative;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TempDir() {
+    namespace fs = std::filesystem;
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : name)
+        if (c == '/') c = '_';
+    fs::path dir = fs::temp_directory_path() / "quorbex-tests" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+void SandboxTest::Start(bool loadMap) {
+    server = std::make_unique<sb::Server>(options);
+    ASSERT_TRUE(server->LoadPlugin(PluginPath())) << server->TakeConsole();
+    if (loadMap) {
+        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map"))) << server->TakeConsole();
+    }
+    server->TakeConsole();
+    server->TakeHostLog();
+}
+
+void SandboxTest::TearDown() {
+    if (!server) return;
+    std::vector<std::string> faults = server->TakeFaults();
+    server.reset();
+    for (const std::string &fault : faults) ADD_FAILURE() << "sandbox fault: " << fault;
+}
+
+std::string SandboxTest::Run(const std::string &line) {
+    sv().TakeConsole();
+    sv().Exec(line);
+    return sv().TakeConsole();
+}
+
+}  // namespace qt

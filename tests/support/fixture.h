@@ -1,0 +1,39 @@
+// A fresh sandbox with a freshly loaded copy of the plugin for each test. A fault that the
+// sandbox records fails the test unless the test takes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+
+namespace qt {
+
+std::string PluginPath();
+std::string FixturePath(const std::string &relative);
+std::string ReadFile(const std::string &path);
+// A fresh, empty folder for the test's own files.
+std::string TempDir();
+std::vector<std::string> Lines(const std::string &text);
+
+class SandboxTest : public ::testing::Test {
+protected:
+    // Tests may change the options before Start().
+    sb::Options options;
+    std::unique_ptr<sb::Server> server;
+
+    // Builds the server, loads the plugin and the small room map.
+    void Start(bool loadMap = true);
+    void TearDown() override;
+
+    sb::Server &sv() { return *server; }
+    // A console line, and what the console showed for it.
+    std::string Run(const std::string &line);
+    edict_t *ConnectLocal(const std::string &name = "Dev") { return sv().Connect(name, "loopback"); }
+    // Every fault recorded so far, taken so that TearDown does not fail on them.
+    std::vector<std::string> TakeFaults() { return sv().TakeFaults(); }
+};
+
+}  // namespace qt
