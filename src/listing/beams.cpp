@@ -1,0 +1,103 @@
+#include "beams.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "../frame/hostapi.h"
+#include "../output/localstate.h"
+
+void DrawBeam(Vector vecStart, Vector vecEnd, int iLife, int iWidth, int iNoise, int iRed, int iGreen, int iBlue,
+              int iBrightness, int iSpeed) {
+    if (!IsValidEntity(pLocalClient)) return;
+    g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, pLocalClient);
+    g_engfuncs.pfnWriteByte(TE_BEAMPOINTS);
+    g_engfuncs.pfnWriteCoord(vecStart.x);
+    g_engfuncs.pfnWriteCoord(vecStart.y);
+    g_engfuncs.pfnWriteCoord(vecStart.z);
+    g_engfuncs.pfnWriteCoord(vecEnd.x);
+    g_engfuncs.pfnWriteCoord(vecEnd.y);
+    g_engfuncs.pfnWriteCoord(vecEnd.z);
+    g_engfuncs.pfnWriteShort(iBeamSprite);
+    g_engfuncs.pfnWriteByte(1);   // starting frame
+    g_engfuncs.pfnWriteByte(10);  // frame rate, in tenths
+    g_engfuncs.pfnWriteByte(iLife);
+    g_engfuncs.pfnWriteByte(iWidth);
+    g_engfuncs.pfnWriteByte(iNoise);
+    g_engfuncs.pfnWriteByte(iRed);
+    g_engfuncs.pfnWriteByte(iGreen);
+    g_engfuncs.pfnWriteByte(iBlue);
+    g_engfuncs.pfnWriteByte(iBrightness);
+    g_engfuncs.pfnWriteByte(iSpeed);
+    g_engfuncs.pfnMessageEnd();
+}
+
+Vector BoxCentre(const edict_t *pEntity) { return pEntity->v.absmin + pEntity->v.size * 0.5f; }
+
+bool HasSize(const edict_t *pEntity) { return pEntity->v.size != Vector(0.0f, 0.0f, 0.0f); }
+
+namespace {
+
+void DrawBoxEdge(const Vector &from, const Vector &to) { DrawBeam(from, to, 2000, 10, 0, 0, 255, 0, 255, 0); }
+
+}  // namespace
+
+void DrawBoundingBox(edict_t *pEntity) {
+    const Vector m = pEntity->v.absmin;
+    const Vector M = pEntity->v.absmin + pEntity->v.size;
+    // From the minimum corner along +x, +y, +z; from the maximum corner along -x, -y, -z;
+    // then two edges from each corner next to the minimum corner.
+    DrawBoxEdge(Vector(m.x, m.y, m.z), Vector(M.x, m.y, m.z));
+    DrawBoxEdge(Vector(m.x, m.y, m.z), Vector(m.x, M.y, m.z));
+    DrawBoxEdge(Vector(m.x, m.y, m.z), Vector(m.x, m.y, M.z));
+    DrawBoxEdge(Vector(M.x, M.y, M.z), Vector(m.x, M.y, M.z));
+    DrawBoxEdge(Vector(M.x, M.y, M.z), Vector(M.x, m.y, M.z));
+    DrawBoxEdge(Vector(M.x, M.y, M.z), Vector(M.x, M.y, m.z));
+    DrawBoxEdge(Vector(M.x, m.y, m.z), Vector(M.x, M.y, m.z));
+    DrawBoxEdge(Vector(M.x, m.y, m.z), Vector(M.x, m.y, M.z));
+    DrawBoxEdge(Vector(m.x, M.y, m.z), Vector(M.x, M.y, m.z));
+    DrawBoxEdge(Vector(m.x, M.y, m.z), Vector(m.x, M.y, M.z));
+    DrawBoxEdge(Vector(m.x, m.y, M.z), Vector(M.x, m.y, M.z));
+    DrawBoxEdge(Vector(m.x, m.y, M.z), Vector(m.x, M.y, M.z));
+}
+
+void DrawEyeBeam(edict_t *pEntity) {
+    if (std::strcmp(STRING(pEntity->v.classname), "player") != 0) return;
+    const Vector centre = BoxCentre(pEntity);
+    DrawBeam(centre, centre + pEntity->v.view_ofs, 2000, 10, 0, 255, 0, 0, 255, 0);
+}
+
+bool IsInViewCone(Vector vecPoint, edict_t *pViewer) {
+    if (!IsValidEntity(pViewer)) return false;
+    g_engfuncs.pfnMakeVectors(pViewer->v.angles.Base());
+    const float dx = vecPoint.x - pViewer->v.origin.x;
+    const float dy = vecPoint.y - pViewer->v.origin.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    float dirX = 0.0f, dirY = 0.0f;
+    if (len != 0.0f) {
+        dirX = dx * (1.0f / len);
+        dirY = dy * (1.0f / len);
+    }
+    const float dot = dirX * gpGlobals->v_forward.x + dirY * gpGlobals->v_forward.y;
+    return dot > 0.5f;
+}
+
+bool IsVisible(edict_t *pViewer, edict_t *pTarget) {
+    if (!IsValidEntity(pViewer) || !IsValidEntity(pTarget)) return false;
+    if (pTarget->v.flags & FL_NOTARGET) return false;
+    const Vector end = BoxCentre(pTarget);
+    const Vector start = BoxCentre(pViewer) + pViewer->v.view_ofs;
+    TraceResult tr;
+    g_engfuncs.pfnTraceLine(start.Base(), end.Base(), ignore_monsters, pViewer, &tr);
+    if (tr.flFraction == 1.0f) return true;
+    return g_engfuncs.pfnIndexOfEdict(tr.pHit) == g_engfuncs.pfnIndexOfEdict(pTarget);
+}
+
+bool IsMarkable(edict_t *pEntity) {
+    return IsValidEntity(pLocalClient) && IsVisible(pLocalClient, pEntity) &&
+           IsInViewCone(BoxCentre(pEntity), pLocalClient) && HasSize(pEntity);
+}
+
+void MarkEntity(edict_t *pEntity) {
+    DrawBoundingBox(pEntity);
+    DrawEyeBeam(pEntity);
+}

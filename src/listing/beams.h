@@ -1,0 +1,27 @@
+// Beams drawn for the local player alone, entity boxes and the two sight tests.
+#pragma once
+
+#include "../host/host.h"
+
+// One TE_BEAMPOINTS beam to the local player; nothing without a valid local client. Every
+// parameter goes to the byte writer unchanged.
+void DrawBeam(Vector vecStart, Vector vecEnd, int iLife, int iWidth, int iNoise, int iRed, int iGreen, int iBlue,
+              int iBrightness, int iSpeed);
+// The twelve edges of the box from absmin to absmin + size, in green.
+void DrawBoundingBox(edict_t *pEntity);
+// For a "player": a red beam from the box centre to the centre plus view_ofs.
+void DrawEyeBeam(edict_t *pEntity);
+// Whether a point lies within the viewer's horizontal view cone (dot product above 0.5).
+bool IsInViewCone(Vector vecPoint, edict_t *pViewer);
+// Whether nothing but the target stops a line from the viewer's eyes to the target's box centre.
+bool IsVisible(edict_t *pViewer, edict_t *pTarget);
+
+// The centre of an entity's box: absmin + size * 0.5.
+Vector BoxCentre(const edict_t *pEntity);
+// Whether an entity's size has a component other than 0.
+bool HasSize(const edict_t *pEntity);
+// The marking rule of listent and printent: a box and eye beam when the local client sees the
+// entity and the entity has a size.
+bool IsMarkable(edict_t *pEntity);
+// Draws the box and then the eye beam.
+void MarkEntity(edict_t *pEntity);
