@@ -1,0 +1,250 @@
+// The two output routines, the log file, the chat channel's limits, the local client and the
+// world's spawn.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/fixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace qt {
+namespace {
+
+class OutputTest : public SandboxTest {
+protected:
+    void SetUp() override { Start(); }
+    std::string Log() { return ReadFile(logPath); }
+    void UseLog(const std::string &path) {
+        logPath = path;
+        Run("logfile \"" + path + "\"");
+    }
+    std::string logPath;
+};
+
+TEST_F(OutputTest, HudTextGoesToTheConsoleWithoutALocalClient) {
+    UseLog(TempDir() + "/q.log");
+    Run("hook_alert 1");
+    sv().GameAlert(at_notice, "boom");
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): boom\n");
+    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_EQ(Log(), "QUORBEX (HUD): ALERT MESSAGE (at_notice): boom\n");
+}
+
+TEST_F(OutputTest, HudTextGoesToTheLocalChatAreaOnlyAndIsStillLogged) {
+    edict_t *local = ConnectLocal();
+    sv().Connect("Remote", "10.0.0.7:27005");
+    sv().TakeChat();
+    UseLog(TempDir() + "/q.log");
+    Run("hook_alert 1");
+    sv().GameAlert(at_console, "hello\n");
+    EXPECT_EQ(sv().TakeConsole(), "");
+    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].client, sv().IndexOf(local));
+    EXPECT_EQ(chat[0].sender, sv().IndexOf(local));
+    EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_console): hello\n\n");
+    EXPECT_EQ(Log(), "QUORBEX (HUD): ALERT MESSAGE (at_console): hello\n\n");
+}
+
+TEST_F(OutputTest, ConsoleTextIsPrintedAndLoggedWithItsOwnTag) {
+    UseLog(TempDir() + "/q.log");
+    EXPECT_EQ(Run("traceline"), "traceline: only works from a local client console\n");
+    EXPECT_EQ(Log(), "QUORBEX (console): traceline: only works from a local client console\n");
+}
+
+TEST_F(OutputTest, NoLogFileIsWrittenWhileLogfileIsEmpty) {
+    std::string dir = TempDir();
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Run("hook_alert 1");
+    sv().GameAlert(at_notice, "quiet");
+    Run("search");
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(OutputTest, BothRoutinesAppendToTheSameFileInCallOrderAndFollowLogfile) {
+    std::string dir = TempDir();
+    UseLog(dir + "/first.log");
+    Run("hook_alert 1");
+    sv().GameAlert(at_warning, "one");
+    Run("locate");
+    UseLog(dir + "/second.log");
+    sv().GameAlert(at_error, "two");
+    EXPECT_EQ(ReadFile(dir + "/first.log"),
+              "QUORBEX (HUD): ALERT MESSAGE (at_warning): one\n"
+              "QUORBEX (console): locate: only works from a local client console\n");
+    EXPECT_EQ(ReadFile(dir + "/second.log"), "QUORBEX (HUD): ALERT MESSAGE (at_error): two\n");
+}
+
+TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOncePerPath) {
+    std::string dir = TempDir();
+    Run("hook_alert 1");
+    UseLog(dir + "/missing/folder/q.log");
+    sv().GameAlert(at_notice, "a");
+    sv().GameAlert(at_notice, "b");
+    std::string failing = "QUORBEX: cannot open log file \"" + dir + "/missing/folder/q.log\"; lines are not logged\n";
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): a\n" + failing + "ALERT MESSAGE (at_notice): b\n");
+    // A directory is no file either: a new failing path is reported again.
+    UseLog(dir);
+    sv().GameAlert(at_notice, "c");
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): c\nQUORBEX: cannot open log file \"" + dir +
+                                      "\"; lines are not logged\n");
+    // Once a path opens again, lines are logged.
+    UseLog(dir + "/q.log");
+    sv().GameAlert(at_notice, "d");
+    EXPECT_EQ(Log(), "QUORBEX (HUD): ALERT MESSAGE (at_notice): d\n");
+}
+
+TEST_F(OutputTest, ATextOverTheBufferIsCutAt1023Characters) {
+    UseLog(TempDir() + "/q.log");
+    Run("hook_alert 1");
+    std::string text(1500, 'z');
+    sv().GameAlert(at_notice, text);
+    std::string expected = ("ALERT MESSAGE (at_notice): " + text).substr(0, 1023);
+    EXPECT_EQ(sv().TakeConsole(), expected);
+    EXPECT_EQ(Log(), "QUORBEX (HUD): " + expected);
+}
+
+TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
+    edict_t *local = ConnectLocal();
+    sv().TakeChat();
+    sv().TakeMessages();
+    Run("hook_alert 1");
+    // Multi-byte characters are never split between two messages.
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += "\xc3\xa9";  // 240 bytes of two-byte characters
+    text += std::string(300, 'k');
+    sv().GameAlert(at_notice, text);
+    std::string whole = "ALERT MESSAGE (at_notice): " + text + "\n";
+    std::vector<sb::Message> sent = sv().TakeMessages();
+    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    ASSERT_GE(chat.size(), 3u);
+    std::string joined;
+    for (size_t i = 0; i < chat.size(); ++i) {
+        EXPECT_EQ(chat[i].client, sv().IndexOf(local));
+        EXPECT_LE(sent[i].size, MAX_USER_MSG_DATA);
+        EXPECT_NE(static_cast<unsigned char>(chat[i].text[0]) & 0xC0, 0x80u) << "message " << i << " starts mid-character";
+        joined += chat[i].text;
+    }
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(sv().TakeConsole(), "");
+}
+
+TEST_F(OutputTest, WithoutSayTextTheTextGoesToTheConsole) {
+    server.reset();
+    options.gameHasSayText = false;
+    Start();
+    ConnectLocal();
+    Run("hook_alert 1");
+    sv().GameAlert(at_notice, "no chat");
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): no chat\n");
+    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+}
+
+TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMessage) {
+    edict_t *local = ConnectLocal();
+    sv().TakeChat();
+    Run("hook_alert 1");
+    enginefuncs_t &game = sv().gameEngineTable;
+    game.pfnMessageBegin(MSG_ONE, sv().UserMsgId("SayText"), nullptr, local);
+    game.pfnWriteByte(0);
+    game.pfnAlertMessage(at_warning, const_cast<char *>("%s"), "inside");
+    game.pfnWriteString("game text\n");
+    game.pfnMessageEnd();
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_warning): inside\n");
+    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].text, "game text\n");
+    // After the game's message has ended, the chat area is used again.
+    game.pfnAlertMessage(at_warning, const_cast<char *>("%s"), "after");
+    chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_warning): after\n");
+}
+
+struct AddressCase {
+    const char *address;
+    bool local;
+};
+void PrintTo(const AddressCase &c, std::ostream *os) { *os << c.address; }
+
+class LocalAddressTest : public OutputTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(LocalAddressTest, RecognisesOnlyTheTwoLocalAddressesWhole) {
+    sv().Connect("Someone", GetParam().address);
+    std::string out = Run("pointcontents");
+    if (GetParam().local)
+        EXPECT_EQ(out.find("only works from a local client console"), std::string::npos) << out;
+    else
+        EXPECT_EQ(out, "pointcontents: only works from a local client console\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LocalAddressTest,
+                         ::testing::Values(AddressCase{"loopback", true}, AddressCase{"127.0.0.1", true},
+                                           AddressCase{"127.0.0.1:27005", false}, AddressCase{"LOOPBACK", false},
+                                           AddressCase{"10.0.0.1", false}, AddressCase{"", false}));
+
+TEST_F(OutputTest, TheLocalClientStaysUntilItselfDisconnects) {
+    edict_t *local = ConnectLocal();
+    edict_t *remote = sv().Connect("Remote", "10.0.0.7:27005");
+    sv().Disconnect(remote);
+    EXPECT_EQ(Run("teleport").find("only works from a local client console"), std::string::npos);
+    sv().Disconnect(local);
+    // The refusal names the command as typed.
+    EXPECT_EQ(Run("TraceHull 300"), "TraceHull: only works from a local client console\n");
+    Run("hook_alert 1");
+    sv().GameAlert(at_notice, "console again");
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): console again\n");
+    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+}
+
+TEST_F(OutputTest, ALaterLocalConnectionReplacesTheEarlierOne) {
+    edict_t *first = ConnectLocal("First");
+    edict_t *second = sv().Connect("Second", "127.0.0.1");
+    sv().TakeChat();
+    Run("hook_alert 1");
+    sv().GameAlert(at_notice, "x");
+    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].client, sv().IndexOf(second));
+    // The first one leaving does not clear the second.
+    sv().Disconnect(first);
+    EXPECT_EQ(Run("search").find("only works from a local client console"), std::string::npos);
+}
+
+TEST_F(OutputTest, NamingRulesInTraceLines) {
+    Run("hook_dispatch 2");
+    edict_t *local = ConnectLocal("Bob");
+    edict_t *door = sv().Edict(sv().engineTable.pfnIndexOfEdict(
+        sv().engineTable.pfnFindEntityByString(nullptr, "classname", "func_door")));
+    sv().TakeChat();
+    // A door has no netname and is named by its class; a player with a netname by it.
+    sv().engineToGame.pfnUse(door, local);
+    // A client whose netname is empty is named by its classname in these lines.
+    local->v.netname = 0;
+    sv().engineToGame.pfnThink(local);
+    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 2u);
+    int iLocal = sv().IndexOf(local), iDoor = sv().IndexOf(door);
+    EXPECT_EQ(chat[0].text, "Entity " + std::to_string(iLocal) + " (\"Bob\") USES Entity " + std::to_string(iDoor) +
+                                " (\"func_door\")\n");
+    EXPECT_EQ(chat[1].text, "Entity " + std::to_string(iLocal) + " (\"player\") THINKS\n");
+}
+
+TEST_F(OutputTest, TheBeamSpriteIsPrecachedAtTheWorldsSpawnOfEachMap) {
+    // The plugin's pre-hook runs before the game's own world spawn: its sprite comes first.
+    EXPECT_EQ(sv().precached.front(), "sprites/lgtning.spr");
+    EXPECT_EQ(std::count(sv().precached.begin(), sv().precached.end(), "sprites/lgtning.spr"), 1);
+    ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
+    EXPECT_EQ(sv().precached.front(), "sprites/lgtning.spr");
+    EXPECT_EQ(std::count(sv().precached.begin(), sv().precached.end(), "sprites/lgtning.spr"), 1);
+    // Later spawns precache nothing new (a late precache would be a fault).
+    sv().GameSpawn("info_target", {{"origin", "0 0 0"}});
+}
+
+}  // namespace
+}  // namespace qt
