@@ -78,6 +78,7 @@ struct UserMessage {
 struct PluginSlot {
     void *handle = nullptr;
     std::string copyPath;
+    std::string sourcePath;  // the library as the host was given it
     plugin_info_t *info = nullptr;
     bool attached = false;
     META_FUNCTIONS metaFunctions{};
@@ -205,6 +206,7 @@ public:
     std::string console;
     std::vector<ChatLine> chat;
     std::vector<Beam> beams;
+    std::vector<Beam> beamLog;  // every beam since the start, for pictures
     std::vector<Message> messages;
     std::vector<std::string> faults;
     std::vector<std::string> hostLog;

@@ -332,6 +332,7 @@ bool Server::LoadPlugin(const std::string &libraryPath) {
     plugin = PluginSlot();
     plugin.handle = handle;
     plugin.copyPath = copy.string();
+    plugin.sourcePath = libraryPath;
     plugin.detach = detach;
 
     give(&engineTable, &globals);

@@ -1,0 +1,248 @@
+// The sandbox's own console commands: loading maps, connecting clients, running frames and
+// making the game act, each through the engine and the host as a real server would.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "console.h"
+
+namespace sbc {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct Command {
+    const char *name;
+    const char *usage;
+    const char *help;
+    void (*run)(Console &, const Words &);
+};
+
+std::string Arg(const Words &w, size_t i) { return i < w.size() ? w[i] : std::string(); }
+
+std::string Rest(const Words &w, size_t from) {
+    std::string text;
+    for (size_t i = from; i < w.size(); ++i) text += (i > from ? " " : "") + w[i];
+    return text;
+}
+
+// An entity given by its index on the command line; prints why when there is none.
+edict_t *EntityArg(Console &c, const Words &w, size_t i) {
+    std::string text = Arg(w, i);
+    char *end = nullptr;
+    long index = std::strtol(text.c_str(), &end, 10);
+    edict_t *e = (text.empty() || *end != '\0') ? nullptr : c.sv.engineTable.pfnPEntityOfEntIndex(static_cast<int>(index));
+    if (e == nullptr) std::printf("%s: no entity %s\n", w[0].c_str(), text.empty() ? "given" : text.c_str());
+    return e;
+}
+
+Vector VectorArgs(const Words &w, size_t from) {
+    return Vector(std::strtof(Arg(w, from).c_str(), nullptr), std::strtof(Arg(w, from + 1).c_str(), nullptr),
+                  std::strtof(Arg(w, from + 2).c_str(), nullptr));
+}
+
+void CmdQuit(Console &c, const Words &) { c.quit = true; }
+void CmdHelp(Console &, const Words &);
+
+void CmdEcho(Console &, const Words &w) { std::printf("%s\n", Rest(w, 1).c_str()); }
+
+void CmdExec(Console &c, const Words &w) {
+    if (!ExecFile(c, Arg(w, 1))) std::printf("couldn't exec %s\n", Arg(w, 1).c_str());
+}
+
+void CmdMap(Console &c, const Words &w) { c.sv.LoadMap(Arg(w, 1)); }
+
+void CmdConnect(Console &c, const Words &w) {
+    edict_t *e = c.sv.Connect(Arg(w, 1), w.size() > 2 ? Arg(w, 2) : "192.168.0.2:27005");
+    if (e) std::printf("%s connected as client %d from %s\n", Arg(w, 1).c_str(), c.sv.IndexOf(e),
+                       w.size() > 2 ? Arg(w, 2).c_str() : "192.168.0.2:27005");
+}
+
+void CmdDisconnect(Console &c, const Words &w) {
+    int n = std::atoi(Arg(w, 1).c_str());
+    if (!c.sv.IsConnected(n)) {
+        std::printf("disconnect: no client in slot %s\n", Arg(w, 1).c_str());
+        return;
+    }
+    c.sv.Disconnect(c.sv.Edict(n));
+}
+
+void CmdStatus(Console &c, const Words &) {
+    sb::Server &sv = c.sv;
+    int used = 0;
+    for (int i = 0; i < sv.globals.maxEntities; ++i)
+        if (!sv.edicts[i].free) ++used;
+    std::printf("map: %s, time %.1f, %d of %d entity slots in use\n", sv.mapName.c_str(), sv.globals.time, used,
+                sv.globals.maxEntities);
+    for (int i = 1; i <= sv.globals.maxClients; ++i) {
+        if (!sv.IsConnected(i)) continue;
+        const entvars_t &v = sv.Edict(i)->v;
+        std::printf("#%d \"%s\" %s at (%.1f %.1f %.1f) facing (%.1f %.1f %.1f)%s\n", i, sv.String(v.netname),
+                    sv.clients[i].address.c_str(), v.origin.x, v.origin.y, v.origin.z, v.v_angle.x, v.v_angle.y,
+                    v.v_angle.z, sv.Edict(i) == sv.LocalPlayer() ? " (local)" : "");
+    }
+}
+
+void CmdFrame(Console &c, const Words &w) { c.sv.RunFrames(w.size() > 1 ? std::atoi(Arg(w, 1).c_str()) : 1); }
+
+void CmdThink(Console &c, const Words &w) {
+    if (edict_t *e = EntityArg(c, w, 1)) c.sv.engineToGame.pfnThink(e);
+}
+
+template <int Which>
+void CmdPair(Console &c, const Words &w) {
+    edict_t *a = EntityArg(c, w, 1);
+    edict_t *b = a ? EntityArg(c, w, 2) : nullptr;
+    if (!a || !b) return;
+    DLL_FUNCTIONS &g = c.sv.engineToGame;
+    if (Which == 0) g.pfnTouch(a, b);
+    if (Which == 1) g.pfnUse(a, b);
+    if (Which == 2) g.pfnBlocked(a, b);
+}
+
+void CmdSave(Console &c, const Words &) {
+    for (int i = 0; i < c.sv.globals.maxEntities; ++i)
+        if (!c.sv.edicts[i].free && c.sv.edicts[i].v.classname != 0) c.sv.engineToGame.pfnSave(&c.sv.edicts[i], nullptr);
+}
+
+void CmdLoad(Console &c, const Words &) {
+    for (int i = 0; i < c.sv.globals.maxEntities; ++i)
+        if (!c.sv.edicts[i].free && c.sv.edicts[i].v.classname != 0)
+            c.sv.engineToGame.pfnRestore(&c.sv.edicts[i], nullptr, 0);
+}
+
+void CmdSay(Console &c, const Words &w) { c.sv.GameSay(0, Rest(w, 1) + "\n"); }
+
+void CmdAlert(Console &c, const Words &w) {
+    c.sv.GameAlert(static_cast<ALERT_TYPE>(std::atoi(Arg(w, 1).c_str())), Rest(w, 2) + "\n");
+}
+
+void CmdSpawn(Console &c, const Words &w) {
+    if (w.size() < 2 || w.size() % 2 != 0) {
+        std::printf("usage: spawn CLASSNAME [key value] ...\n");
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (size_t i = 2; i + 1 < w.size(); i += 2) keys.emplace_back(w[i], w[i + 1]);
+    edict_t *e = c.sv.GameSpawn(w[1], keys);
+    if (e) std::printf("spawned %s as entity %d\n", w[1].c_str(), c.sv.IndexOf(e));
+}
+
+void CmdSetpos(Console &c, const Words &w) {
+    edict_t *local = c.sv.LocalPlayer();
+    if (!local) {
+        std::printf("setpos: no local player\n");
+        return;
+    }
+    Vector v = VectorArgs(w, 1);
+    c.sv.engineTable.pfnSetOrigin(local, v.Base());
+}
+
+void CmdSetang(Console &c, const Words &w) {
+    edict_t *local = c.sv.LocalPlayer();
+    if (!local) {
+        std::printf("setang: no local player\n");
+        return;
+    }
+    local->v.v_angle = VectorArgs(w, 1);
+    local->v.angles = Vector(0.0f, local->v.v_angle.y, 0.0f);  // a player's body turns with its view's yaw
+}
+
+void CmdMeta(Console &c, const Words &w) {
+    if (Arg(w, 1) != "list") {
+        std::printf("usage: meta list\n");
+        return;
+    }
+    std::printf("Currently loaded plugins:\n");
+    std::printf("      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
+    if (c.sv.PluginLoaded() && c.sv.plugin.info) {
+        const plugin_info_t *i = c.sv.plugin.info;
+        std::printf(" [ 1] %-24s %-5s %-12s %s\n", i->name, "RUN", i->version, c.sv.plugin.sourcePath.c_str());
+        std::printf("1 plugin, 1 running\n");
+    } else {
+        std::printf("0 plugins\n");
+    }
+}
+
+void CmdSnapshot(Console &c, const Words &w) {
+    std::string error;
+    if (Arg(w, 1).empty()) std::printf("usage: snapshot FILE.svg\n");
+    else if (!WriteSnapshot(c.sv, Arg(w, 1), &error)) std::printf("snapshot: %s\n", error.c_str());
+    else std::printf("snapshot written to %s\n", Arg(w, 1).c_str());
+}
+
+const Command kCommands[] = {
+    {"help", "", "this list", CmdHelp},
+    {"quit", "", "leave the sandbox (also exit, or Ctrl-D)", CmdQuit},
+    {"exit", "", "leave the sandbox", CmdQuit},
+    {"echo", "TEXT", "print the text", CmdEcho},
+    {"exec", "FILE", "run the lines of a config file", CmdExec},
+    {"map", "FILE", "load a .map source file, spawning its entities", CmdMap},
+    {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", CmdConnect},
+    {"disconnect", "N", "disconnect the client in slot N", CmdDisconnect},
+    {"status", "", "the map and the connected clients", CmdStatus},
+    {"frame", "[N]", "run N server frames (entities think)", CmdFrame},
+    {"think", "N", "make entity N think", CmdThink},
+    {"touch", "A B", "entity B touches entity A", CmdPair<0>},
+    {"use", "A B", "entity B uses entity A", CmdPair<1>},
+    {"blocked", "A B", "entity B blocks entity A", CmdPair<2>},
+    {"save", "", "save every entity", CmdSave},
+    {"load", "", "restore every entity", CmdLoad},
+    {"say", "TEXT", "a chat line from the game to every client", CmdSay},
+    {"alert", "TYPE TEXT", "an engine alert raised by the game (type 0-5)", CmdAlert},
+    {"spawn", "CLASSNAME [key value]...", "spawn an entity through the game", CmdSpawn},
+    {"setpos", "X Y Z", "move the local player", CmdSetpos},
+    {"setang", "P Y R", "turn the local player's view", CmdSetang},
+    {"meta", "list", "the plugins loaded, as the host shows them", CmdMeta},
+    {"snapshot", "FILE.svg", "draw the level from above with entities and beams", CmdSnapshot},
+};
+
+void CmdHelp(Console &, const Words &) {
+    std::printf(
+        "Quorbex commands: listent [filter], printent N, search [radius], asearch [radius],\n"
+        "  traceline/tracehull [distance] [ignore_monsters] [ignore_glass] [hull], tracetexture,\n"
+        "  pointcontents, locate X Y Z, teleport X Y Z, dumpglobals, extract FILE [TARGET]\n"
+        "Quorbex variables (type a name to see it, a name and a value to set it):\n"
+        "  hook_dispatch hook_network hook_alert hook_messages logfile iaintnocheater iaintnobirdie\n"
+        "Sandbox commands:\n");
+    for (const Command &c : kCommands) {
+        std::string left = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
+        std::printf("  %-28s %s\n", left.c_str(), c.help);
+    }
+}
+
+}  // namespace
+
+void RunLine(Console &c, const std::string &line) {
+    for (const std::string &command : sb::SplitCommands(line)) {
+        Words words = sb::SplitWords(command);
+        if (words.empty()) continue;
+        if (c.sv.ExecWords(words)) continue;
+        bool known = false;
+        for (const Command &cmd : kCommands)
+            if (words[0] == cmd.name) {
+                cmd.run(c, words);
+                known = true;
+                break;
+            }
+        if (!known) c.sv.Print("Unknown command: " + words[0] + "\n");
+        if (c.quit) return;
+    }
+}
+
+bool ExecFile(Console &c, const std::string &path) {
+    if (c.execDepth > 8) {
+        std::printf("exec: %s nests too deeply\n", path.c_str());
+        return true;
+    }
+    std::ifstream in(path);
+    if (!in) return false;
+    ++c.execDepth;
+    std::string line;
+    while (!c.quit && std::getline(in, line)) RunLine(c, line);
+    --c.execDepth;
+    return true;
+}
+
+}  // namespace sbc

@@ -1,0 +1,187 @@
+// snapshot: the level seen from above as an SVG picture: brushes, entity boxes with their
+// class names, the players with their view direction, and the beams the local player was sent.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "console.h"
+
+namespace sbc {
+
+namespace {
+
+struct Plane {
+    Vector n;
+    float d;
+};
+
+Vector Cross(const Vector &a, const Vector &b) {
+    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The plane through a face's three points, its normal pointing out of the brush.
+Plane FacePlane(const sb::BrushFace &f) {
+    Vector n = Cross(f.p[0] - f.p[1], f.p[2] - f.p[1]);
+    float len = std::sqrt(Dot(n, n));
+    if (len > 0) n = n * (1.0f / len);
+    return Plane{n, Dot(n, f.p[1])};
+}
+
+// The corners of a convex brush: points where three face planes meet inside all the others.
+std::vector<Vector> BrushCorners(const sb::Brush &brush) {
+    std::vector<Plane> planes;
+    for (const sb::BrushFace &f : brush.faces) planes.push_back(FacePlane(f));
+    std::vector<Vector> corners;
+    for (size_t i = 0; i < planes.size(); ++i)
+        for (size_t j = i + 1; j < planes.size(); ++j)
+            for (size_t k = j + 1; k < planes.size(); ++k) {
+                const Plane &a = planes[i], &b = planes[j], &c = planes[k];
+                Vector bc = Cross(b.n, c.n);
+                float det = Dot(a.n, bc);
+                if (std::fabs(det) < 1e-6f) continue;
+                Vector p = (bc * a.d + Cross(c.n, a.n) * b.d + Cross(a.n, b.n) * c.d) * (1.0f / det);
+                bool inside = true;
+                for (const Plane &q : planes)
+                    if (Dot(q.n, p) - q.d > 0.01f) inside = false;
+                if (inside) corners.push_back(p);
+            }
+    return corners;
+}
+
+// The convex outline of points in the x-y plane (monotone chain).
+std::vector<Vector> Outline(std::vector<Vector> pts) {
+    std::sort(pts.begin(), pts.end(), [](const Vector &a, const Vector &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto turn = [](const Vector &o, const Vector &a, const Vector &b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Vector> hull(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && turn(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    return hull;
+}
+
+const char *BrushColour(const std::string &texture) {
+    if (texture.rfind("!", 0) == 0 || texture.rfind("*", 0) == 0) {
+        if (texture.find("slime") != std::string::npos) return "#6c3";
+        if (texture.find("lava") != std::string::npos) return "#e52";
+        return "#39f";
+    }
+    if (texture.rfind("sky", 0) == 0) return "#bde";
+    if (texture == "clip" || texture == "origin") return "none";
+    return "#999";
+}
+
+std::string Escape(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) {
+    struct Shape {
+        std::vector<Vector> outline;
+        const char *colour;
+        float top;
+    };
+    std::vector<Shape> shapes;
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    auto grow = [&](float x, float y) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    };
+    for (const sb::MapEntity &entity : sv.map.entities)
+        for (const sb::Brush &brush : entity.brushes) {
+            std::vector<Vector> corners = BrushCorners(brush);
+            if (corners.size() < 3) continue;
+            float top = -1e9f;
+            for (const Vector &c : corners) top = std::max(top, c.z), grow(c.x, c.y);
+            shapes.push_back({Outline(corners), BrushColour(brush.faces[0].texture), top});
+        }
+    for (int i = 1; i < sv.globals.maxEntities; ++i) {
+        const edict_t &e = sv.edicts[i];
+        if (!e.free && e.v.classname != 0) grow(e.v.origin.x, e.v.origin.y);
+    }
+    if (minX > maxX) minX = minY = -256, maxX = maxY = 256;
+    const float margin = 32.0f;
+    minX -= margin, minY -= margin, maxX += margin, maxY += margin;
+    // Lower brushes first, so that walls and pillars stand over floors.
+    std::stable_sort(shapes.begin(), shapes.end(), [](const Shape &a, const Shape &b) { return a.top < b.top; });
+
+    std::ostringstream svg;
+    auto X = [&](float x) { return x - minX; };
+    auto Y = [&](float y) { return maxY - y; };  // north up
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << (maxX - minX) << "\" height=\"" << (maxY - minY)
+        << "\" viewBox=\"0 0 " << (maxX - minX) << " " << (maxY - minY) << "\" font-family=\"sans-serif\">\n";
+    svg << "<rect width=\"100%\" height=\"100%\" fill=\"#222\"/>\n";
+    svg << "<text x=\"8\" y=\"16\" font-size=\"12\" fill=\"#eee\">" << Escape(sv.mapName)
+        << " from above (x to the right, y up)</text>\n";
+    for (const Shape &s : shapes) {
+        svg << "<polygon points=\"";
+        for (const Vector &p : s.outline) svg << X(p.x) << "," << Y(p.y) << " ";
+        svg << "\" fill=\"" << s.colour << "\" fill-opacity=\"0.6\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+    }
+    for (int i = 1; i < sv.globals.maxEntities; ++i) {
+        const edict_t &e = sv.edicts[i];
+        if (e.free || e.v.classname == 0) continue;
+        const entvars_t &v = e.v;
+        const std::string classname = sv.String(v.classname);
+        if (v.flags & FL_CLIENT) {
+            float yaw = v.v_angle.y * 3.14159265f / 180.0f;
+            svg << "<circle cx=\"" << X(v.origin.x) << "\" cy=\"" << Y(v.origin.y)
+                << "\" r=\"16\" fill=\"none\" stroke=\"#ff0\" stroke-width=\"2\"/>\n";
+            svg << "<line x1=\"" << X(v.origin.x) << "\" y1=\"" << Y(v.origin.y) << "\" x2=\""
+                << X(v.origin.x + 48 * std::cos(yaw)) << "\" y2=\"" << Y(v.origin.y + 48 * std::sin(yaw))
+                << "\" stroke=\"#ff0\" stroke-width=\"2\"/>\n";
+            svg << "<text x=\"" << X(v.origin.x) + 18 << "\" y=\"" << Y(v.origin.y) - 18
+                << "\" font-size=\"11\" fill=\"#ff0\">" << Escape(sv.String(v.netname)) << "</text>\n";
+            continue;
+        }
+        if (v.size == Vector()) {
+            svg << "<circle cx=\"" << X(v.origin.x) << "\" cy=\"" << Y(v.origin.y) << "\" r=\"3\" fill=\"#f8f\"/>\n";
+        } else {
+            svg << "<rect x=\"" << X(v.absmin.x) << "\" y=\"" << Y(v.absmax.y) << "\" width=\""
+                << (v.absmax.x - v.absmin.x) << "\" height=\"" << (v.absmax.y - v.absmin.y)
+                << "\" fill=\"none\" stroke=\"#f8f\" stroke-width=\"1\"/>\n";
+        }
+        svg << "<text x=\"" << X(v.origin.x) + 4 << "\" y=\"" << Y(v.origin.y) - 4
+            << "\" font-size=\"10\" fill=\"#f8f\">" << Escape(classname) << "</text>\n";
+    }
+    edict_t *local = sv.LocalPlayer();
+    for (const sb::Beam &b : sv.beamLog) {
+        if (!local || b.client != sv.IndexOf(local)) continue;
+        char colour[16];
+        std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", b.red & 0xff, b.green & 0xff, b.blue & 0xff);
+        svg << "<line x1=\"" << X(b.start.x) << "\" y1=\"" << Y(b.start.y) << "\" x2=\"" << X(b.end.x) << "\" y2=\""
+            << Y(b.end.y) << "\" stroke=\"" << colour << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
+    }
+    svg << "</svg>\n";
+
+    std::ofstream out(path, std::ios::binary);
+    if (!out) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    out << svg.str();
+    return static_cast<bool>(out);
+}
+
+}  // namespace sbc
