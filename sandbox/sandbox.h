@@ -153,6 +153,9 @@ public:
         ;
     // Appends text to the server console.
     void Print(const std::string &text);
+    // Records a fault for every file buffer still lent (a leak for the server's life) and
+    // reclaims them. Run when a test ends and when the server shuts down.
+    void CheckLentBuffers();
 
     // Listeners for the console program.
     std::function<void(const std::string &)> onConsole;

@@ -67,6 +67,7 @@ Server::~Server() {
         Fault("plugin refused a forced unload at shutdown");
     }
     for (int i = 0; i < options.maxEntities; ++i) std::free(edicts[i].pvPrivateData);
+    CheckLentBuffers();
     for (auto &lent : lentBuffers) std::free(const_cast<void *>(lent.first));
     g_server = nullptr;
 }

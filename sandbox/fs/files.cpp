@@ -1,23 +1,92 @@
-// The game directory and the files the engine lends out. Loose files only for now.
+// The game directory and the files the engine lends out. The engine's file system searches the
+// game directory's PAK archives first (pak0.pak, pak1.pak... as long as they follow on; the
+// higher number wins), then its loose files. Every buffer lent by pfnLoadFileForMe is counted
+// until pfnFreeFile gives it back; one still out when the server is checked is a leak.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "../engine/internal.h"
+#include "pak.h"
 
 namespace sb {
 
 namespace {
 
+constexpr size_t kGameDirSize = 128;
+
 void GetGameDir(char *szGetGameDir) {
     const std::string &name = S().options.gameDirName;
-    if (name.size() >= 128) S().Fault("pfnGetGameDir: the game directory name does not fit 128 characters");
-    std::snprintf(szGetGameDir, 128, "%s", name.c_str());
+    if (name.size() >= kGameDirSize) {
+        // A real engine copies the whole text and runs past the caller's buffer; the sandbox
+        // fills the 128 characters it may touch, without an end, and records the overrun.
+        S().Fault("pfnGetGameDir: the game directory \"%.40s...\" (%s characters) overruns the 128-character buffer",
+                  name.c_str(), std::to_string(name.size()).c_str());
+        std::memcpy(szGetGameDir, name.data(), kGameDirSize);
+        return;
+    }
+    std::memcpy(szGetGameDir, name.c_str(), name.size() + 1);
 }
 
-std::string DiskPath(const char *filename) {
+std::string Root() {
     const std::string &root = S().options.gameDirPath;
-    return root.empty() ? std::string(filename) : root + "/" + filename;
+    return root.empty() ? std::string(".") : root;
+}
+
+// The name as the file system looks it up: forward slashes.
+std::string Normalized(const char *filename) {
+    std::string name = filename;
+    for (char &c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+// Where a file's bytes lie: in an archive (offset, length) or loose (the whole file).
+struct Located {
+    std::string path;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
+bool FindInPaks(const std::string &name, Located *out) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> paks;
+    for (int i = 0;; ++i) {
+        std::string path = Root() + "/pak" + std::to_string(i) + ".pak";
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) break;
+        paks.push_back(path);
+    }
+    for (auto it = paks.rbegin(); it != paks.rend(); ++it) {
+        std::vector<PakEntry> entries;
+        std::string error;
+        if (!ReadPakDirectory(*it, &entries, &error)) {
+            S().Fault("file system: %s is not a usable packfile: %s", it->c_str(), error.c_str());
+            continue;
+        }
+        for (const PakEntry &e : entries) {
+            if (e.name != name) continue;
+            *out = Located{*it, e.offset, e.length};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Locate(const char *filename, Located *out) {
+    const std::string name = Normalized(filename);
+    if (name.empty()) return false;
+    if (FindInPaks(name, out)) return true;
+    namespace fs = std::filesystem;
+    std::string path = Root() + "/" + name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    uint64_t size = fs::file_size(path, ec);
+    if (ec) return false;
+    *out = Located{path, 0, size};
+    return true;
 }
 
 byte *LoadFileForMe(char *filename, int *pLength) {
@@ -26,17 +95,28 @@ byte *LoadFileForMe(char *filename, int *pLength) {
         S().Fault("pfnLoadFileForMe given a null name");
         return nullptr;
     }
-    FILE *f = std::fopen(DiskPath(filename).c_str(), "rb");
-    if (f == nullptr) return nullptr;
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    byte *buffer = static_cast<byte *>(std::malloc(static_cast<size_t>(size) + 1));
-    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
-    std::fclose(f);
-    buffer[got] = 0;
-    if (pLength) *pLength = static_cast<int>(got);
-    S().lentBuffers[buffer] = got;
+    Located where;
+    if (!Locate(filename, &where)) return nullptr;
+    if (where.length > 0x7FFFFFFF) {
+        S().Fault("pfnLoadFileForMe: %s is too large for an int length", filename);
+        return nullptr;
+    }
+    std::ifstream in(where.path, std::ios::binary);
+    byte *buffer = static_cast<byte *>(std::malloc(where.length + 1));
+    if (buffer == nullptr) {
+        S().Fault("pfnLoadFileForMe: out of memory for %s", filename);
+        return nullptr;
+    }
+    in.seekg(static_cast<std::streamoff>(where.offset));
+    in.read(reinterpret_cast<char *>(buffer), static_cast<std::streamsize>(where.length));
+    if (!in || static_cast<uint64_t>(in.gcount()) != where.length) {
+        std::free(buffer);
+        S().Fault("pfnLoadFileForMe: cannot read %s from %s", filename, where.path.c_str());
+        return nullptr;
+    }
+    buffer[where.length] = 0;  // the engine ends every loaded file with a zero byte
+    if (pLength) *pLength = static_cast<int>(where.length);
+    S().lentBuffers[buffer] = where.length;
     return buffer;
 }
 
@@ -44,7 +124,7 @@ void FreeFile(void *buffer) {
     if (buffer == nullptr) return;
     auto it = S().lentBuffers.find(buffer);
     if (it == S().lentBuffers.end()) {
-        S().Fault("pfnFreeFile given a buffer the engine did not lend");
+        S().Fault("pfnFreeFile given a buffer the engine did not lend (or one already given back)");
         return;
     }
     S().lentBuffers.erase(it);
@@ -52,12 +132,10 @@ void FreeFile(void *buffer) {
 }
 
 int GetFileSize(char *filename) {
-    FILE *f = std::fopen(DiskPath(filename).c_str(), "rb");
-    if (!f) return -1;
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fclose(f);
-    return static_cast<int>(size);
+    if (filename == nullptr) return -1;
+    Located where;
+    if (!Locate(filename, &where)) return -1;
+    return static_cast<int>(where.length);
 }
 
 }  // namespace
@@ -67,6 +145,15 @@ void FillFileSlots(enginefuncs_t *t) {
     t->pfnLoadFileForMe = LoadFileForMe;
     t->pfnFreeFile = FreeFile;
     t->pfnGetFileSize = GetFileSize;
+}
+
+void Server::CheckLentBuffers() {
+    for (auto &lent : lentBuffers) {
+        Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
+              std::to_string(lent.second).c_str());
+        std::free(const_cast<void *>(lent.first));
+    }
+    lentBuffers.clear();
 }
 
 }  // namespace sb

@@ -51,6 +51,7 @@ void SandboxTest::Start(bool loadMap) {
 
 void SandboxTest::TearDown() {
     if (!server) return;
+    server->CheckLentBuffers();  // a file buffer still lent when the test ends is a fault
     std::vector<std::string> faults = server->TakeFaults();
     server.reset();
     for (const std::string &fault : faults) ADD_FAILURE() << "sandbox fault: " << fault;
