@@ -1,4 +1,376 @@
-// printent: not built yet.
-#include "../frame/handlers.h"
+// printent INDEX: every variable of one entity, one line per field of entvars_t in the
+// record's order, with the meaning of coded numbers in words; then the entity's outline when
+// the local player sees it.
+//
+// Rules for texts that do not fit:
+// - an index argument over 127 characters is refused with one line;
+// - an index beyond the int range reads as the nearest int (as the C library's atoi does on
+//   the 32-bit server), never as a wrapped number;
+// - a text from the string pool is shown up to kMaxShownText characters, so that its line
+//   stays whole.
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 
-void CmdPrintent() {}
+#include "../frame/handlers.h"
+#include "../frame/hostapi.h"
+#include "../listing/beams.h"
+#include "../output/localstate.h"
+#include "../output/print.h"
+#include "decoders.h"
+
+namespace {
+
+constexpr int kArgumentSize = 128;  // one command word: 127 characters and the terminator
+
+enum class FieldKind : unsigned char {
+    String,        // offset, then its text in quotes
+    Vector,        // three components
+    VectorLength,  // three components, Length and Length2D
+    Float,
+    FloatTime,     // the float and the current time
+    IntTime,       // the int and the current time
+    Int,
+    Named,         // the int and its name from an enumeration decoder
+    Ref,           // EntityRefText of an edict reference
+    ModelName,     // the int and a name from the model; none is known, so the empty text
+    FlagNames,     // the int and the names of its bits from a flag table
+    BitDigits,     // the int and its 32-digit bit picture
+    FloatNote,     // the float and a fixed remark on its unit
+    Bytes,         // the bytes of a small array, unsigned, in braces
+    Color,         // three components and "(RGB)"
+    Damage,        // the float and its damage mode
+    Hex,           // the int in decimal and in upper-case hexadecimal
+};
+
+// What turns a Named, FlagNames or FloatNote field into words.
+struct FieldDecoder {
+    const char *(*pfnName)(int) = nullptr;
+    const BitNameTable *pBits = nullptr;
+    const char *szNote = nullptr;
+
+    constexpr FieldDecoder() = default;
+    constexpr FieldDecoder(const char *(*pfn)(int)) : pfnName(pfn) {}
+    constexpr FieldDecoder(const BitNameTable *pTable) : pBits(pTable) {}
+    constexpr FieldDecoder(const char *sz) : szNote(sz) {}
+};
+
+struct EntityField {
+    const char *szName;
+    size_t iOffset;
+    size_t iSize;
+    FieldKind kind;
+    FieldDecoder decoder = {};
+};
+
+// Name, place and size of an entvars_t member.
+#define ENTVAR(member) #member, offsetof(entvars_t, member), sizeof(entvars_t::member)
+
+constexpr EntityField kEntityFields[] = {
+    {ENTVAR(classname), FieldKind::String},
+    {ENTVAR(globalname), FieldKind::String},
+    {ENTVAR(origin), FieldKind::Vector},
+    {ENTVAR(oldorigin), FieldKind::Vector},
+    {ENTVAR(velocity), FieldKind::VectorLength},
+    {ENTVAR(basevelocity), FieldKind::VectorLength},
+    {ENTVAR(clbasevelocity), FieldKind::VectorLength},
+    {ENTVAR(movedir), FieldKind::Vector},
+    {ENTVAR(angles), FieldKind::Vector},
+    {ENTVAR(avelocity), FieldKind::VectorLength},
+    {ENTVAR(punchangle), FieldKind::Vector},
+    {ENTVAR(v_angle), FieldKind::Vector},
+    {ENTVAR(endpos), FieldKind::Vector},
+    {ENTVAR(startpos), FieldKind::Vector},
+    {ENTVAR(impacttime), FieldKind::Float},
+    {ENTVAR(starttime), FieldKind::Float},
+    {ENTVAR(fixangle), FieldKind::Named, FixAngleName},
+    {ENTVAR(idealpitch), FieldKind::Float},
+    {ENTVAR(pitch_speed), FieldKind::Float},
+    {ENTVAR(ideal_yaw), FieldKind::Float},
+    {ENTVAR(yaw_speed), FieldKind::Float},
+    {ENTVAR(modelindex), FieldKind::Int},
+    {ENTVAR(model), FieldKind::String},
+    {ENTVAR(viewmodel), FieldKind::String},
+    {ENTVAR(weaponmodel), FieldKind::String},
+    {ENTVAR(absmin), FieldKind::Vector},
+    {ENTVAR(absmax), FieldKind::Vector},
+    {ENTVAR(mins), FieldKind::Vector},
+    {ENTVAR(maxs), FieldKind::Vector},
+    {ENTVAR(size), FieldKind::Vector},
+    {ENTVAR(ltime), FieldKind::FloatTime},
+    {ENTVAR(nextthink), FieldKind::FloatTime},
+    {ENTVAR(movetype), FieldKind::Named, MoveTypeName},
+    {ENTVAR(solid), FieldKind::Named, SolidName},
+    {ENTVAR(skin), FieldKind::ModelName},
+    {ENTVAR(body), FieldKind::ModelName},
+    {ENTVAR(effects), FieldKind::FlagNames, &EffectsBitNames},
+    {ENTVAR(gravity), FieldKind::FloatNote, "fraction /1 of normal"},
+    {ENTVAR(friction), FieldKind::Float},
+    {ENTVAR(light_level), FieldKind::Int},
+    {ENTVAR(sequence), FieldKind::ModelName},
+    {ENTVAR(gaitsequence), FieldKind::ModelName},
+    {ENTVAR(frame), FieldKind::FloatNote, "position /255 of total in sequence"},
+    {ENTVAR(animtime), FieldKind::FloatTime},
+    {ENTVAR(framerate), FieldKind::FloatNote, "times normal speed"},
+    {ENTVAR(controller), FieldKind::Bytes},
+    {ENTVAR(blending), FieldKind::Bytes},
+    {ENTVAR(scale), FieldKind::Float},
+    {ENTVAR(rendermode), FieldKind::Named, RenderModeName},
+    {ENTVAR(renderamt), FieldKind::Float},
+    {ENTVAR(rendercolor), FieldKind::Color},
+    {ENTVAR(renderfx), FieldKind::Named, RenderFxName},
+    {ENTVAR(health), FieldKind::Float},
+    {ENTVAR(frags), FieldKind::Float},
+    {ENTVAR(weapons), FieldKind::BitDigits},
+    {ENTVAR(takedamage), FieldKind::Damage},
+    {ENTVAR(deadflag), FieldKind::Named, DeadFlagName},
+    {ENTVAR(view_ofs), FieldKind::Vector},
+    {ENTVAR(button), FieldKind::FlagNames, &ButtonBitNames},
+    {ENTVAR(impulse), FieldKind::Int},
+    {ENTVAR(chain), FieldKind::Ref},
+    {ENTVAR(dmg_inflictor), FieldKind::Ref},
+    {ENTVAR(enemy), FieldKind::Ref},
+    {ENTVAR(aiment), FieldKind::Ref},
+    {ENTVAR(owner), FieldKind::Ref},
+    {ENTVAR(groundentity), FieldKind::Ref},
+    {ENTVAR(spawnflags), FieldKind::BitDigits},
+    {ENTVAR(flags), FieldKind::FlagNames, &FlagsBitNames},
+    {ENTVAR(colormap), FieldKind::Hex},
+    {ENTVAR(team), FieldKind::Int},
+    {ENTVAR(max_health), FieldKind::Float},
+    {ENTVAR(teleport_time), FieldKind::Float},
+    {ENTVAR(armortype), FieldKind::Float},
+    {ENTVAR(armorvalue), FieldKind::Float},
+    {ENTVAR(waterlevel), FieldKind::Named, WaterLevelName},
+    {ENTVAR(watertype), FieldKind::Int},
+    {ENTVAR(target), FieldKind::String},
+    {ENTVAR(targetname), FieldKind::String},
+    {ENTVAR(netname), FieldKind::String},
+    {ENTVAR(message), FieldKind::String},
+    {ENTVAR(dmg_take), FieldKind::Float},
+    {ENTVAR(dmg_save), FieldKind::Float},
+    {ENTVAR(dmg), FieldKind::Float},
+    {ENTVAR(dmgtime), FieldKind::FloatTime},
+    {ENTVAR(noise), FieldKind::String},
+    {ENTVAR(noise1), FieldKind::String},
+    {ENTVAR(noise2), FieldKind::String},
+    {ENTVAR(noise3), FieldKind::String},
+    {ENTVAR(speed), FieldKind::Float},
+    {ENTVAR(air_finished), FieldKind::Float},
+    {ENTVAR(pain_finished), FieldKind::Float},
+    {ENTVAR(radsuit_finished), FieldKind::Float},
+    {ENTVAR(pContainingEntity), FieldKind::Ref},
+    {ENTVAR(playerclass), FieldKind::Int},
+    {ENTVAR(maxspeed), FieldKind::Float},
+    {ENTVAR(fov), FieldKind::Float},
+    {ENTVAR(weaponanim), FieldKind::Int},
+    {ENTVAR(pushmsec), FieldKind::Int},
+    {ENTVAR(bInDuck), FieldKind::Named, InDuckName},
+    {ENTVAR(flTimeStepSound), FieldKind::IntTime},
+    {ENTVAR(flSwimTime), FieldKind::IntTime},
+    {ENTVAR(flDuckTime), FieldKind::IntTime},
+    {ENTVAR(iStepLeft), FieldKind::Int},
+    {ENTVAR(flFallVelocity), FieldKind::Float},
+    {ENTVAR(gamestate), FieldKind::Int},
+    {ENTVAR(oldbuttons), FieldKind::Int},
+    {ENTVAR(groupinfo), FieldKind::Int},
+    {ENTVAR(iuser1), FieldKind::Int},
+    {ENTVAR(iuser2), FieldKind::Int},
+    {ENTVAR(iuser3), FieldKind::Int},
+    {ENTVAR(iuser4), FieldKind::Int},
+    {ENTVAR(fuser1), FieldKind::Float},
+    {ENTVAR(fuser2), FieldKind::Float},
+    {ENTVAR(fuser3), FieldKind::Float},
+    {ENTVAR(fuser4), FieldKind::Float},
+    {ENTVAR(vuser1), FieldKind::Vector},
+    {ENTVAR(vuser2), FieldKind::Vector},
+    {ENTVAR(vuser3), FieldKind::Vector},
+    {ENTVAR(vuser4), FieldKind::Vector},
+    {ENTVAR(euser1), FieldKind::Ref},
+    {ENTVAR(euser2), FieldKind::Ref},
+    {ENTVAR(euser3), FieldKind::Ref},
+    {ENTVAR(euser4), FieldKind::Ref},
+};
+
+#undef ENTVAR
+
+// The size that a field of each kind must have.
+constexpr bool SizeFitsKind(const EntityField &field) {
+    switch (field.kind) {
+    case FieldKind::Vector:
+    case FieldKind::VectorLength:
+    case FieldKind::Color: return field.iSize == sizeof(Vector);
+    case FieldKind::Ref: return field.iSize == sizeof(edict_t *);
+    case FieldKind::Bytes: return field.iSize >= 1 && field.iSize <= 4;
+    case FieldKind::Named: return field.iSize == sizeof(int) && field.decoder.pfnName != nullptr;
+    case FieldKind::FlagNames: return field.iSize == sizeof(int) && field.decoder.pBits != nullptr;
+    case FieldKind::FloatNote: return field.iSize == sizeof(float) && field.decoder.szNote != nullptr;
+    default: return field.iSize == 4;
+    }
+}
+
+// The table covers the record: every member once, in declaration order, with nothing between
+// two rows but alignment padding, and a size that suits the row's kind.
+constexpr bool FieldsCoverRecord() {
+    size_t iNext = 0;
+    for (const EntityField &field : kEntityFields) {
+        if (field.iOffset < iNext || field.iOffset - iNext >= alignof(void *)) return false;
+        if (!SizeFitsKind(field)) return false;
+        iNext = field.iOffset + field.iSize;
+    }
+    return sizeof(entvars_t) - iNext < alignof(entvars_t);
+}
+
+static_assert(std::size(kEntityFields) == 123, "one row for each of the 123 members of entvars_t");
+static_assert(FieldsCoverRecord(), "the rows follow entvars_t member by member");
+
+template <typename T>
+T FieldValue(const entvars_t &vars, const EntityField &field) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const char *>(&vars) + field.iOffset, sizeof(T));
+    return value;
+}
+
+float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
+float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
+
+// One ConsolePrintf for each field.
+void PrintEntityField(const entvars_t &vars, const EntityField &field) {
+    const char *szName = field.szName;
+    const double flTime = gpGlobals->time;
+    switch (field.kind) {
+    case FieldKind::String: {
+        const string_t iText = FieldValue<string_t>(vars, field);
+        ConsolePrintf("pEntity->v.%s = %d (\"%.*s\")\n", szName, iText, kMaxShownText, STRING(iText));
+        break;
+    }
+    case FieldKind::Vector: {
+        const Vector vec = FieldValue<Vector>(vars, field);
+        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f)\n", szName, vec.x, vec.y, vec.z);
+        break;
+    }
+    case FieldKind::VectorLength: {
+        const Vector vec = FieldValue<Vector>(vars, field);
+        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f\n", szName, vec.x,
+                      vec.y, vec.z, VectorLength(vec), VectorLength2D(vec));
+        break;
+    }
+    case FieldKind::Float:
+        ConsolePrintf("pEntity->v.%s = %.3f\n", szName, FieldValue<float>(vars, field));
+        break;
+    case FieldKind::FloatTime:
+        ConsolePrintf("pEntity->v.%s = %.3f (current time is %.3f)\n", szName, FieldValue<float>(vars, field),
+                      flTime);
+        break;
+    case FieldKind::IntTime:
+        ConsolePrintf("pEntity->v.%s = %d (current time is %.3f)\n", szName, FieldValue<int>(vars, field), flTime);
+        break;
+    case FieldKind::Int:
+        ConsolePrintf("pEntity->v.%s = %d\n", szName, FieldValue<int>(vars, field));
+        break;
+    case FieldKind::Named: {
+        const int iValue = FieldValue<int>(vars, field);
+        ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, field.decoder.pfnName(iValue));
+        break;
+    }
+    case FieldKind::Ref:
+        ConsolePrintf("pEntity->v.%s = %s\n", szName, EntityRefText(FieldValue<edict_t *>(vars, field)));
+        break;
+    case FieldKind::ModelName:
+        // The number indexes the model's own tables, which the plugin does not read: no name.
+        ConsolePrintf("pEntity->v.%s = %d (\"%s\")\n", szName, FieldValue<int>(vars, field), "");
+        break;
+    case FieldKind::FlagNames: {
+        const int iValue = FieldValue<int>(vars, field);
+        ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, FlagNamesText(iValue, *field.decoder.pBits));
+        break;
+    }
+    case FieldKind::BitDigits: {
+        const int iValue = FieldValue<int>(vars, field);
+        ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, BitDigitsText(iValue));
+        break;
+    }
+    case FieldKind::FloatNote:
+        ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, FieldValue<float>(vars, field), field.decoder.szNote);
+        break;
+    case FieldKind::Bytes: {
+        // "{a, b, c, d}": at most four bytes of three digits each.
+        char szBytes[32];
+        int iLength = std::snprintf(szBytes, sizeof(szBytes), "{");
+        const unsigned char *pBytes = reinterpret_cast<const unsigned char *>(&vars) + field.iOffset;
+        for (size_t i = 0; i < field.iSize; ++i)
+            iLength += std::snprintf(szBytes + iLength, sizeof(szBytes) - iLength, "%s%d", i > 0 ? ", " : "",
+                                     static_cast<int>(pBytes[i]));
+        std::snprintf(szBytes + iLength, sizeof(szBytes) - iLength, "}");
+        ConsolePrintf("pEntity->v.%s = %s\n", szName, szBytes);
+        break;
+    }
+    case FieldKind::Color: {
+        const Vector vec = FieldValue<Vector>(vars, field);
+        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) (RGB)\n", szName, vec.x, vec.y, vec.z);
+        break;
+    }
+    case FieldKind::Damage: {
+        const float flValue = FieldValue<float>(vars, field);
+        ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, flValue, TakeDamageName(flValue));
+        break;
+    }
+    case FieldKind::Hex: {
+        const int iValue = FieldValue<int>(vars, field);
+        ConsolePrintf("pEntity->v.%s = %d (0x%X)\n", szName, iValue, static_cast<unsigned int>(iValue));
+        break;
+    }
+    }
+}
+
+// The standard text-to-integer reading (blanks, sign, digits, the rest ignored, 0 without
+// digits), held to the int range.
+int ReadIndex(const char *szText) {
+    const long long iValue = std::strtoll(szText, nullptr, 10);
+    if (iValue > INT_MAX) return INT_MAX;
+    if (iValue < INT_MIN) return INT_MIN;
+    return static_cast<int>(iValue);
+}
+
+void PrintEntityVariables(edict_t *pEntity) {
+    ConsolePrintf("Printing out entity #%d variable information...\n", g_engfuncs.pfnIndexOfEdict(pEntity));
+    ConsolePrintf("(variable name = value (meaning))\n");
+    for (const EntityField &field : kEntityFields) PrintEntityField(pEntity->v, field);
+    if (IsMarkable(pEntity)) MarkEntity(pEntity);
+    ConsolePrintf("End of dump.\n");
+}
+
+}  // namespace
+
+void CmdPrintent() {
+    const char *szCommand = g_engfuncs.pfnCmd_Argv(0);
+    const char *szArgument = g_engfuncs.pfnCmd_Argv(1);
+    if (szArgument[0] == '\0') {
+        ConsolePrintf("Usage: \"%s INDEX_OF_ENTITY\"\n", szCommand);
+        return;
+    }
+    if (std::strlen(szArgument) >= static_cast<size_t>(kArgumentSize)) {
+        ConsolePrintf("%s: entity index too long (more than %d characters)\n", szCommand, kArgumentSize - 1);
+        return;
+    }
+    char szIndex[kArgumentSize];
+    std::snprintf(szIndex, sizeof(szIndex), "%s", szArgument);
+
+    const int iIndex = ReadIndex(szIndex);
+    edict_t *pEntity = nullptr;
+    if (iIndex == 0) {
+        pEntity = pWorldEntity;  // offset 0: the validity test would refuse the world
+    } else {
+        pEntity = g_engfuncs.pfnPEntityOfEntIndex(iIndex);
+        if (!IsValidEntity(pEntity)) pEntity = nullptr;
+    }
+    if (pEntity == nullptr) {
+        ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
+        return;
+    }
+    PrintEntityVariables(pEntity);
+}
