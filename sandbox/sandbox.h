@@ -144,6 +144,13 @@ public:
     void GameSay(int senderIndex, const std::string &text);  // a chat line to every client
     void GameAlert(ALERT_TYPE type, const std::string &text);
     edict_t *GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys);
+    // The game sends one message through the host, field by field; target -1 is none.
+    void GameSend(const Message &message);
+    // Engine: saves every entity in use through the game (the save is kept in memory), and
+    // restores the saved entities, removing those spawned since. Give false, with a console
+    // line, when there is no map or no save of this map.
+    bool SaveGame();
+    bool LoadGame();
 
     // Records a fault: a real engine or host would crash, drop a message or leak here.
     void Fault(const char *fmt, ...)
@@ -194,6 +201,8 @@ public:
     bool active = false;              // the game was activated after the map's spawns
     std::string mapName;
     MapData map;
+    std::string savedMap;  // the last save: its map and, per entity, its index and the game's data
+    std::vector<std::pair<int, std::vector<unsigned char>>> savedEntities;
 
     // Host.
     PluginSlot plugin;

@@ -263,6 +263,7 @@ void Server::RunFrames(int count) {
             e->v.nextthink = 0.0f;
             engineToGame.pfnThink(e);
         }
+        TouchTriggers(*this);
         for (int i = 1; i <= options.maxClients; ++i)
             if (clients[i].connected) engineToGame.pfnPlayerPostThink(&edicts[i]);
     }

@@ -14,6 +14,8 @@ namespace {
 
 const char *Str(string_t s) { return S().String(s); }
 
+constexpr int kHudPrintNotify = 1;  // TextMsg destination: the notify area
+
 bool StartsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 Vector ReadVector(const char *text) {
@@ -107,10 +109,51 @@ void Think(edict_t *pent) {
 }
 
 void Use(edict_t *, edict_t *) {}
-void Touch(edict_t *, edict_t *) {}
+
+bool IsItem(const char *classname) {
+    return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");
+}
+
+// A player picks up an item it touches: the item goes away, and a health kit heals up to the
+// player's maximum, which the player's HUD is told.
+void Touch(edict_t *pentTouched, edict_t *pentOther) {
+    enginefuncs_t &e = GameEngine();
+    if (!(pentOther->v.flags & FL_CLIENT) || !IsItem(Str(pentTouched->v.classname))) return;
+    if (std::strcmp(Str(pentTouched->v.classname), "item_healthkit") == 0) {
+        entvars_t &v = pentOther->v;
+        v.health = v.health + 25.0f > v.max_health ? v.max_health : v.health + 25.0f;
+        e.pfnMessageBegin(MSG_ONE, S().UserMsgId("Health"), nullptr, pentOther);
+        e.pfnWriteByte(static_cast<int>(v.health));
+        e.pfnMessageEnd();
+    }
+    e.pfnRemoveEntity(pentTouched);
+}
+
 void Blocked(edict_t *, edict_t *) {}
-void Save(edict_t *, SAVERESTOREDATA *) {}
-int Restore(edict_t *, SAVERESTOREDATA *, int) { return 1; }
+
+// The game's saved data of an entity is its variables, written and read whole.
+void Save(edict_t *pent, SAVERESTOREDATA *pSaveData) {
+    if (pSaveData == nullptr || pSaveData->pWrite == nullptr) {
+        S().Fault("pfnSave given no save data to write");
+        return;
+    }
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&pent->v);
+    pSaveData->pWrite->insert(pSaveData->pWrite->end(), bytes, bytes + sizeof(entvars_t));
+}
+
+int Restore(edict_t *pent, SAVERESTOREDATA *pSaveData, int) {
+    if (pSaveData == nullptr || pSaveData->pRead == nullptr ||
+        pSaveData->pRead->size() < pSaveData->readPos + sizeof(entvars_t)) {
+        S().Fault("pfnRestore given no saved data to read");
+        return 0;
+    }
+    std::memcpy(static_cast<void *>(&pent->v), pSaveData->pRead->data() + pSaveData->readPos, sizeof(entvars_t));
+    pSaveData->readPos += sizeof(entvars_t);
+    pent->v.pContainingEntity = pent;
+    // Linked again where it stood; the world is never linked.
+    if (std::strcmp(Str(pent->v.classname), "worldspawn") != 0) GameEngine().pfnSetOrigin(pent, pent->v.origin.Base());
+    return 0;
+}
 
 // The box is the entity's extent moved out by one unit on every side.
 void SetAbsBox(edict_t *pent) {
@@ -121,6 +164,28 @@ void SetAbsBox(edict_t *pent) {
 
 qboolean ClientConnect(edict_t *, const char *, const char *, char *) { return 1; }
 void ClientDisconnect(edict_t *pEntity) { pEntity->v.solid = SOLID_NOT; }
+
+// What a game tells a player that joins: its HUD is set up and reset, its health shown, and
+// every player is told who joined (a name cut to the 31 characters a player name can have).
+void SendJoinMessages(edict_t *pent) {
+    enginefuncs_t &e = GameEngine();
+    Server &sv = S();
+    e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("InitHUD"), nullptr, pent);
+    e.pfnMessageEnd();
+    e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("ResetHUD"), nullptr, pent);
+    e.pfnWriteByte(0);
+    e.pfnMessageEnd();
+    e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("Health"), nullptr, pent);
+    e.pfnWriteByte(static_cast<int>(pent->v.health));
+    e.pfnMessageEnd();
+    char name[32];
+    std::snprintf(name, sizeof(name), "%s", Str(pent->v.netname));
+    e.pfnMessageBegin(MSG_ALL, sv.UserMsgId("TextMsg"), nullptr, nullptr);
+    e.pfnWriteByte(kHudPrintNotify);
+    e.pfnWriteString("#Game_connected");
+    e.pfnWriteString(name);
+    e.pfnMessageEnd();
+}
 
 void ClientPutInServer(edict_t *pent) {
     enginefuncs_t &e = GameEngine();
@@ -152,6 +217,7 @@ void ClientPutInServer(edict_t *pent) {
     SetSizeOf(pent, Vector(-kPlayerHalfWidth, -kPlayerHalfWidth, -kPlayerHalfHeight),
               Vector(kPlayerHalfWidth, kPlayerHalfWidth, kPlayerHalfHeight));
     e.pfnSetOrigin(pent, v.origin.Base());
+    SendJoinMessages(pent);
 }
 
 void ServerActivate(edict_t *, int, int) {}
@@ -163,6 +229,24 @@ const char *GetGameDescription() { return "Quorbex Sandbox Game"; }
 char PM_FindTextureType(char *) { return 'C'; }
 
 }  // namespace
+
+void Server::GameSend(const Message &m) {
+    enginefuncs_t &e = GameEngine();
+    e.pfnMessageBegin(m.dest, m.type, m.hasOrigin ? m.origin.Base() : nullptr, m.target >= 0 ? Edict(m.target) : nullptr);
+    for (const MessageField &f : m.fields) {
+        switch (f.kind) {
+            case MessageField::Byte: e.pfnWriteByte(f.i); break;
+            case MessageField::Char: e.pfnWriteChar(f.i); break;
+            case MessageField::Short: e.pfnWriteShort(f.i); break;
+            case MessageField::Long: e.pfnWriteLong(f.i); break;
+            case MessageField::Angle: e.pfnWriteAngle(f.f); break;
+            case MessageField::Coord: e.pfnWriteCoord(f.f); break;
+            case MessageField::String: e.pfnWriteString(f.s.c_str()); break;
+            case MessageField::Entity: e.pfnWriteEntity(f.i); break;
+        }
+    }
+    e.pfnMessageEnd();
+}
 
 void FillGameTable(DLL_FUNCTIONS *t) {
     *t = DLL_FUNCTIONS{};

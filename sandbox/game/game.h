@@ -3,12 +3,27 @@
 // game DLL behind Metamod does, so the plugin's engine hooks see its calls.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "../sandbox.h"
+
+// The engine's save data as the sandbox passes it to the game: a save writes the entity's
+// bytes to pWrite; a restore reads them from pRead, starting at readPos.
+struct SAVERESTOREDATA {
+    std::vector<unsigned char> *pWrite = nullptr;
+    const std::vector<unsigned char> *pRead = nullptr;
+    size_t readPos = 0;
+};
 
 namespace sb {
 
 // The engine table the game uses: the host's routed table.
 enginefuncs_t &GameEngine();
+
+// The engine's touches at each frame: every trigger whose box meets the box of a solid entity
+// is touched by it (the game's Touch through the host).
+void TouchTriggers(Server &server);
 
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;

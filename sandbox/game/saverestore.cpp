@@ -1,0 +1,63 @@
+// Saving and restoring a game, as the engine does it: each entity in use is handed to the
+// game's Save with the engine's save data, and on a load each saved entity is handed back to
+// the game's Restore; entities spawned since the save are removed. The save lives in memory.
+#include "../engine/internal.h"
+#include "game.h"
+
+namespace sb {
+
+namespace {
+
+bool Saveable(const edict_t &e) { return !e.free && e.v.classname != 0; }
+
+}  // namespace
+
+bool Server::SaveGame() {
+    if (mapName.empty()) {
+        Print("save: no map is running\n");
+        return false;
+    }
+    savedMap = mapName;
+    savedEntities.clear();
+    for (int i = 0; i < globals.maxEntities; ++i) {
+        if (!Saveable(edicts[i])) continue;
+        savedEntities.emplace_back(i, std::vector<unsigned char>());
+        SAVERESTOREDATA data;
+        data.pWrite = &savedEntities.back().second;
+        engineToGame.pfnSave(&edicts[i], &data);
+    }
+    return true;
+}
+
+bool Server::LoadGame() {
+    if (savedEntities.empty() || savedMap != mapName) {
+        Print(savedEntities.empty() ? "load: no saved game\n" : "load: the saved game is of map " + savedMap + "\n");
+        return false;
+    }
+    // Entities that were not saved did not exist then.
+    std::vector<bool> saved(globals.maxEntities, false);
+    for (const auto &entry : savedEntities) saved[entry.first] = true;
+    for (int i = globals.maxClients + 1; i < globals.maxEntities; ++i) {
+        if (saved[i] || edicts[i].free) continue;
+        ClearEdict(&edicts[i]);
+        edicts[i].free = 1;
+        edicts[i].freetime = globals.time;
+    }
+    for (const auto &entry : savedEntities) {
+        const int i = entry.first;
+        // A client that has left since the save is not brought back.
+        if (i >= 1 && i <= globals.maxClients && !IsConnected(i)) continue;
+        edict_t *e = &edicts[i];
+        if (e->free) {
+            e->free = 0;
+            e->serialnumber++;
+        }
+        ClearEdict(e);
+        SAVERESTOREDATA data;
+        data.pRead = &entry.second;
+        engineToGame.pfnRestore(e, &data, 0);
+    }
+    return true;
+}
+
+}  // namespace sb

@@ -1,0 +1,33 @@
+// The engine's touches: at each frame, every trigger (items, trigger brushes) whose box meets
+// the box of a solid entity is touched by that entity, as an engine does when it links a
+// moving entity. The call goes to the game through the host, so the plugin sees it.
+#include "../engine/internal.h"
+#include "game.h"
+
+namespace sb {
+
+namespace {
+
+// Boxes that share a face or an edge count as meeting, as in an engine's link check.
+bool BoxesMeet(const entvars_t &a, const entvars_t &b) {
+    return a.absmin.x <= b.absmax.x && b.absmin.x <= a.absmax.x && a.absmin.y <= b.absmax.y &&
+           b.absmin.y <= a.absmax.y && a.absmin.z <= b.absmax.z && b.absmin.z <= a.absmax.z;
+}
+
+bool InWorld(const edict_t &e) { return !e.free && e.v.classname != 0; }
+
+}  // namespace
+
+void TouchTriggers(Server &sv) {
+    for (int t = 1; t < sv.globals.maxEntities; ++t) {
+        edict_t *trigger = &sv.edicts[t];
+        if (!InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;
+        for (int o = 1; o < sv.globals.maxEntities && InWorld(*trigger); ++o) {
+            edict_t *other = &sv.edicts[o];
+            if (o == t || !InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) continue;
+            if (BoxesMeet(trigger->v, other->v)) sv.engineToGame.pfnTouch(trigger, other);
+        }
+    }
+}
+
+}  // namespace sb
