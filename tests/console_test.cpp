@@ -1,0 +1,84 @@
+// The quorbex-sandbox program driven as a user drives it from a script or a pipe.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "support/fixture.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace qt {
+namespace {
+
+#if defined(QUORBEX_SANDBOX_PROGRAM)
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+// Runs the program with the script's lines on standard input; the result is its exit status.
+RunResult RunSandbox(const std::string &script, const std::string &options = "--no-startup") {
+    std::string dir = TempDir();
+    std::string input = dir + "/input.txt";
+    std::ofstream(input, std::ios::binary) << script;
+    std::string command = std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" " + options + " < \"" + input + "\" 2>&1";
+    RunResult result{-1, ""};
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
+    RunResult r = RunSandbox(
+        "hook_alert 1\n"
+        "alert 3 careful there\n"
+        "hook_alert\n"
+        "connect Bob 10.0.0.2:27005\n"
+        "status\n"
+        "no_such_thing\n"
+        "meta list\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Quorbex: plugin attaching\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] ALERT MESSAGE (at_warning): careful there\n"));
+    EXPECT_THAT(r.output, HasSubstr("\"hook_alert\" is \"1\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("#2 \"Bob\" 10.0.0.2:27005"));
+    EXPECT_THAT(r.output, HasSubstr("Unknown command: no_such_thing\n"));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+}
+
+TEST(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourRuns) {
+    RunResult r = RunSandbox("echo before\nquit\necho after\n", "");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("---- Quorbex sandbox: a tour ----"));
+    EXPECT_THAT(r.output, HasSubstr("before\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("after\n")));
+}
+
+TEST(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
+    // A model precached after the map has spawned is a fatal engine error: on a level without
+    // items, a weapon spawned later needs a model nobody precached.
+    RunResult r = RunSandbox("spawn weapon_crowbar origin \"0 0 0\"\n",
+                             "--no-startup --map \"" + FixturePath("console/bare.map") + "\"");
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[FAULT] "));
+}
+
+TEST(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
+    RunResult r = RunSandbox("traceline\nstatus\n", "--no-startup --dedicated");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("traceline: only works from a local client console\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
+}
+
+#endif
+
+}  // namespace
+}  // namespace qt
