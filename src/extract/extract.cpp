@@ -89,9 +89,10 @@ bool StaysInside(const char *name) {
     }
 }
 
-// The game directory's name must be one plain folder below the current directory.
+// The game directory's name must be one plain folder below the current directory: not empty,
+// not only dots and spaces, no drive.
 bool IsUsableGameDir(const char *name) {
-    if (name[0] == '\0' || std::strchr(name, ':') != nullptr) return false;
+    if (std::strchr(name, ':') != nullptr) return false;
     for (const char *p = name; *p; ++p)
         if (*p != '.' && *p != ' ') return true;
     return false;

@@ -1,0 +1,331 @@
+// extract: copies out of the engine's file cache into the game directory, the name rules, the
+// refusals, and the report of a failed write. No test connects a local client: extract works
+// from the server console alone.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "sandbox/fs/pak.h"
+#include "support/fixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A map file with every byte value, line ends and zeros among them.
+std::string BinaryBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+const std::string kTestBsp = BinaryBytes(3000);
+
+// The server runs in a fresh folder (its current directory), which holds the game directory.
+class ExtractTest : public SandboxTest {
+protected:
+    fs::path root;
+    fs::path previous;
+
+    void SetUp() override {
+        root = TempDir();
+        previous = fs::current_path();
+        fs::current_path(root);
+    }
+    void TearDown() override {
+        SandboxTest::TearDown();
+        fs::current_path(previous);
+    }
+
+    // Makes root/folder with a maps folder and a pak0.pak of the files, tells the engine to
+    // report the game directory as `reported`, and starts the server.
+    void StartGame(const std::vector<sb::PakFile> &files, const std::string &reported = "mygame",
+                   const std::string &folder = "mygame") {
+        fs::create_directories(root / folder / "maps");
+        std::string error;
+        ASSERT_TRUE(sb::WritePak((root / folder / "pak0.pak").string(), files, &error)) << error;
+        options.gameDirName = reported;
+        options.gameDirPath = (root / folder).string();
+        Start(false);  // extract needs no map
+    }
+    void StartGame() { StartGame({{"maps/test.bsp", kTestBsp}}); }
+
+    // Runs the command as its words (no console parsing), giving its console lines.
+    std::vector<std::string> Extract(const std::vector<std::string> &words) {
+        sv().TakeConsole();
+        EXPECT_TRUE(sv().ExecWords(words));
+        return Lines(sv().TakeConsole());
+    }
+
+    std::string Disk(const std::string &relative) { return ReadFile((root / relative).string()); }
+    bool Exists(const std::string &relative) { return fs::exists(root / relative); }
+
+    // Every path under the server's folder with its size, to show that nothing was written.
+    std::set<std::string> Tree() {
+        std::set<std::string> out;
+        for (const auto &entry : fs::recursive_directory_iterator(root))
+            out.insert(entry.path().string() + (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : ""));
+        return out;
+    }
+};
+
+std::string Dumped(const std::string &cacheName) {
+    return "File '" + cacheName + "' dumped from the PAK/Steam cache to disk.";
+}
+
+// ---- The game directory's name ----
+
+struct GameDirCase {
+    const char *reported;  // what pfnGetGameDir writes
+    const char *folder;    // the folder the copy lands in; null when extract must refuse
+    const char *refusal;   // the line of a refusal
+};
+void PrintTo(const GameDirCase &c, std::ostream *os) { *os << "game directory \"" << c.reported << "\""; }
+
+class GameDirTest : public ExtractTest, public ::testing::WithParamInterface<GameDirCase> {};
+
+TEST_P(GameDirTest, CopyLandsInTheLastComponent) {
+    const GameDirCase &c = GetParam();
+    StartGame({{"maps/test.bsp", kTestBsp}}, c.reported, c.folder ? c.folder : "game");
+    if (c.folder) {
+        EXPECT_THAT(Extract({"extract", "maps/test.bsp"}), ElementsAre(Dumped("maps/test.bsp")));
+        EXPECT_EQ(Disk(std::string(c.folder) + "/maps/test.bsp"), kTestBsp);
+    } else {
+        const std::set<std::string> before = Tree();
+        EXPECT_THAT(Extract({"extract", "maps/test.bsp"}), ElementsAre(c.refusal));
+        EXPECT_EQ(Tree(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GameDirTest,
+    ::testing::Values(GameDirCase{"mygame", "mygame", nullptr},
+                      GameDirCase{"C:\\Games\\hlds\\mygame", "mygame", nullptr},
+                      GameDirCase{"/srv/hlds/mygame/", "mygame", nullptr},
+                      GameDirCase{"\\\\server\\hlds\\mygame\\\\", "mygame", nullptr},
+                      GameDirCase{"/srv/hlds\\mygame", "mygame", nullptr},
+                      GameDirCase{"m", "m", nullptr},
+                      GameDirCase{"m/", "m", nullptr},
+                      GameDirCase{"/m", "m", nullptr},
+                      GameDirCase{"", nullptr, "extract: unusable game directory name ''."},
+                      GameDirCase{"/", nullptr, "extract: unusable game directory name ''."},
+                      GameDirCase{"\\//\\", nullptr, "extract: unusable game directory name ''."},
+                      GameDirCase{"/srv/hlds/..", nullptr, "extract: unusable game directory name '..'."},
+                      GameDirCase{"/srv/hlds/.", nullptr, "extract: unusable game directory name '.'."},
+                      GameDirCase{"C:\\", nullptr, "extract: unusable game directory name 'C:'."}));
+
+// ---- Targets ----
+
+TEST_F(ExtractTest, SecondArgumentNamesTheTargetAndTheLineNamesTheCacheFile) {
+    StartGame();
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp", "maps/copy.bsp"}), ElementsAre(Dumped("maps/test.bsp")));
+    EXPECT_EQ(Disk("mygame/maps/copy.bsp"), kTestBsp);
+    EXPECT_FALSE(Exists("mygame/maps/test.bsp"));
+}
+
+TEST_F(ExtractTest, SecondExtractOfTheSameFileIsRefused) {
+    StartGame();
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp"}), ElementsAre(Dumped("maps/test.bsp")));
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp"}),
+                ElementsAre("mygame/maps/test.bsp: file already exists outside the PAK/Steam cache.",
+                            "Please specify another filename as 2nd argument."));
+    EXPECT_EQ(Disk("mygame/maps/test.bsp"), kTestBsp);
+}
+
+TEST_F(ExtractTest, ExistingFileIsNeverOverwritten) {
+    StartGame();
+    std::ofstream(root / "mygame/maps/mine.bsp", std::ios::binary) << "my own";
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp", "maps/mine.bsp"}),
+                ElementsAre("mygame/maps/mine.bsp: file already exists outside the PAK/Steam cache.",
+                            "Please specify another filename as 2nd argument."));
+    EXPECT_EQ(Disk("mygame/maps/mine.bsp"), "my own");
+}
+
+TEST_F(ExtractTest, MissingFolderFailsAndNoFolderIsMade) {
+    StartGame();
+    const std::set<std::string> before = Tree();
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp", "newdir/test.bsp"}),
+                ElementsAre("extract: failure creating the new file 'mygame/newdir/test.bsp' on disk.",
+                            "Ensure the target directory already exists."));
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(ExtractTest, ZeroLengthFileGivesAnEmptyCopy) {
+    StartGame({{"maps/empty.cfg", ""}});
+    EXPECT_THAT(Extract({"extract", "maps/empty.cfg"}), ElementsAre(Dumped("maps/empty.cfg")));
+    ASSERT_TRUE(Exists("mygame/maps/empty.cfg"));
+    EXPECT_EQ(fs::file_size(root / "mygame/maps/empty.cfg"), 0u);
+}
+
+// A cache name that climbs out may still be copied under a safe target name.
+TEST_F(ExtractTest, CacheNameOutsideIsCopiedUnderASafeTarget) {
+    StartGame({{"../outside.txt", "packed"}});
+    EXPECT_THAT(Extract({"extract", "../outside.txt", "maps/outside.txt"}), ElementsAre(Dumped("../outside.txt")));
+    EXPECT_EQ(Disk("mygame/maps/outside.txt"), "packed");
+    EXPECT_FALSE(Exists("outside.txt"));
+}
+
+// Composed path of exactly 127 characters: "mygame/" and a target of 120.
+TEST_F(ExtractTest, TargetPathOfTheFullLengthIsWritten) {
+    StartGame();
+    const std::string target = "maps/" + std::string(115, 'a');
+    ASSERT_EQ(std::string("mygame/" + target).size(), 127u);
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp", target}), ElementsAre(Dumped("maps/test.bsp")));
+    EXPECT_EQ(Disk("mygame/" + target), kTestBsp);
+}
+
+// ---- Refusals: one line, nothing written, nothing left lent ----
+
+struct RefusalCase {
+    const char *what;
+    std::vector<std::string> words;
+    std::vector<std::string> lines;
+};
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.what; }
+
+class RefusalTest : public ExtractTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, PrintsItsLineAndWritesNothing) {
+    const RefusalCase &c = GetParam();
+    StartGame({{"maps/test.bsp", kTestBsp}, {"../escape.txt", "packed"}, {"maps/../../escape.txt", "packed"}});
+    const std::set<std::string> before = Tree();
+    EXPECT_THAT(Extract(c.words), ElementsAreArray(c.lines));
+    EXPECT_EQ(Tree(), before);
+}
+
+const std::string k128(128, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"no argument", {"extract"}, {"extract: must specify file to extract."}},
+        RefusalCase{"command as typed", {"EXTRACT"}, {"EXTRACT: must specify file to extract."}},
+        RefusalCase{"empty first argument", {"extract", "", "maps/x.bsp"}, {"extract: must specify file to extract."}},
+        RefusalCase{"not in the cache",
+                    {"extract", "maps/none.bsp"},
+                    {"maps/none.bsp: file not found in the running PAK/Steam cache."}},
+        RefusalCase{"parent target",
+                    {"extract", "maps/test.bsp", "../escape.bsp"},
+                    {"extract: target '../escape.bsp' is outside the game directory."}},
+        RefusalCase{"parent inside the target",
+                    {"extract", "maps/test.bsp", "maps/../../escape.bsp"},
+                    {"extract: target 'maps/../../escape.bsp' is outside the game directory."}},
+        RefusalCase{"parent with backslashes",
+                    {"extract", "maps/test.bsp", "maps\\..\\..\\escape.bsp"},
+                    {"extract: target 'maps\\..\\..\\escape.bsp' is outside the game directory."}},
+        RefusalCase{"parent as Windows trims it",
+                    {"extract", "maps/test.bsp", ".. /escape.bsp"},
+                    {"extract: target '.. /escape.bsp' is outside the game directory."}},
+        RefusalCase{"bare parent", {"extract", "maps/test.bsp", ".."}, {"extract: target '..' is outside the game directory."}},
+        RefusalCase{"absolute target",
+                    {"extract", "maps/test.bsp", "/tmp/escape.bsp"},
+                    {"extract: target '/tmp/escape.bsp' is outside the game directory."}},
+        RefusalCase{"rooted backslash target",
+                    {"extract", "maps/test.bsp", "\\escape.bsp"},
+                    {"extract: target '\\escape.bsp' is outside the game directory."}},
+        RefusalCase{"drive target",
+                    {"extract", "maps/test.bsp", "C:escape.bsp"},
+                    {"extract: target 'C:escape.bsp' is outside the game directory."}},
+        RefusalCase{"cache name as a parent target",
+                    {"extract", "../escape.txt"},
+                    {"extract: target '../escape.txt' is outside the game directory."}},
+        RefusalCase{"cache name climbing out of a folder",
+                    {"extract", "maps/../../escape.txt"},
+                    {"extract: target 'maps/../../escape.txt' is outside the game directory."}},
+        RefusalCase{"cache name too long", {"extract", k128}, {"extract: file name longer than 127 characters."}},
+        RefusalCase{"target name too long",
+                    {"extract", "maps/test.bsp", k128},
+                    {"extract: target name longer than 127 characters."}},
+        RefusalCase{"cache name too long for the default target",
+                    {"extract", k128, "maps/short.bsp"},
+                    {"extract: file name longer than 127 characters."}},
+        RefusalCase{"target path too long",
+                    {"extract", "maps/test.bsp", "maps/" + std::string(116, 'a')},
+                    {"extract: target path 'mygame/maps/" + std::string(116, 'a') + "' longer than 127 characters."}}));
+
+TEST_F(ExtractTest, OverlongGameDirectoryIsRefused) {
+    StartGame({{"maps/test.bsp", kTestBsp}}, "/srv/" + std::string(130, 'g'), "game");
+    const std::set<std::string> before = Tree();
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp"}),
+                ElementsAre("extract: game directory name longer than 127 characters."));
+    EXPECT_EQ(Tree(), before);
+    // The sandbox's engine breaks its own contract here; that is the case under test.
+    EXPECT_THAT(TakeFaults(), ElementsAre(::testing::HasSubstr("overruns the 128-character buffer")));
+}
+
+// ---- A write that falls short ----
+
+#if !defined(_WIN32)
+// The extract runs in a child process whose file-size limit cuts the write short; the child
+// hands back the console text and the number of buffers still lent.
+TEST_F(ExtractTest, ShortWriteIsReportedAndThePartialFileRemoved) {
+    const std::string big = BinaryBytes(256 * 1024);
+    StartGame({{"maps/big.bsp", big}});
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        sv().TakeConsole();
+        sv().ExecWords({"extract", "maps/big.bsp"});
+        const std::string report = std::to_string(sv().lentBuffers.size()) + "\n" + sv().TakeConsole();
+        const ssize_t written = write(fds[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string report;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) report.append(chunk, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_THAT(Lines(report),
+                ElementsAre("0", "extract: failure writing the new file 'mygame/maps/big.bsp' on disk; the partial "
+                                 "file was removed."));
+    EXPECT_FALSE(Exists("mygame/maps/big.bsp"));
+    // Without the limit the same copy goes through.
+    EXPECT_THAT(Extract({"extract", "maps/big.bsp"}), ElementsAre(Dumped("maps/big.bsp")));
+    EXPECT_EQ(Disk("mygame/maps/big.bsp"), big);
+}
+#endif
+
+// ---- The sandbox's sample game ----
+
+TEST_F(ExtractTest, SampleGameFilesComeOutByteForByte) {
+    const fs::path sample = fs::path(QUORBEX_SOURCE_DIR) / "sandbox/gamedir";
+    fs::create_directories(root / "valve");
+    fs::copy(sample / "valve/pak0.pak", root / "valve/pak0.pak");
+    fs::create_directories(root / "valve/maps");
+    options.gameDirPath = (root / "valve").string();
+    Start(false);
+    const char *files[] = {"maps/test.bsp", "scripts/quorbex.txt", "sound/quorbex/beep.wav"};
+    for (const char *name : files) {
+        const std::string target = fs::path(name).filename().string();
+        EXPECT_THAT(Extract({"extract", name, target}), ElementsAre(Dumped(name)));
+        EXPECT_EQ(Disk("valve/" + target), ReadFile((sample / "sources/pak0" / name).string())) << name;
+    }
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp"}), ElementsAre(Dumped("maps/test.bsp")));
+    EXPECT_EQ(Disk("valve/maps/test.bsp"), ReadFile((sample / "sources/pak0/maps/test.bsp").string()));
+}
+
+}  // namespace
+}  // namespace qt
