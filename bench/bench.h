@@ -1,0 +1,64 @@
+// The benchmark program's shared parts: the run settings, the timer, the servers it builds and
+// the report it prints. Each benchmark is one function of its own file.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+
+namespace qb {
+
+struct Settings {
+    bool smoke = false;      // one short round of everything: checks that it runs, nothing more
+    bool callgrind = false;  // only the hook loops, with callgrind's collection around each
+    std::string only;        // run the benchmarks whose name contains this; empty: all
+    std::string workDir;     // scratch folder for logs, game directories and copies
+};
+
+extern Settings g_settings;
+
+// Which library the host loads, if any.
+enum class Variant { None, Null, Quorbex };
+const char *VariantName(Variant v);
+
+// The repetitions of a measurement: best-of-N rounds, fewer in smoke mode.
+int Rounds(int full);
+// Iterations of a loop, cut to a handful in smoke mode.
+long Count(long full);
+
+double Now();  // seconds, steady clock
+
+// A server with the variant loaded, the engine's console variables padded to a realistic list
+// (kCvarsBefore registered before the plugin, as the engine's own, and kCvarsAfter after it, as
+// a game DLL's at its init), and optionally a map.
+constexpr int kCvarsBefore = 200;
+constexpr int kCvarsAfter = 200;
+std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options);
+
+// A map source with a world, a player start and `count` point entities of the classes given
+// in turn, spread over a grid inside the world's box.
+std::string GridMap(int count, const std::vector<std::string> &classes);
+
+// Throws away what the server recorded (console, chat, beams, messages), so long loops keep a
+// flat memory; fails the run on any fault.
+void Drain(sb::Server &server, const char *where);
+
+// A row of the report: a name, a measured value with its unit, and an optional note.
+void Report(const std::string &bench, const std::string &what, double value, const char *unit,
+            const std::string &note = "");
+void Heading(const std::string &title);
+[[noreturn]] void Fail(const std::string &why);
+
+// The benchmarks.
+void BenchHooks();
+void BenchFrame();
+void BenchLogfile();
+void BenchListing();
+void BenchExtract();
+void BenchMemory();
+void CallgrindHooks();
+
+}  // namespace qb

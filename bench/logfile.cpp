@@ -1,0 +1,87 @@
+// Tracing throughput with a log file: think lines per second at hook_dispatch 2 with `logfile`
+// set (each line printed on the server console and appended to the file, which is opened and
+// closed for each line), against a plain loop that does only the open, append and close of the
+// very same lines. The ratio is the share of the file's own limit that the plugin reaches.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench.h"
+
+namespace qb {
+
+namespace {
+
+std::string LogPath() { return g_settings.workDir + "/trace.log"; }
+
+double TimeTracing(long lines, std::string *pLine) {
+    sb::Options options;
+    auto server = MakeServer(Variant::Quorbex, options);
+    sb::Server &sv = *server;
+    if (!sv.LoadMapText(GridMap(1, {"monster_bench"}), "logfile")) Fail("logfile: map did not load");
+    edict_t *pMonster = nullptr;
+    for (int i = sv.options.maxClients + 1; i < sv.globals.maxEntities && !pMonster; ++i)
+        if (!sv.Edict(i)->free && std::string(sv.String(sv.Edict(i)->v.classname)) == "monster_bench")
+            pMonster = sv.Edict(i);
+    if (pMonster == nullptr) Fail("logfile: no monster");
+    std::filesystem::remove(LogPath());
+    sv.SetCvar("hook_dispatch", "2");
+    sv.SetCvar("logfile", LogPath());
+    Drain(sv, "logfile setup");
+    std::filesystem::remove(LogPath());
+
+    auto think = sv.engineToGame.pfnThink;
+    const double start = Now();
+    for (long i = 0; i < lines; ++i) {
+        think(pMonster);
+        if ((i & 1023) == 1023) sv.TakeConsole();
+    }
+    const double seconds = Now() - start;
+    Drain(sv, "logfile");
+
+    char line[128];
+    std::snprintf(line, sizeof(line), "QUORBEX (HUD): Entity %d (\"monster_bench\") THINKS\n", sv.IndexOf(pMonster));
+    *pLine = line;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(LogPath(), ec);
+    if (ec || size != pLine->size() * static_cast<size_t>(lines)) Fail("logfile: the log does not hold every line");
+    return seconds;
+}
+
+// The mandated limit: open for appending, write the line, close; nothing else.
+double TimePlain(long lines, const std::string &line) {
+    std::filesystem::remove(LogPath());
+    const std::string path = LogPath();
+    const char *tag = "QUORBEX (HUD): ";
+    const std::string text = line.substr(std::char_traits<char>::length(tag));
+    const double start = Now();
+    for (long i = 0; i < lines; ++i) {
+        FILE *f = std::fopen(path.c_str(), "a");
+        if (f == nullptr) Fail("logfile: cannot open " + path);
+        std::fprintf(f, "%s%s", tag, text.c_str());
+        std::fclose(f);
+    }
+    return Now() - start;
+}
+
+}  // namespace
+
+void BenchLogfile() {
+    Heading("3. tracing throughput with a log file (best of rounds)");
+    const long lines = Count(20000);
+    const int rounds = Rounds(5);
+    double bestTrace = 1e30, bestPlain = 1e30;
+    std::string line;
+    for (int r = 0; r < rounds; ++r) {
+        double t = TimeTracing(lines, &line);
+        if (t < bestTrace) bestTrace = t;
+        t = TimePlain(lines, line);
+        if (t < bestPlain) bestPlain = t;
+    }
+    std::filesystem::remove(LogPath());
+    Report("logfile", "quorbex, think lines traced to console and log", lines / bestTrace, "lines/s");
+    Report("logfile", "plain open-append-close of the same lines", lines / bestPlain, "lines/s");
+    Report("logfile", "quorbex / plain (goal: at least 0.8)", bestPlain / bestTrace, "ratio");
+}
+
+}  // namespace qb

@@ -1,0 +1,141 @@
+// quorbex_bench: the plugin's cost on a running (sandbox) server, each figure a ratio against
+// a baseline measured in the same process and the same run.
+//
+//   quorbex_bench [--smoke] [--only NAME] [--workdir DIR]
+//   quorbex_bench --callgrind   (under valgrind --tool=callgrind; see bench/callgrind.sh)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "bench.h"
+
+namespace qb {
+
+Settings g_settings;
+
+const char *VariantName(Variant v) {
+    switch (v) {
+    case Variant::None: return "no plugin";
+    case Variant::Null: return "null plugin";
+    case Variant::Quorbex: return "quorbex";
+    }
+    return "?";
+}
+
+int Rounds(int full) { return g_settings.smoke ? 1 : full; }
+long Count(long full) { return g_settings.smoke ? (full < 8 ? full : 8) : full; }
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// Console variables standing for the engine's and a game DLL's own, with names of the usual
+// prefixes, so that a lookup compares against many names before it finds the plugin's.
+cvar_t gPadding[kCvarsBefore + kCvarsAfter];
+char szPaddingNames[kCvarsBefore + kCvarsAfter][32];
+
+void RegisterPadding(sb::Server &server, int from, int to) {
+    static const char *const kPrefixes[] = {"sv_", "mp_", "cl_", "gl_", "r_", "host_", "hud_", "net_", "s_", "bot_"};
+    for (int i = from; i < to; ++i) {
+        std::snprintf(szPaddingNames[i], sizeof(szPaddingNames[i]), "%svar%03d",
+                      kPrefixes[i % (sizeof(kPrefixes) / sizeof(kPrefixes[0]))], i);
+        gPadding[i] = cvar_t{szPaddingNames[i], const_cast<char *>("0"), 0, 0.0f, nullptr};
+        server.engineTable.pfnCVarRegister(&gPadding[i]);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options) {
+    auto server = std::make_unique<sb::Server>(options);
+    RegisterPadding(*server, 0, kCvarsBefore);
+    const char *path = variant == Variant::Quorbex ? QUORBEX_PLUGIN_PATH : QUORBEX_NULL_PLUGIN_PATH;
+    if (variant != Variant::None && !server->LoadPlugin(path)) Fail(std::string("cannot load ") + path);
+    RegisterPadding(*server, kCvarsBefore, kCvarsBefore + kCvarsAfter);
+    server->TakeConsole();
+    server->TakeHostLog();
+    return server;
+}
+
+std::string GridMap(int count, const std::vector<std::string> &classes) {
+    std::string text =
+        "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 36\"\n}\n";
+    int columns = 1;
+    while (columns * columns < count) ++columns;
+    char entity[256];
+    for (int i = 0; i < count; ++i) {
+        const int x = (i % columns) * 64 - columns * 32, y = (i / columns) * 64 - columns * 32;
+        std::snprintf(entity, sizeof(entity), "{\n\"classname\" \"%s\"\n\"origin\" \"%d %d 0\"\n}\n",
+                      classes[i % classes.size()].c_str(), x, y);
+        text += entity;
+    }
+    return text;
+}
+
+void Drain(sb::Server &server, const char *where) {
+    server.TakeConsole();
+    server.TakeChat();
+    server.TakeBeams();
+    server.TakeMessages();
+    std::vector<std::string> faults = server.TakeFaults();
+    if (!faults.empty()) Fail(std::string(where) + ": sandbox fault: " + faults.front());
+}
+
+void Heading(const std::string &title) { std::printf("\n== %s\n", title.c_str()); }
+
+void Report(const std::string &bench, const std::string &what, double value, const char *unit,
+            const std::string &note) {
+    std::printf("%-10s %-52s %14.4g %-10s %s\n", bench.c_str(), what.c_str(), value, unit, note.c_str());
+    std::fflush(stdout);
+}
+
+void Fail(const std::string &why) {
+    std::fprintf(stderr, "quorbex_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
+}  // namespace qb
+
+int main(int argc, char **argv) {
+    using namespace qb;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) g_settings.smoke = true;
+        else if (std::strcmp(argv[i], "--callgrind") == 0) g_settings.callgrind = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) g_settings.only = argv[++i];
+        else if (std::strcmp(argv[i], "--workdir") == 0 && i + 1 < argc) g_settings.workDir = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--smoke] [--only NAME] [--workdir DIR] | --callgrind\n", argv[0]);
+            return 2;
+        }
+    }
+    namespace fs = std::filesystem;
+    if (g_settings.workDir.empty())
+        g_settings.workDir = (fs::temp_directory_path() / ("quorbex-bench-" + std::to_string(getpid()))).string();
+    std::error_code ec;
+    fs::remove_all(g_settings.workDir, ec);
+    fs::create_directories(g_settings.workDir);
+
+    if (g_settings.callgrind) {
+        CallgrindHooks();
+    } else {
+        struct Row {
+            const char *name;
+            void (*run)();
+        };
+        static const Row kBenches[] = {
+            {"hooks", BenchHooks},     {"frame", BenchFrame},     {"logfile", BenchLogfile},
+            {"listing", BenchListing}, {"extract", BenchExtract}, {"memory", BenchMemory},
+        };
+        std::printf("quorbex_bench: lane %s%s\n", QUORBEX_LANE, g_settings.smoke ? ", smoke run" : "");
+        for (const Row &row : kBenches)
+            if (g_settings.only.empty() || std::strstr(row.name, g_settings.only.c_str())) row.run();
+    }
+    fs::remove_all(g_settings.workDir, ec);
+    return 0;
+}
