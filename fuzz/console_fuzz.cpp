@@ -1,0 +1,34 @@
+// Console lines for each of the twelve commands: arbitrary words (any bytes, any length, up to
+// eight of them), with or without a local client, a second client and a log file.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cctype>
+
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    sb::Server &sv = qf::Sv();
+    qf::LimitPrints(true);
+    qf::BeginInput();
+
+    const uint8_t flags = in.ConsumeIntegral<uint8_t>();
+    std::string command = qf::kCommands[in.ConsumeIntegralInRange<int>(0, 11)];
+    // The console finds commands whatever their case; word 0 stays as typed.
+    if (flags & 0x10)
+        for (char &c : command) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    edict_t *pLocal = (flags & 0x01) ? sv.Connect("Dev", "loopback") : nullptr;
+    edict_t *pRemote = (flags & 0x02) ? sv.Connect("Remote", "10.0.0.7:27005") : nullptr;
+    if (flags & 0x04) sv.SetCvar("logfile", "fuzz.log");
+    if (flags & 0x08) sv.SetCvar("hook_network", "1");  // the plugin's own messages must not be traced
+
+    std::vector<std::string> words{command};
+    while (words.size() < 9 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(2048));
+    sv.ExecWords(words);
+    if (flags & 0x20) sv.ExecWords(words);  // twice: extract's second run meets its own copy
+
+    if (pRemote) sv.Disconnect(pRemote);
+    if (pLocal) sv.Disconnect(pLocal);
+    qf::EndInput();
+    return 0;
+}

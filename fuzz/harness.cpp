@@ -1,0 +1,147 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "sandbox/fs/pak.h"
+
+namespace qf {
+
+const char *const kCommands[12] = {"listent",      "printent",      "search", "asearch",  "traceline",   "tracehull",
+                                   "tracetexture", "pointcontents", "locate", "teleport", "dumpglobals", "extract"};
+
+const CvarDefault kCvars[7] = {
+    {"hook_dispatch", "0"}, {"hook_network", "0"},   {"hook_alert", "0"},   {"hook_messages", ""},
+    {"logfile", ""},        {"iaintnocheater", "0"}, {"iaintnobirdie", "0"},
+};
+
+namespace {
+
+sb::Server *pServer = nullptr;
+std::string sRoot;     // the process's own folder
+std::string sGameDir;  // <work folder>/valve
+int iOpenFiles = 0;
+bool bInInput = false;
+bool bLimitPrints = false;
+
+const char *const kSeedFiles[] = {"readme.txt", "pak0.pak"};
+
+void RemoveRoot() {
+    std::error_code ec;
+    if (!sRoot.empty()) std::filesystem::remove_all(sRoot, ec);
+}
+
+void Build() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    sRoot = (fs::temp_directory_path() / ("quorbex-fuzz-" + std::to_string(getpid()))).string();
+    fs::remove_all(sRoot, ec);
+    std::string work = sRoot;
+    for (int i = 0; i < 48; ++i) work += "/d";
+    sGameDir = work + "/valve";
+    fs::create_directories(sGameDir + "/maps");
+    if (chdir(work.c_str()) != 0) Finding("cannot enter %s", work.c_str());
+    std::atexit(RemoveRoot);
+    std::ofstream(sGameDir + "/readme.txt") << "loose file\n";
+    std::string error;
+    if (!sb::WritePak(sGameDir + "/pak0.pak", {{"maps/packed.txt", "packed"}, {"sound/a.wav", "RIFF"}}, &error))
+        Finding("cannot write the archive: %s", error.c_str());
+
+    sb::Options options;
+    options.gameDirPath = sGameDir;
+    pServer = new sb::Server(options);
+    pServer->onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
+    // Every text the plugin prints went through a 1024-character buffer.
+    pServer->onConsole = [](const std::string &text) {
+        if (bInInput && bLimitPrints && text.size() > 1023) Finding("a printed text of %zu characters", text.size());
+    };
+    if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH)) Finding("plugin did not load: %s", pServer->TakeConsole().c_str());
+    if (!pServer->LoadMap(QUORBEX_SOURCE_DIR "/tests/fixtures/maps/room.map"))
+        Finding("map did not load: %s", pServer->TakeConsole().c_str());
+    pServer->TakeConsole();
+    pServer->TakeHostLog();
+    pServer->TakeChat();
+    pServer->TakeBeams();
+    pServer->TakeMessages();
+    iOpenFiles = OpenFileCount();
+}
+
+}  // namespace
+
+void Finding(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::fprintf(stderr, "FINDING: ");
+    std::vfprintf(stderr, fmt, args);
+    std::fprintf(stderr, "\n");
+    va_end(args);
+    std::abort();
+}
+
+sb::Server &Sv() {
+    if (pServer == nullptr) Build();
+    return *pServer;
+}
+
+int OpenFileCount() {
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int n = 0;
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+    return n;
+}
+
+void LimitPrints(bool bOn) { bLimitPrints = bOn; }
+
+void BeginInput() {
+    sb::Server &sv = Sv();
+    bInInput = true;
+    for (const CvarDefault &c : kCvars) sv.SetCvar(c.name, c.value);
+}
+
+void EndInput() {
+    sb::Server &sv = Sv();
+    bInInput = false;
+    for (const CvarDefault &c : kCvars) sv.SetCvar(c.name, c.value);
+    if (!sv.lentBuffers.empty()) Finding("%zu file buffers lent and not given back", sv.lentBuffers.size());
+    const int iFiles = OpenFileCount();
+    if (iFiles != iOpenFiles) Finding("open files: %d before, %d after", iOpenFiles, iFiles);
+    sv.TakeConsole();
+    sv.TakeChat();
+    sv.TakeBeams();
+    sv.TakeMessages();
+    sv.TakeHostLog();
+    // Copies that extract made, and the log file.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove("fuzz.log", ec);
+    std::vector<fs::path> extra;
+    for (const auto &entry : fs::recursive_directory_iterator(sGameDir, ec)) {
+        std::string name = entry.path().filename().string();
+        bool keep = entry.is_directory(ec);
+        for (const char *seed : kSeedFiles) keep = keep || name == seed;
+        if (!keep) extra.push_back(entry.path());
+    }
+    for (const fs::path &path : extra) fs::remove(path, ec);
+}
+
+PoolMark MarkPool() { return PoolMark{Sv().stringPoolUsed}; }
+
+void RestorePool(const PoolMark &mark) {
+    sb::Server &sv = Sv();
+    if (sv.stringPoolUsed <= mark.used) return;
+    std::memset(sv.stringPool.get() + mark.used, 0, sv.stringPoolUsed - mark.used);
+    sv.stringPoolUsed = mark.used;
+    for (auto it = sv.stringIndex.begin(); it != sv.stringIndex.end();)
+        it = (static_cast<size_t>(it->second) >= mark.used) ? sv.stringIndex.erase(it) : std::next(it);
+}
+
+}  // namespace qf

@@ -1,0 +1,58 @@
+// Shared by the fuzz targets: one sandbox server with the real plugin library loaded, built
+// once per process, and the checks that turn anything a real server would not survive into a
+// finding (an abort that libFuzzer reports with the input).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+
+namespace qf {
+
+// The server: plugin loaded, the room map spawned, the process in a folder of its own (deep
+// enough that no relative path of 127 characters leaves it) holding the game directory
+// "valve" with one loose file and one archive.
+sb::Server &Sv();
+
+// While on, a text of more than 1023 characters reaching the console is a finding.
+void LimitPrints(bool bOn);
+
+// Per input: the plugin's console variables back to their defaults, records taken.
+void BeginInput();
+// Per input: every check below, then the game directory's extra files removed.
+void EndInput();
+
+// Aborts with a message: a finding.
+[[noreturn]] void Finding(const char *fmt, ...);
+
+// Runs one of the plugin's pre-hooks as the host does and checks that it reported MRES_IGNORED.
+template <typename F, typename... A>
+void CallHook(const char *name, F hook, A... args) {
+    if (hook == nullptr) Finding("hook %s missing from the plugin's table", name);
+    Sv().metaGlobals.mres = MRES_UNSET;
+    hook(args...);
+    if (Sv().metaGlobals.mres != MRES_IGNORED) Finding("hook %s left mres %d", name, Sv().metaGlobals.mres);
+}
+
+// The twelve commands and the seven console variables with their defaults.
+extern const char *const kCommands[12];
+struct CvarDefault {
+    const char *name;
+    const char *value;
+};
+extern const CvarDefault kCvars[7];
+
+// Number of open file descriptors of the process.
+int OpenFileCount();
+
+// The string pool's fill mark, and a return to it (texts added after it are cleared).
+struct PoolMark {
+    size_t used;
+};
+PoolMark MarkPool();
+void RestorePool(const PoolMark &mark);
+
+}  // namespace qf

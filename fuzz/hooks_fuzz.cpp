@@ -1,0 +1,196 @@
+// The tracing hooks with arbitrary streams: message begins, writes and ends in any order and
+// with any values, alerts with arbitrary texts under formats a game may use, key values with
+// arbitrary keys, the other game-DLL calls on the entities in play, frames, client connections
+// and the tracing variables changed at any point.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+
+#include "harness.h"
+
+namespace {
+
+sb::Server &Sv() { return qf::Sv(); }
+
+// Any slot, free or not: the target of a message is the game's to choose.
+edict_t *AnySlot(FuzzedDataProvider &in) {
+    const int i = in.ConsumeIntegralInRange<int>(-1, Sv().globals.maxEntities - 1);
+    return i < 0 ? nullptr : Sv().Edict(i);
+}
+
+// An entity in use (the engine calls the game only for those); the world included.
+edict_t *InUse(FuzzedDataProvider &in) {
+    const int start = in.ConsumeIntegralInRange<int>(0, Sv().globals.maxEntities - 1);
+    for (int n = 0; n < Sv().globals.maxEntities; ++n) {
+        edict_t *e = Sv().Edict((start + n) % Sv().globals.maxEntities);
+        if (!e->free) return e;
+    }
+    return Sv().Edict(0);
+}
+
+// A message type: one the game registered, or any number.
+int MessageType(FuzzedDataProvider &in) {
+    if (in.ConsumeBool()) return in.ConsumeIntegral<int>();
+    return FIRST_USER_MSG + in.ConsumeIntegralInRange<int>(0, static_cast<int>(Sv().userMessages.size()));
+}
+
+std::string LevelText(FuzzedDataProvider &in) {
+    static const char *const kLevels[] = {"0", "0.5", "1", "1.5", "2", "3", "3.5", "4", "-1", "nan", "inf"};
+    if (in.ConsumeBool()) return kLevels[in.ConsumeIntegralInRange<size_t>(0, std::size(kLevels) - 1)];
+    return in.ConsumeRandomLengthString(64);
+}
+
+std::string MessagesText(FuzzedDataProvider &in) {
+    static const char *const kNames[] = {"SayText", "TextMsg", "Health", "SayText TextMsg HudText ResetHUD InitHUD",
+                                         "", "(null)", "Say"};
+    if (in.ConsumeBool()) return kNames[in.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)];
+    return in.ConsumeRandomLengthString(256);
+}
+
+// A literal text as a format: every '%' doubled.
+std::string Literal(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '%') out += '%';
+    }
+    return out;
+}
+
+void Alert(FuzzedDataProvider &in) {
+    auto hook = Sv().plugin.engineHooks.pfnAlertMessage;
+    const ALERT_TYPE type = static_cast<ALERT_TYPE>(in.ConsumeIntegralInRange<int>(-2, 8));
+    const std::string text = in.ConsumeRandomLengthString(3000);
+    const char *s = text.c_str();
+    switch (in.ConsumeIntegralInRange<int>(0, 8)) {
+        case 0: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s"), s); break;
+        case 1: {
+            std::string fmt = Literal(text);
+            qf::CallHook("pfnAlertMessage", hook, type, &fmt[0]);
+            break;
+        }
+        case 2: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s%s\n"), s, s); break;
+        case 3:
+            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%d: %s\n"), in.ConsumeIntegral<int>(), s);
+            break;
+        case 4:
+            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%.*s"),
+                         in.ConsumeIntegralInRange<int>(0, static_cast<int>(text.size())), s);
+            break;
+        case 5:
+            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%f %g %e"),
+                         in.ConsumeFloatingPoint<double>(), in.ConsumeFloatingPoint<double>(),
+                         in.ConsumeFloatingPoint<double>());
+            break;
+        case 6:
+            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%c%c%c"), in.ConsumeIntegral<int>(),
+                         in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+            break;
+        case 7: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%1100s|"), s); break;
+        default: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%-2000d|"), in.ConsumeIntegral<int>());
+    }
+}
+
+void KeyValue(FuzzedDataProvider &in) {
+    std::string key = in.ConsumeRandomLengthString(1500);
+    std::string value = in.ConsumeRandomLengthString(1500);
+    std::string classname = in.ConsumeRandomLengthString(300);
+    KeyValueData kvd{&classname[0], &key[0], &value[0], 0};
+    qf::CallHook("pfnKeyValue", Sv().plugin.dllHooks.pfnKeyValue, InUse(in), &kvd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    sb::Server &sv = Sv();
+    qf::LimitPrints(true);
+    qf::BeginInput();
+    const qf::PoolMark mark = qf::MarkPool();
+    const enginefuncs_t &e = sv.plugin.engineHooks;
+    const DLL_FUNCTIONS &g = sv.plugin.dllHooks;
+    // A message left open by the last input is ended, as the engine would.
+    qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
+    std::vector<edict_t *> connected;
+
+    for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
+        switch (in.ConsumeIntegralInRange<int>(0, 27)) {
+            case 0: {
+                float origin[3] = {in.ConsumeFloatingPoint<float>(), in.ConsumeFloatingPoint<float>(),
+                                   in.ConsumeFloatingPoint<float>()};
+                const int dest = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(0, 10) : in.ConsumeIntegral<int>();
+                const int type = MessageType(in);
+                const float *pOrigin = in.ConsumeBool() ? origin : nullptr;
+                qf::CallHook("pfnMessageBegin", e.pfnMessageBegin, dest, type, pOrigin, AnySlot(in));
+                break;
+            }
+            case 1: qf::CallHook("pfnMessageEnd", e.pfnMessageEnd); break;
+            case 2: qf::CallHook("pfnWriteByte", e.pfnWriteByte, in.ConsumeIntegral<int>()); break;
+            case 3: qf::CallHook("pfnWriteChar", e.pfnWriteChar, in.ConsumeIntegral<int>()); break;
+            case 4: qf::CallHook("pfnWriteShort", e.pfnWriteShort, in.ConsumeIntegral<int>()); break;
+            case 5: qf::CallHook("pfnWriteLong", e.pfnWriteLong, in.ConsumeIntegral<int>()); break;
+            case 6: qf::CallHook("pfnWriteAngle", e.pfnWriteAngle, in.ConsumeFloatingPoint<float>()); break;
+            case 7: qf::CallHook("pfnWriteCoord", e.pfnWriteCoord, in.ConsumeFloatingPoint<float>()); break;
+            case 8: {
+                std::string text = in.ConsumeRandomLengthString(2000);
+                qf::CallHook("pfnWriteString", e.pfnWriteString, text.c_str());
+                break;
+            }
+            case 9: qf::CallHook("pfnWriteEntity", e.pfnWriteEntity, in.ConsumeIntegral<int>()); break;
+            case 10: Alert(in); break;
+            case 11: KeyValue(in); break;
+            case 12: sv.SetCvar("hook_network", LevelText(in)); break;
+            case 13: sv.SetCvar("hook_messages", MessagesText(in)); break;
+            case 14: sv.SetCvar("hook_alert", LevelText(in)); break;
+            case 15: sv.SetCvar("hook_dispatch", LevelText(in)); break;
+            case 16: {
+                // A client connects through the engine, from the local address or another.
+                static const char *const kAddresses[] = {"loopback", "127.0.0.1", "10.0.0.7:27005", "LOOPBACK"};
+                std::string name = in.ConsumeRandomLengthString(200);
+                const char *address = kAddresses[in.ConsumeIntegralInRange<int>(0, 3)];
+                if (edict_t *c = sv.Connect(name, address)) connected.push_back(c);
+                break;
+            }
+            case 17:
+                if (!connected.empty()) {
+                    const size_t i = in.ConsumeIntegralInRange<size_t>(0, connected.size() - 1);
+                    sv.Disconnect(connected[i]);
+                    connected.erase(connected.begin() + static_cast<long>(i));
+                }
+                break;
+            case 18: {
+                edict_t *p = InUse(in);
+                // The world spawns only while a map loads; any other entity may spawn at any time.
+                if (p != sv.Edict(0)) qf::CallHook("pfnSpawn", g.pfnSpawn, p);
+                break;
+            }
+            case 19: qf::CallHook("pfnThink", g.pfnThink, InUse(in)); break;
+            case 20: qf::CallHook("pfnUse", g.pfnUse, InUse(in), InUse(in)); break;
+            case 21: qf::CallHook("pfnTouch", g.pfnTouch, InUse(in), InUse(in)); break;
+            case 22: qf::CallHook("pfnBlocked", g.pfnBlocked, InUse(in), InUse(in)); break;
+            case 23: qf::CallHook("pfnSave", g.pfnSave, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr)); break;
+            case 24:
+                qf::CallHook("pfnRestore", g.pfnRestore, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr),
+                             in.ConsumeIntegral<int>());
+                break;
+            case 25: qf::CallHook("pfnSetAbsBox", g.pfnSetAbsBox, InUse(in)); break;
+            case 26: {
+                static const char *const kSwitches[] = {"iaintnocheater", "iaintnobirdie"};
+                sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
+                qf::CallHook("pfnStartFrame", g.pfnStartFrame);
+                break;
+            }
+            default: {
+                // The game's own chat line, through the host and the engine.
+                std::string text = in.ConsumeRandomLengthString(150);
+                qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
+                sv.GameSay(in.ConsumeIntegralInRange<int>(0, 8), text);
+                break;
+            }
+        }
+    }
+    for (edict_t *c : connected) sv.Disconnect(c);
+    qf::RestorePool(mark);
+    qf::EndInput();
+    return 0;
+}

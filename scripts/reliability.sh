@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The reliability lane: the whole test suite built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer (preset "asan"), then every fuzz target (preset "fuzz") for a
+# bounded time each, all at once, from its seed corpus in fuzz/corpus. Any sanitizer report,
+# failing test or fuzz finding fails the lane; each target's executions and findings are
+# printed at the end. QUORBEX_FUZZ_SECONDS sets the time per target (default 60).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+seconds=${QUORBEX_FUZZ_SECONDS:-60}
+targets=(console hooks entities map pak)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+if ! command -v clang++ >/dev/null 2>&1 ||
+   ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "== installing clang and its sanitizer runtimes with apt-get"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev >/dev/null 2>&1 ||
+      { DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null 2>&1 &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev >/dev/null 2>&1; }
+  else
+    echo "reliability: clang++ with libFuzzer is missing (install clang and libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+fi
+
+status=0
+
+echo "== lane asan: configure and build"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+echo "== lane asan: test"
+ctest --preset asan -j "$jobs" || status=1
+
+echo "== fuzz targets: configure and build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+
+out=build/fuzz/runs
+rm -rf "$out"
+mkdir -p "$out"
+echo "== fuzz targets: ${seconds} s each: ${targets[*]}"
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$out/$t/corpus" "$out/$t/findings"
+  # New inputs go to the run's own corpus; the seeds in the repository are only read.
+  build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$out/$t/findings/" \
+    "$out/$t/corpus" fuzz/corpus/"$t" >"$out/$t/log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  rc=0
+  wait "${pids[$i]}" || rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t/log" | tail -n 1)
+  findings=$(find "$out/$t/findings" -type f | wc -l)
+  echo "fuzz_$t: ${runs:-?} executions, $findings findings (exit $rc)"
+  if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
+    status=1
+    grep -E "FINDING|ERROR|SUMMARY|runtime error" "$out/$t/log" | head -n 20 || true
+    echo "   log: $out/$t/log; inputs: $out/$t/findings/"
+  fi
+done
+
+if [ "$status" -ne 0 ]; then echo "reliability lane FAILED"; else echo "reliability lane passed"; fi
+exit $status
