@@ -69,6 +69,13 @@ struct CommandEntry {
     void (*function)();
 };
 
+// One entity of a saved game: the engine's table entry and what the game wrote.
+struct SavedEntity {
+    int index;
+    string_t classname;
+    std::vector<unsigned char> data;
+};
+
 struct UserMessage {
     std::string name;
     int size;
@@ -201,8 +208,8 @@ public:
     bool active = false;              // the game was activated after the map's spawns
     std::string mapName;
     MapData map;
-    std::string savedMap;  // the last save: its map and, per entity, its index and the game's data
-    std::vector<std::pair<int, std::vector<unsigned char>>> savedEntities;
+    std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
+    std::vector<SavedEntity> savedEntities;
 
     // Host.
     PluginSlot plugin;

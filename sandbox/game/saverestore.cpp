@@ -21,9 +21,9 @@ bool Server::SaveGame() {
     savedEntities.clear();
     for (int i = 0; i < globals.maxEntities; ++i) {
         if (!Saveable(edicts[i])) continue;
-        savedEntities.emplace_back(i, std::vector<unsigned char>());
+        savedEntities.push_back({i, edicts[i].v.classname, {}});
         SAVERESTOREDATA data;
-        data.pWrite = &savedEntities.back().second;
+        data.pWrite = &savedEntities.back().data;
         engineToGame.pfnSave(&edicts[i], &data);
     }
     return true;
@@ -36,15 +36,15 @@ bool Server::LoadGame() {
     }
     // Entities that were not saved did not exist then.
     std::vector<bool> saved(globals.maxEntities, false);
-    for (const auto &entry : savedEntities) saved[entry.first] = true;
+    for (const SavedEntity &entry : savedEntities) saved[entry.index] = true;
     for (int i = globals.maxClients + 1; i < globals.maxEntities; ++i) {
         if (saved[i] || edicts[i].free) continue;
         ClearEdict(&edicts[i]);
         edicts[i].free = 1;
         edicts[i].freetime = globals.time;
     }
-    for (const auto &entry : savedEntities) {
-        const int i = entry.first;
+    for (const SavedEntity &entry : savedEntities) {
+        const int i = entry.index;
         // A client that has left since the save is not brought back.
         if (i >= 1 && i <= globals.maxClients && !IsConnected(i)) continue;
         edict_t *e = &edicts[i];
@@ -52,9 +52,11 @@ bool Server::LoadGame() {
             e->free = 0;
             e->serialnumber++;
         }
+        // Made again by its class, as the engine does from its entity table, then restored.
         ClearEdict(e);
+        e->v.classname = entry.classname;
         SAVERESTOREDATA data;
-        data.pRead = &entry.second;
+        data.pRead = &entry.data;
         engineToGame.pfnRestore(e, &data, 0);
     }
     return true;
