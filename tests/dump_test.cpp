@@ -269,7 +269,7 @@ TEST_F(DumpTest, APlayerADoorAndTheWorldPrintAsTheirTranscripts) {
     }
 }
 
-// A text of the string pool is shown up to 960 characters, so that its line keeps its end
+// A text of the string pool is shown up to 900 characters, so that its line keeps its end
 // and the next line starts on a line of its own.
 TEST_F(DumpTest, ALongTextIsCutSoThatItsLineStaysWhole) {
     StartOpen();
@@ -282,19 +282,25 @@ TEST_F(DumpTest, ALongTextIsCutSoThatItsLineStaysWhole) {
     item->v.owner->v.classname = Str(std::string(1500, 'c'));
     const std::string console = Run("printent " + std::to_string(Index(item)));
     EXPECT_EQ(LineStartingWith(console, "pEntity->v.message = "),
-              "pEntity->v.message = " + std::to_string(item->v.message) + " (\"" + longText.substr(0, 960) + "\")");
+              "pEntity->v.message = " + std::to_string(item->v.message) + " (\"" + longText.substr(0, 900) + "\")");
     EXPECT_EQ(LineStartingWith(console, "pEntity->v.owner = "),
-              "pEntity->v.owner = Entity #" + std::to_string(Index(item->v.owner)) + " (\"" + std::string(960, 'c') +
+              "pEntity->v.owner = Entity #" + std::to_string(Index(item->v.owner)) + " (\"" + std::string(900, 'c') +
                   "\")");
     EXPECT_THAT(FieldLines(console), SizeIs(123));
 
+    // The longest line of dumpglobals: a destination whose name is long.
+    edict_t *player = ConnectLocal();
+    ASSERT_NE(player, nullptr);
+    player->v.netname = Str(std::string(1500, 'n'));
     sv().globals.mapname = Str(longText);
-    EXPECT_EQ(LineStartingWith(Run("dumpglobals"), "gpGlobals->mapname = "),
-              "gpGlobals->mapname = 0x" + [&] {
-                  char hex[16];
-                  std::snprintf(hex, sizeof(hex), "%x", sv().globals.mapname);
-                  return std::string(hex);
-              }() + " (" + longText.substr(0, 960) + ")");
+    sv().globals.msg_entity = Index(player);
+    char mapHead[64];
+    std::snprintf(mapHead, sizeof(mapHead), "gpGlobals->mapname = 0x%x (", sv().globals.mapname);
+    const std::string globals = Run("dumpglobals");
+    EXPECT_EQ(LineStartingWith(globals, "gpGlobals->mapname = "), mapHead + longText.substr(0, 900) + ")");
+    EXPECT_EQ(LineStartingWith(globals, "gpGlobals->msg_entity = "),
+              "gpGlobals->msg_entity = 1 (destination of message is entity #1 - \"" + std::string(900, 'n') + "\")");
+    EXPECT_THAT(Lines(globals), SizeIs(32));
 }
 
 // ---- The outline ----

@@ -7,7 +7,7 @@
 // Texts taken from the string pool are shown up to this many characters, so that every dump
 // line, its name and numbers included, fits the 1023 characters of the output buffer whole
 // and still ends in its closing characters and line end.
-constexpr int kMaxShownText = 960;
+constexpr int kMaxShownText = 900;
 
 // The text of every value that an enumeration table does not hold.
 constexpr const char kUnknownValueName[] = "???";
