@@ -101,15 +101,18 @@ byte *LoadFileForMe(char *filename, int *pLength) {
         S().Fault("pfnLoadFileForMe: %s is too large for an int length", filename);
         return nullptr;
     }
-    std::ifstream in(where.path, std::ios::binary);
     byte *buffer = static_cast<byte *>(std::malloc(where.length + 1));
     if (buffer == nullptr) {
         S().Fault("pfnLoadFileForMe: out of memory for %s", filename);
         return nullptr;
     }
-    in.seekg(static_cast<std::streamoff>(where.offset));
-    in.read(reinterpret_cast<char *>(buffer), static_cast<std::streamsize>(where.length));
-    if (!in || static_cast<uint64_t>(in.gcount()) != where.length) {
+    // One unbuffered read straight into the lent buffer, as an engine's loader does.
+    FILE *f = std::fopen(where.path.c_str(), "rb");
+    bool read = f != nullptr && std::setvbuf(f, nullptr, _IONBF, 0) == 0 &&
+                std::fseek(f, static_cast<long>(where.offset), SEEK_SET) == 0 &&
+                std::fread(buffer, 1, where.length, f) == where.length;
+    if (f != nullptr) std::fclose(f);
+    if (!read) {
         std::free(buffer);
         S().Fault("pfnLoadFileForMe: cannot read %s from %s", filename, where.path.c_str());
         return nullptr;
