@@ -25,6 +25,10 @@ RunResult RunSandbox(const std::string &script, const std::string &options = "--
     std::string input = dir + "/input.txt";
     std::ofstream(input, std::ios::binary) << script;
     std::string command = std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" " + options + " < \"" + input + "\" 2>&1";
+#if defined(_WIN32)
+    // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
+    command = "\"" + command + "\"";
+#endif
     RunResult result{-1, ""};
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -32,7 +36,11 @@ RunResult RunSandbox(const std::string &script, const std::string &options = "--
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.output.append(buffer, n);
     int status = pclose(pipe);
+#if defined(_WIN32)
+    result.status = status;  // the exit code of the command itself
+#else
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return result;
 }
 

@@ -16,7 +16,7 @@ namespace {
 class OutputTest : public SandboxTest {
 protected:
     void SetUp() override { Start(); }
-    std::string Log() { return ReadFile(logPath); }
+    std::string Log() { return ReadTextFile(logPath); }
     void UseLog(const std::string &path) {
         logPath = path;
         Run("logfile \"" + path + "\"");
@@ -74,10 +74,10 @@ TEST_F(OutputTest, BothRoutinesAppendToTheSameFileInCallOrderAndFollowLogfile) {
     Run("locate");
     UseLog(dir + "/second.log");
     sv().GameAlert(at_error, "two");
-    EXPECT_EQ(ReadFile(dir + "/first.log"),
+    EXPECT_EQ(ReadTextFile(dir + "/first.log"),
               "QUORBEX (HUD): ALERT MESSAGE (at_warning): one\n"
               "QUORBEX (console): locate: only works from a local client console\n");
-    EXPECT_EQ(ReadFile(dir + "/second.log"), "QUORBEX (HUD): ALERT MESSAGE (at_error): two\n");
+    EXPECT_EQ(ReadTextFile(dir + "/second.log"), "QUORBEX (HUD): ALERT MESSAGE (at_error): two\n");
 }
 
 TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOncePerPath) {

@@ -19,6 +19,13 @@ std::string ReadFile(const std::string &path) {
     return text.str();
 }
 
+std::string ReadTextFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string TempDir() {
     namespace fs = std::filesystem;
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -14,6 +14,8 @@ namespace qt {
 std::string PluginPath();
 std::string FixturePath(const std::string &relative);
 std::string ReadFile(const std::string &path);
+// A text file as a program of the platform reads it: on Windows its "\r\n" line ends read as "\n".
+std::string ReadTextFile(const std::string &path);
 // A fresh, empty folder for the test's own files.
 std::string TempDir();
 std::vector<std::string> Lines(const std::string &text);
