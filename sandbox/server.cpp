@@ -168,6 +168,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         Print("map load failed: " + name + ": " + error + "\n");
         return false;
     }
+    for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
     if (active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
     for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {

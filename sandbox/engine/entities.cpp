@@ -49,8 +49,23 @@ int ModelIndex(const char *m) {
 
 void SetModel(edict_t *e, const char *m) {
     if (!CheckedEdict(e, "pfnSetModel")) return;
+    if (m[0] != '*') {
+        e->v.model = S().AllocString(m);
+        e->v.modelindex = ModelIndex(m);
+        return;
+    }
+    // A brush model of the map: the entity takes its bounds, and is linked with them.
+    int n = std::atoi(m + 1);
+    if (n < 1 || n >= static_cast<int>(S().map.models.size())) {
+        S().Fault("SV_ModelIndex: model %s not precached", m);
+        return;
+    }
     e->v.model = S().AllocString(m);
-    e->v.modelindex = (m[0] == '*') ? std::atoi(m + 1) + 1000 : ModelIndex(m);
+    e->v.modelindex = n + 1000;
+    e->v.mins = S().map.models[n].mins;
+    e->v.maxs = S().map.models[n].maxs;
+    e->v.size = e->v.maxs - e->v.mins;
+    LinkEntity(e);
 }
 
 void SetSize(edict_t *e, const float *rgflMin, const float *rgflMax) {

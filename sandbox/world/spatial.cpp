@@ -1,8 +1,11 @@
-// Positions, directions and searches of the world. Line and hull traces, point contents and
-// texture queries see no brush geometry yet: they report open space.
+// The world's engine functions: positions, directions, the sphere search, traces, point
+// contents and texture queries (the geometry behind them is in trace.cpp).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "../engine/internal.h"
+#include "world.h"
 
 namespace sb {
 
@@ -52,17 +55,35 @@ float DistanceToBox(const Vector &p, const Vector &mins, const Vector &maxs) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// A walk continued from the world entity starts over: a caller that waits for null never
+// stops. Past this many restarts since the last walk that began with null, the sandbox gives
+// up with a clear message instead of hanging as a real server would.
+constexpr int kMaxSphereRestarts = 10000;
+int iSphereRestarts = 0;
+
 // Walks the slots after the start (all when null), skipping free slots and those without a
 // classname; the first entity within the radius, else the world entity (never null).
 edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
     Server &sv = S();
     int from = 1;
+    if (org == nullptr) {
+        sv.Fault("pfnFindEntityInSphere given no centre");
+        return &sv.edicts[0];
+    }
+    if (pStart == nullptr) iSphereRestarts = 0;
     if (pStart != nullptr) {
         if (!sv.OwnsEdict(pStart)) {
             sv.Fault("pfnFindEntityInSphere given a pointer that is no entity");
             return &sv.edicts[0];
         }
         from = sv.IndexOf(pStart) + 1;
+        if (from == 1 && ++iSphereRestarts >= kMaxSphereRestarts) {
+            std::fprintf(stderr,
+                         "sandbox: pfnFindEntityInSphere continued from the world entity %d times: the walk never "
+                         "ends (it ends with the world, not null)\n",
+                         iSphereRestarts);
+            std::abort();
+        }
     }
     Vector centre(org);
     for (int i = from; i < sv.globals.maxEntities; ++i) {
@@ -73,22 +94,49 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
     return &sv.edicts[0];
 }
 
-void FillNoHit(const float *v1, const float *v2, TraceResult *ptr) {
-    (void)v1;
-    *ptr = TraceResult{};
-    ptr->fInOpen = 1;
-    ptr->flFraction = 1.0f;
-    ptr->vecEndPos = Vector(v2);
-    ptr->pHit = nullptr;
+bool CheckedVectors(const char *caller, const float *v1, const float *v2, const void *out) {
+    if (v1 != nullptr && v2 != nullptr && out != nullptr) return true;
+    S().Fault("%s given a null pointer", caller);
+    return false;
 }
 
-void TraceLine(const float *v1, const float *v2, int, edict_t *, TraceResult *ptr) { FillNoHit(v1, v2, ptr); }
-void TraceHull(const float *v1, const float *v2, int, int hullNumber, edict_t *, TraceResult *ptr) {
-    if (hullNumber < 0 || hullNumber > 3) S().Fault("pfnTraceHull given hull number %d", hullNumber);
-    FillNoHit(v1, v2, ptr);
+bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
+    if (pentToSkip == nullptr || S().OwnsEdict(pentToSkip)) return true;
+    S().Fault("%s given a pointer that is no entity to pass through", caller);
+    return false;
 }
-const char *TraceTexture(edict_t *, const float *, const float *) { return nullptr; }
-int PointContents(const float *) { return CONTENTS_EMPTY; }
+
+void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
+    if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
+    TraceWorld(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
+}
+
+void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,
+               TraceResult *ptr) {
+    if (!CheckedVectors("pfnTraceHull", v1, v2, ptr) || !CheckedSkip("pfnTraceHull", pentToSkip)) return;
+    if (hullNumber < 0 || hullNumber > 3) {
+        S().Fault("pfnTraceHull given hull number %d", hullNumber);
+        hullNumber = 0;
+    }
+    TraceWorld(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
+}
+
+const char *TraceTexture(edict_t *pTextureEntity, const float *v1, const float *v2) {
+    if (!CheckedVectors("pfnTraceTexture", v1, v2, v1)) return nullptr;
+    if (pTextureEntity != nullptr && !S().OwnsEdict(pTextureEntity)) {
+        S().Fault("pfnTraceTexture given a pointer that is no entity");
+        return nullptr;
+    }
+    return TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
+}
+
+int PointContents(const float *rgflVector) {
+    if (rgflVector == nullptr) {
+        S().Fault("pfnPointContents given a null pointer");
+        return CONTENTS_EMPTY;
+    }
+    return ContentsAt(Vector(rgflVector));
+}
 
 }  // namespace
 

@@ -1,0 +1,40 @@
+// The world's geometry as the engine's traces and queries see it: brush models (the world
+// and brush entities), entity boxes, the four hulls and the contents of space.
+#pragma once
+
+#include "../sandbox.h"
+
+namespace sb {
+
+// Hull sizes by hull number: point, human (standing player), large, head (crouching player).
+struct HullSize {
+    Vector mins, maxs;
+};
+constexpr HullSize kHullSizes[4] = {
+    {Vector(0, 0, 0), Vector(0, 0, 0)},
+    {Vector(-16, -16, -36), Vector(16, 16, 36)},
+    {Vector(-32, -32, -32), Vector(32, 32, 32)},
+    {Vector(-16, -16, -18), Vector(16, 16, 18)},
+};
+
+// The engine moves a trace's end back by this much (measured along the plane's normal) from
+// the plane it stops at, so that the end point lies in open space.
+constexpr float kDistEpsilon = 0.03125f;
+
+// A trace from start to end through the world and the entities. flags: ignore_monsters (1)
+// leaves out every entity that is not a brush entity; ignore_glass (0x100) those drawn
+// translucent. pSkip (may be null) and what it owns are passed through.
+void TraceWorld(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out);
+
+// The contents at a point: the world's brushes (outside the world's bounds is solid), then
+// the non-solid brush entities that carry contents in their skin (water, ladders...).
+int ContentsAt(const Vector &point);
+
+// The texture of the first face that a line from start to end enters, of the entity's brush
+// model (the world when null); null when it meets none or the entity has no brush model.
+const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end);
+
+// The brush model of an entity ("*N" models and the world), or null.
+const BrushModel *BrushModelOf(const edict_t *pEntity);
+
+}  // namespace sb
