@@ -67,7 +67,7 @@ TEST_F(PakTest, ArchivesComeBeforeLooseFilesAndTheHigherNumberWins) {
     EXPECT_EQ(Load("maps/d.bsp"), "d loose");
     EXPECT_EQ(Load("maps/none.bsp"), "<none>");
     EXPECT_EQ(Load("maps"), "<none>");  // a folder is no file
-    EXPECT_EQ(Load("MAPS/A.BSP"), "<none>");  // names match exactly
+    EXPECT_EQ(Load("GFX/C.LMP"), "<none>");  // archive names match exactly
     EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>("gfx/c.lmp")), 11);
     EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>("maps/none.bsp")), -1);
     EXPECT_TRUE(sv().lentBuffers.empty());
