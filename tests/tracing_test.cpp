@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlertCase{"1", 4, "e", "ALERT MESSAGE (at_error): e\n"},
                       AlertCase{"1", 5, "l", "ALERT MESSAGE (at_logged): l\n"},
                       AlertCase{"1", 7, "seven", "ALERT MESSAGE (unknown alert): seven\n"},
-                      AlertCase{"1", -1, "minus", "ALERT MESSAGE (unknown alert): minus\n"},
+                      AlertCase{"1", 6, "six", "ALERT MESSAGE (unknown alert): six\n"},
                       AlertCase{"0.5", 1, "100% sure", "ALERT MESSAGE (at_console): 100% sure\n"},
                       AlertCase{"0", 3, "quiet", ""}, AlertCase{"-1", 3, "quiet", ""}));
 
