@@ -555,6 +555,20 @@ TEST_F(TracingTest, AJoiningPlayerGetsTheGamesMessages) {
                             "WRITE_STRING (\"#Game_connected\")", "WRITE_STRING (\"Ann\")", "MESSAGE_END ()"));
 }
 
+TEST_F(TracingTest, TheGamesLogLinesAboutPlayersAreRepeatedAndStillLogged) {
+    Run("hook_alert 1");
+    sv().TakeHostLog();
+    edict_t *bob = sv().Connect("Bob", "10.0.0.2:27005");
+    sv().Disconnect(bob);
+    const std::vector<std::string> logged = {"\"Bob<1><STEAM_ID_LAN><>\" connected, address \"10.0.0.2:27005\"",
+                                             "\"Bob<1><STEAM_ID_LAN><>\" entered the game",
+                                             "\"Bob<1><STEAM_ID_LAN><>\" disconnected"};
+    std::string expected;
+    for (const std::string &line : logged) expected += "ALERT MESSAGE (at_logged): " + line + "\n\n";
+    EXPECT_EQ(sv().TakeConsole(), expected);
+    EXPECT_THAT(sv().TakeHostLog(), ElementsAreArray(logged));
+}
+
 TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
     edict_t *bob = sv().Connect("Bob", "10.0.0.2:27005");
     edict_t *zombie = Find("monster_zombie");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../engine/internal.h"
 
@@ -162,8 +163,24 @@ void SetAbsBox(edict_t *pent) {
     v.absmax = v.origin + v.maxs + Vector(1, 1, 1);
 }
 
-qboolean ClientConnect(edict_t *, const char *, const char *, char *) { return 1; }
-void ClientDisconnect(edict_t *pEntity) { pEntity->v.solid = SOLID_NOT; }
+// The game's server log lines about players, as a multiplayer game writes them: through the
+// engine's alert function with at_logged, "name<userid><authid><team>".
+void LogPlayer(edict_t *pent, const char *name, const char *what) {
+    enginefuncs_t &e = GameEngine();
+    e.pfnAlertMessage(at_logged, const_cast<char *>("\"%s<%d><%s><>\" %s\n"), name, e.pfnGetPlayerUserId(pent),
+                      e.pfnGetPlayerAuthId(pent), what);
+}
+
+qboolean ClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
+    std::string what = std::string("connected, address \"") + pszAddress + "\"";
+    LogPlayer(pEntity, pszName, what.c_str());
+    return 1;
+}
+
+void ClientDisconnect(edict_t *pEntity) {
+    LogPlayer(pEntity, Str(pEntity->v.netname), "disconnected");
+    pEntity->v.solid = SOLID_NOT;
+}
 
 // What a game tells a player that joins: its HUD is set up and reset, its health shown, and
 // every player is told who joined (a name cut to the 31 characters a player name can have).
@@ -218,6 +235,7 @@ void ClientPutInServer(edict_t *pent) {
               Vector(kPlayerHalfWidth, kPlayerHalfWidth, kPlayerHalfHeight));
     e.pfnSetOrigin(pent, v.origin.Base());
     SendJoinMessages(pent);
+    LogPlayer(pent, Str(v.netname), "entered the game");
 }
 
 void ServerActivate(edict_t *, int, int) {}
