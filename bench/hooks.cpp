@@ -129,7 +129,6 @@ void CallgrindHooks() {
     const Case kCases[] = {
         {Variant::Null, &kThink, "think-null"},      {Variant::Quorbex, &kThink, "think-quorbex"},
         {Variant::Null, &kMessage, "message-null"},  {Variant::Quorbex, &kMessage, "message-quorbex"},
-        {Variant::Quorbex, &kLookup, "lookup"},
     };
     for (const Case &c : kCases) {
         edict_t *pMonster = nullptr;
