@@ -49,7 +49,7 @@ edict_t *Reference(FuzzedDataProvider &in) {
 void FillVars(FuzzedDataProvider &in, edict_t *e, const std::vector<string_t> &added) {
     entvars_t &v = e->v;
     std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof(entvars_t));
-    std::memcpy(static_cast<void *>(&v), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(static_cast<void *>(&v), bytes.data(), bytes.size());
     for (string_t *s : {&v.classname, &v.globalname, &v.model, &v.viewmodel, &v.weaponmodel, &v.target,
                         &v.targetname, &v.netname, &v.message, &v.noise, &v.noise1, &v.noise2, &v.noise3})
         *s = PoolOffset(in, added);
@@ -63,14 +63,14 @@ void FillGlobals(FuzzedDataProvider &in, const std::vector<string_t> &added) {
     globalvars_t &g = qf::Sv().globals;
     const globalvars_t kept = g;
     std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof(globalvars_t));
-    std::memcpy(static_cast<void *>(&g), bytes.data(), bytes.size());
-    g.mapname = PoolOffset(in, added);
-    g.startspot = PoolOffset(in, added);
-    g.trace_ent = Reference(in);
+    if (!bytes.empty()) std::memcpy(static_cast<void *>(&g), bytes.data(), bytes.size());
     g.maxClients = kept.maxClients;
     g.maxEntities = kept.maxEntities;
     g.pStringBase = kept.pStringBase;
-    g.time = kept.time;  // the engine's clock; the plugin only prints it
+    g.time = kept.time;  // the engine's clock
+    g.mapname = PoolOffset(in, added);
+    g.startspot = PoolOffset(in, added);
+    g.trace_ent = Reference(in);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -70,7 +69,6 @@ void Build() {
     pServer->TakeChat();
     pServer->TakeBeams();
     pServer->TakeMessages();
-    iOpenFiles = OpenFileCount();
 }
 
 }  // namespace
@@ -90,12 +88,13 @@ sb::Server &Sv() {
     return *pServer;
 }
 
+// Pipes are left out: the sanitizers' symbolizer opens two when libFuzzer first names a function.
 int OpenFileCount() {
-    DIR *dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
+    namespace fs = std::filesystem;
+    std::error_code ec;
     int n = 0;
-    while (readdir(dir) != nullptr) ++n;
-    closedir(dir);
+    for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec))
+        if (fs::read_symlink(fd.path(), ec).string().rfind("pipe:", 0) != 0) ++n;
     return n;
 }
 
@@ -108,20 +107,28 @@ void BeginInput() {
 }
 
 void EndInput() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
     sb::Server &sv = Sv();
     bInInput = false;
     for (const CvarDefault &c : kCvars) sv.SetCvar(c.name, c.value);
     if (!sv.lentBuffers.empty()) Finding("%zu file buffers lent and not given back", sv.lentBuffers.size());
+    // The count after the first input is the measure: libFuzzer and the sanitizers open theirs
+    // around the first run.
     const int iFiles = OpenFileCount();
-    if (iFiles != iOpenFiles) Finding("open files: %d before, %d after", iOpenFiles, iFiles);
+    if (iOpenFiles == 0) iOpenFiles = iFiles;
+    if (iFiles != iOpenFiles) {
+        std::string open;
+        for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec))
+            open += " " + fd.path().filename().string() + "=" + fs::read_symlink(fd.path(), ec).string();
+        Finding("open files: %d after the first input, %d now:%s", iOpenFiles, iFiles, open.c_str());
+    }
     sv.TakeConsole();
     sv.TakeChat();
     sv.TakeBeams();
     sv.TakeMessages();
     sv.TakeHostLog();
     // Copies that extract made, and the log file.
-    namespace fs = std::filesystem;
-    std::error_code ec;
     fs::remove("fuzz.log", ec);
     std::vector<fs::path> extra;
     for (const auto &entry : fs::recursive_directory_iterator(sGameDir, ec)) {

@@ -45,7 +45,7 @@ struct CvarDefault {
 };
 extern const CvarDefault kCvars[7];
 
-// Number of open file descriptors of the process.
+// Number of open file descriptors of the process, pipes left out.
 int OpenFileCount();
 
 // The string pool's fill mark, and a return to it (texts added after it are cleared).

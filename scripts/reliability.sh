@@ -38,17 +38,18 @@ echo "== fuzz targets: configure and build"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 
-out=build/fuzz/runs
+out=$PWD/build/fuzz/runs
 rm -rf "$out"
 mkdir -p "$out"
 echo "== fuzz targets: ${seconds} s each: ${targets[*]}"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$out/$t/corpus" "$out/$t/findings"
-  # New inputs go to the run's own corpus; the seeds in the repository are only read.
-  build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
+  # New inputs go to the run's own corpus; the seeds in the repository are only read. Paths are
+  # absolute: each target works in a folder of its own.
+  "$PWD"/build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$out/$t/findings/" \
-    "$out/$t/corpus" fuzz/corpus/"$t" >"$out/$t/log" 2>&1 &
+    "$out/$t/corpus" "$PWD"/fuzz/corpus/"$t" >"$out/$t/log" 2>&1 &
   pids+=($!)
 done
 for i in "${!targets[@]}"; do

@@ -173,8 +173,9 @@ int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     CheckPlid(plid, "pfnGetUserMsgName");
     Server &sv = S();
-    int i = msgid - FIRST_USER_MSG;
-    if (i < 0 || i >= static_cast<int>(sv.userMessages.size())) return nullptr;
+    // Compared before subtracting: any int may arrive, INT_MIN included.
+    if (msgid < FIRST_USER_MSG || msgid - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size())) return nullptr;
+    const int i = msgid - FIRST_USER_MSG;
     if (size) *size = sv.userMessages[i].size;
     return sv.userMessages[i].name.c_str();
 }
