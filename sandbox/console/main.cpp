@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -29,7 +30,8 @@ void Usage() {
         "usage: quorbex-sandbox [options]\n"
         "  --plugin FILE        the plugin library (default: the one built with this program)\n"
         "  --map FILE           a .map source file to load (default: the sample level)\n"
-        "  --gamedir PATH       the game directory on disk (default: the sample game directory)\n"
+        "  --gamedir PATH       the game directory on disk (default: the sample one); the server\n"
+        "                       runs in the folder that holds it, where logs and extracted files land\n"
         "  --gamedir-name NAME  what the engine reports as the game directory (default: valve)\n"
         "  --dedicated          a dedicated server: no local player\n"
         "  --interface VER      the host's interface version (default 5:13)\n"
@@ -83,7 +85,18 @@ void PrintBeam(const sb::Beam &b) {
 int main(int argc, char **argv) {
     Settings s;
     if (!ParseArgs(argc, argv, &s)) return 2;
-    if (s.options.gameDirPath.empty()) s.options.gameDirPath = std::string(QUORBEX_SAMPLE_DIR) + "/../gamedir";
+    // The server runs in the folder that holds the game directory, as a real one does: the log
+    // file and extracted files land there. Without --gamedir that is the sample game directory.
+    namespace fs = std::filesystem;
+    auto absolute = [](std::string &path) {
+        if (!path.empty()) path = fs::absolute(path).string();
+    };
+    absolute(s.plugin), absolute(s.map), absolute(s.startup), absolute(s.script), absolute(s.snapshotAtExit);
+    if (s.options.gameDirPath.empty()) s.options.gameDirPath = std::string(QUORBEX_SAMPLE_DIR) + "/../gamedir/valve";
+    s.options.gameDirPath = fs::absolute(s.options.gameDirPath).lexically_normal().string();
+    std::error_code ec;
+    fs::current_path(fs::path(s.options.gameDirPath).parent_path(), ec);
+    if (ec) std::fprintf(stderr, "quorbex-sandbox: cannot enter the folder of %s\n", s.options.gameDirPath.c_str());
     sb::Server sv(s.options);
     sv.onConsole = [](const std::string &text) { std::fputs(text.c_str(), stdout); };
     sv.onChat = [](const sb::ChatLine &line) {
@@ -139,6 +152,7 @@ int main(int argc, char **argv) {
         std::string error;
         if (!sbc::WriteSnapshot(sv, s.snapshotAtExit, &error)) std::fprintf(stderr, "quorbex-sandbox: %s\n", error.c_str());
     }
+    sv.CheckLentBuffers();
     std::fflush(stdout);
     return sv.faults.empty() ? 0 : 3;
 }
