@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (preset "asan"), then every fuzz target (preset "fuzz") for a
 # bounded time each, all at once, from its seed corpus in fuzz/corpus. Any sanitizer report,
 # failing test or fuzz finding fails the lane; each target's executions and findings are
-# printed at the end. QUORBEX_FUZZ_SECONDS sets the time per target (default 60).
+# printed at the end. QUORBEX_FUZZ_SECONDS sets the time per target (default 60). Exit status:
+# 0 passed, 1 failed, 2 skipped (no clang with libFuzzer, and not root to install it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ if ! command -v clang++ >/dev/null 2>&1 ||
         DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev >/dev/null 2>&1; }
   else
     echo "reliability: clang++ with libFuzzer is missing (install clang and libclang-rt-14-dev)" >&2
-    exit 1
+    exit 2
   fi
 fi
 

@@ -122,6 +122,16 @@ else
   skipped+=("packages (they need the i386 and win32 lanes to have run and passed)")
 fi
 
+# The reliability lane: the suite under the sanitizers, and every fuzz target for a minute.
+echo "== lane reliability"
+rc=0
+scripts/reliability.sh || rc=$?
+case $rc in
+  0) ran+=("reliability") ;;
+  2) skipped+=("reliability (clang++ with libFuzzer missing: install clang and libclang-rt-14-dev, or run this as root)") ;;
+  *) failed+=("reliability") ;;
+esac
+
 for s in "${skipped[@]+"${skipped[@]}"}"; do echo "SKIPPED lane: $s"; done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED lanes: ${failed[*]}"
