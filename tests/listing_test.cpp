@@ -1,0 +1,259 @@
+// listent, search and asearch on a small level built for sight tests, and the beams they send.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace qt {
+namespace {
+
+const char kHeader[] = "index CLASSNAME [\"netname\"] (model): absmin (x, y, z); size (x, y, z); distance d";
+
+// sight.map with two client slots: the world, slots 1 and 2, then the map's entities from 3.
+class ListingTest : public SandboxTest {
+protected:
+    void SetUp() override {
+        options.maxClients = 2;
+        Start(false);
+        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/sight.map"))) << sv().TakeConsole();
+        sv().TakeConsole();
+    }
+    // The local player, standing at the start (0 0 36) and facing +x.
+    edict_t *Local() {
+        edict_t *local = ConnectLocal();
+        sv().TakeChat();
+        return local;
+    }
+    edict_t *Entity(int index) { return sv().Edict(index); }
+    std::vector<std::string> RunLines(const std::string &line) { return Lines(Run(line)); }
+};
+
+// What each entity of the map is listed as, by index.
+const char kStart[] = "3 info_player_start (): min (-1, -1, 35); siz (0, 0, 0); dst ";
+const char kScientist[] = "4 monster_scientist (models/monster.mdl): min (111, -17, -1); siz (32, 32, 72); dst ";
+const char kZombie[] = "5 monster_zombie (models/monster.mdl): min (383, -17, -1); siz (32, 32, 72); dst ";
+const char kBattery[] = "6 item_battery (models/item.mdl): min (-145, -17, -1); siz (32, 32, 16); dst ";
+const char kHealth[] = "7 item_healthkit (models/item.mdl): min (-16, -16, 99); siz (32, 32, 16); dst ";
+const char kTarget[] = "8 info_target (): min (99, 39, 36); siz (0, 0, 0); dst ";
+const char kNull[] = "9 info_null (): min (0, 0, 0); siz (0, 0, 0); dst -1";
+const char kLandmark[] = "10 info_landmark (): min (-1, -1, -1); siz (0, 0, 0); dst -1";
+// The door's box comes from its brush: 200..216, 64..128, 0..128, linked one unit wider.
+const char kDoor[] = "11 func_door (*1): min (199, 63, -1); siz (16, 64, 128); dst ";
+const char kLocal[] = "1 player \"Dev\" (gordon): min (-17, -17, -1); siz (32, 32, 72); dst ";
+
+std::string S(const char *line, const char *distance = "") { return std::string(line) + distance; }
+
+TEST_F(ListingTest, WithoutALocalClientEverythingIsListedAtDistanceMinusOneAndNothingIsDrawn) {
+    EXPECT_THAT(RunLines("listent"),
+                ElementsAre("Printing out ALL entities in game...", kHeader,
+                            "1  (): min (0, 0, 0); siz (0, 0, 0); dst -1", "2  (): min (0, 0, 0); siz (0, 0, 0); dst -1",
+                            S(kStart, "-1"), S(kScientist, "-1"), S(kZombie, "-1"), S(kBattery, "-1"),
+                            S(kHealth, "-1"), S(kTarget, "-1"), kNull, kLandmark, S(kDoor, "-1"),
+                            "End of list - 11 entities found."));
+    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+}
+
+TEST_F(ListingTest, WithTheLocalClientDistancesAreMeasuredAndOnlyWhatItSeesIsBoxed) {
+    Local();
+    EXPECT_THAT(RunLines("listent"),
+                ElementsAre("Printing out ALL entities in game...", kHeader, S(kLocal, "2"),
+                            "2  (): min (0, 0, 0); siz (0, 0, 0); dst -1", S(kStart, "2"), S(kScientist, "127"),
+                            S(kZombie, "399"), S(kBattery, "132"), S(kHealth, "71"), S(kTarget, "106"), kNull,
+                            kLandmark, S(kDoor, "229"), "End of list - 11 entities found."));
+    // Boxed: the scientist and the door. Not boxed: the player itself and the battery (behind),
+    // the zombie (behind the wall), the health kit (straight above), the zero-size entities.
+    std::vector<sb::Beam> beams = sv().TakeBeams();
+    ASSERT_EQ(beams.size(), 24u);
+    EXPECT_EQ(beams[0].start, Vector(111, -17, -1));
+    EXPECT_EQ(beams[12].start, Vector(199, 63, -1));
+    EXPECT_EQ(beams[15].start, Vector(215, 127, 127));  // the maximum corner: absmin + size
+}
+
+struct FilterCase {
+    const char *filter;
+    std::vector<std::string> lines;  // between the header and the closing line
+};
+void PrintTo(const FilterCase &c, std::ostream *os) { *os << "filter \"" << c.filter << "\""; }
+
+class ListentFilterTest : public ListingTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(ListentFilterTest, ListsClassnamesContainingTheFilterCaseSensitively) {
+    const FilterCase &c = GetParam();
+    std::vector<std::string> want = {"Printing out ALL entities in game...", kHeader};
+    want.insert(want.end(), c.lines.begin(), c.lines.end());
+    want.push_back("End of list - " + std::to_string(c.lines.size()) + " entities found.");
+    EXPECT_THAT(RunLines(std::string("listent \"") + c.filter + "\""), ElementsAreArray(want));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ListentFilterTest,
+    ::testing::Values(FilterCase{"door", {S(kDoor, "-1")}},
+                      FilterCase{"info_", {S(kStart, "-1"), S(kTarget, "-1"), kNull, kLandmark}},
+                      FilterCase{"_z", {S(kZombie, "-1")}},
+                      FilterCase{"player", {S(kStart, "-1")}},  // no client: only the start's name holds it
+                      FilterCase{"Door", {}}, FilterCase{"worldspawn", {}},
+                      FilterCase{"func_door_rotating", {}}));
+
+TEST_F(ListingTest, APlayerLineTakesTheNetnameAndTheModelOfItsInfoKeys) {
+    edict_t *local = Local();
+    local->v.model = sv().AllocString("models/ignored.mdl");
+    sv().Connect("Remote Guy", "10.0.0.2:27005");
+    EXPECT_THAT(RunLines("listent player"),
+                ElementsAre("Printing out ALL entities in game...", kHeader, S(kLocal, "2"),
+                            "2 player \"Remote Guy\" (gordon): min (-17, -17, -1); siz (32, 32, 72); dst 2",
+                            S(kStart, "2"), "End of list - 3 entities found."));
+}
+
+TEST_F(ListingTest, AFilterLongerThanItsSlotIsRefusedNotCut) {
+    std::string longest(127, 'x'), tooLong(128, 'x');
+    EXPECT_THAT(RunLines("listent " + longest),
+                ElementsAre("Printing out ALL entities in game...", kHeader, "End of list - 0 entities found."));
+    EXPECT_EQ(Run("listent " + tooLong), "listent: the classname filter is longer than 127 characters\n");
+    // A cut filter would have listed the door here.
+    EXPECT_EQ(Run("listent \"func_door" + std::string(120, ' ') + "\""),
+              "listent: the classname filter is longer than 127 characters\n");
+}
+
+// Every beam of a box: twelve edges in their order, all green, life 2000 unchanged.
+TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
+    Local();
+    edict_t *remote = sv().Connect("Remote", "10.0.0.2:27005");
+    Vector at(160, -64, 36);
+    sv().engineTable.pfnSetOrigin(remote, at.Base());
+    sv().TakeMessages();
+    Run("listent player");
+    std::vector<sb::Beam> beams = sv().TakeBeams();
+    ASSERT_EQ(beams.size(), 13u);
+    const Vector m(143, -81, -1), M(175, -49, 71);  // absmin and absmin + size of the remote player
+    const Vector edges[12][2] = {
+        {Vector(m.x, m.y, m.z), Vector(M.x, m.y, m.z)}, {Vector(m.x, m.y, m.z), Vector(m.x, M.y, m.z)},
+        {Vector(m.x, m.y, m.z), Vector(m.x, m.y, M.z)}, {Vector(M.x, M.y, M.z), Vector(m.x, M.y, M.z)},
+        {Vector(M.x, M.y, M.z), Vector(M.x, m.y, M.z)}, {Vector(M.x, M.y, M.z), Vector(M.x, M.y, m.z)},
+        {Vector(M.x, m.y, m.z), Vector(M.x, M.y, m.z)}, {Vector(M.x, m.y, m.z), Vector(M.x, m.y, M.z)},
+        {Vector(m.x, M.y, m.z), Vector(M.x, M.y, m.z)}, {Vector(m.x, M.y, m.z), Vector(m.x, M.y, M.z)},
+        {Vector(m.x, m.y, M.z), Vector(M.x, m.y, M.z)}, {Vector(m.x, m.y, M.z), Vector(m.x, M.y, M.z)},
+    };
+    const int sprite = sv().engineTable.pfnModelIndex("sprites/lgtning.spr");
+    for (int i = 0; i < 12; ++i) {
+        const sb::Beam &b = beams[i];
+        EXPECT_EQ(b.client, 1) << "beam " << i;
+        EXPECT_EQ(b.start, edges[i][0]) << "beam " << i;
+        EXPECT_EQ(b.end, edges[i][1]) << "beam " << i;
+        EXPECT_THAT((std::vector<int>{b.sprite, b.startFrame, b.frameRate, b.life, b.width, b.noise, b.red, b.green,
+                                      b.blue, b.brightness, b.speed}),
+                    ElementsAre(sprite, 1, 10, 2000, 10, 0, 0, 255, 0, 255, 0))
+            << "beam " << i;
+    }
+    // The eye beam runs from the box centre (not the origin) to the centre plus view_ofs.
+    const sb::Beam &eye = beams[12];
+    EXPECT_EQ(eye.start, Vector(159, -65, 35));
+    EXPECT_EQ(eye.end, Vector(159, -65, 63));
+    EXPECT_THAT((std::vector<int>{eye.sprite, eye.startFrame, eye.frameRate, eye.life, eye.width, eye.noise, eye.red,
+                                  eye.green, eye.blue, eye.brightness, eye.speed}),
+                ElementsAre(sprite, 1, 10, 2000, 10, 0, 255, 0, 0, 255, 0));
+    // Every beam is a message of its own, to the local player alone.
+    std::vector<sb::Message> messages = sv().TakeMessages();
+    ASSERT_EQ(messages.size(), 13u);
+    for (const sb::Message &msg : messages) {
+        EXPECT_EQ(msg.dest, MSG_ONE_UNRELIABLE);
+        EXPECT_EQ(msg.type, SVC_TEMPENTITY);
+        EXPECT_EQ(msg.target, 1);
+        EXPECT_FALSE(msg.hasOrigin);
+    }
+}
+
+TEST_F(ListingTest, ANoTargetEntityIsListedButNeverBoxedOrFoundBySearch) {
+    Local();
+    Entity(4)->v.flags |= FL_NOTARGET;
+    Run("listent scientist");
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(RunLines("search"), ::testing::Not(::testing::Contains(S(kScientist, "127"))));
+    sv().TakeBeams();
+    EXPECT_THAT(RunLines("asearch"), ::testing::Contains(S(kScientist, "127")));
+}
+
+TEST_F(ListingTest, SearchListsAndBoxesWhatIsAheadAndInSight) {
+    Local();
+    // In sight and ahead: the scientist, the zero-size target and the door. The walk passes
+    // over the player, the start, the zombie (behind the wall), the battery (behind), the
+    // health kit (straight above) and the two point entities at the player's feet.
+    EXPECT_THAT(RunLines("search"),
+                ElementsAre("Searching for VISIBLE entities in player's neighbourhood (radius 500.0)...", kHeader,
+                            S(kScientist, "127"), S(kTarget, "106"), S(kDoor, "229"),
+                            "End of list - 3 entities found."));
+    // Three boxes, the zero-size one as twelve beams of no length.
+    std::vector<sb::Beam> beams = sv().TakeBeams();
+    ASSERT_EQ(beams.size(), 36u);
+    for (int i = 12; i < 24; ++i) {
+        EXPECT_EQ(beams[i].start, Vector(99, 39, 36));
+        EXPECT_EQ(beams[i].end, Vector(99, 39, 36));
+    }
+}
+
+TEST_F(ListingTest, AsearchListsAndBoxesEverythingInTheSphereSeenOrNot) {
+    Local();
+    EXPECT_THAT(RunLines("asearch"),
+                ElementsAre("Searching for ALL entities in player's neighbourhood (radius 500.0)...", kHeader,
+                            S(kLocal, "2"), S(kStart, "2"), S(kScientist, "127"), S(kZombie, "399"),
+                            S(kBattery, "132"), S(kHealth, "71"), S(kTarget, "106"), kNull, kLandmark,
+                            S(kDoor, "229"), "End of list - 10 entities found."));
+    // Ten boxes and the local player's eye beam.
+    EXPECT_EQ(sv().TakeBeams().size(), 10u * 12u + 1u);
+}
+
+TEST_F(ListingTest, TheSphereWalkStopsAtTheWorldEntityThatEndsIt) {
+    Local();
+    // The engine ends the walk with the world entity, never null: a walk that waited for null
+    // would never print its closing line.
+    Vector origin = Entity(1)->v.origin;
+    EXPECT_EQ(sv().engineTable.pfnFindEntityInSphere(Entity(11), origin.Base(), 500.0f), Entity(0));
+    EXPECT_THAT(RunLines("asearch 1"),
+                ElementsAre("Searching for ALL entities in player's neighbourhood (radius 1.0)...", kHeader,
+                            S(kLocal, "2"), S(kStart, "2"), "End of list - 2 entities found."));
+    EXPECT_THAT(RunLines("search 1"),
+                ElementsAre("Searching for VISIBLE entities in player's neighbourhood (radius 1.0)...", kHeader,
+                            "End of list - 0 entities found."));
+}
+
+struct RadiusCase {
+    const char *argument;
+    const char *radius;  // as the first line shows it
+};
+void PrintTo(const RadiusCase &c, std::ostream *os) { *os << "argument \"" << c.argument << "\""; }
+
+class RadiusTest : public ListingTest, public ::testing::WithParamInterface<RadiusCase> {};
+
+TEST_P(RadiusTest, TakesTheIntegerPartFromOneToTenThousandElseFiveHundred) {
+    Local();
+    const RadiusCase &c = GetParam();
+    for (const char *command : {"search", "asearch"}) {
+        std::vector<std::string> lines = RunLines(std::string(command) + " \"" + c.argument + "\"");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_THAT(lines[0], ::testing::EndsWith(std::string("(radius ") + c.radius + ")...")) << command;
+    }
+    sv().TakeBeams();
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, RadiusTest,
+                         ::testing::Values(RadiusCase{"", "500.0"}, RadiusCase{"1", "1.0"},
+                                           RadiusCase{"10000", "10000.0"}, RadiusCase{"10001", "500.0"},
+                                           RadiusCase{"0", "500.0"}, RadiusCase{"-5", "500.0"},
+                                           RadiusCase{"250.7", "250.0"}, RadiusCase{"abc", "500.0"},
+                                           RadiusCase{"  300x", "300.0"},
+                                           // Would wrap to 200 if read into an int unchecked.
+                                           RadiusCase{"4294967496", "500.0"}));
+
+TEST_F(ListingTest, SearchesRefuseWithoutALocalClient) {
+    EXPECT_EQ(Run("search 100"), "search: only works from a local client console\n");
+    EXPECT_EQ(Run("asearch"), "asearch: only works from a local client console\n");
+    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace qt
