@@ -42,7 +42,9 @@ install_packages() {
   local update_first=$1
   shift
   is_root || return 1
-  echo "== installing $* with apt-get (log: $apt_log)"
+  local names=() arg
+  for arg in "$@"; do [[ "$arg" == -* ]] || names+=("$arg"); done
+  echo "== installing ${names[*]} with apt-get (log: $apt_log)"
   export DEBIAN_FRONTEND=noninteractive
   if [ "$update_first" = no ] && apt-get install -y "$@" </dev/null >>"$apt_log" 2>&1; then
     return 0

@@ -1,6 +1,9 @@
 // What differs between the platforms a server runs on, checked on each lane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "support/fixture.h"
 
 namespace qt {
@@ -33,6 +36,22 @@ TEST_F(PlatformTest, TheLogFileHasThePlatformsLineEnds) {
         "QUORBEX (console): locate: only works from a local client console\n";
 #endif
     EXPECT_EQ(ReadFile(path), expected);
+}
+
+// The host's loader (dlopen or LoadLibrary) refuses a file that is no library with one error
+// line that gives the system's reason, and the server goes on without a plugin.
+TEST(PlatformLoader, AFileThatIsNoLibraryIsRefusedWithTheSystemsReason) {
+    std::string path = TempDir() + "/not_a_library.txt";
+    std::ofstream(path, std::ios::binary) << "just text\n";
+    sb::Server server{sb::Options()};
+    EXPECT_FALSE(server.LoadPlugin(path));
+    EXPECT_FALSE(server.PluginLoaded());
+    std::string console = server.TakeConsole();
+    std::string prefix = "[META] error: Failed to dlopen " + path + ": ";
+    ASSERT_EQ(console.compare(0, prefix.size(), prefix), 0) << console;
+    EXPECT_GT(console.size(), prefix.size() + 1) << "no reason given: " << console;
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    EXPECT_TRUE(server.TakeFaults().empty());
 }
 
 }  // namespace

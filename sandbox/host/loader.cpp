@@ -10,9 +10,20 @@
 namespace sb {
 
 #if defined(_WIN32)
+// The error is given as the system words it, after its number.
 void *OpenLibrary(const std::string &path, std::string *error) {
     HMODULE h = LoadLibraryA(path.c_str());
-    if (!h) *error = "LoadLibrary failed with error " + std::to_string(GetLastError());
+    if (!h) {
+        DWORD code = GetLastError();
+        char text[256] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof(text), nullptr);
+        std::string words(text);
+        while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+            words.pop_back();
+        *error = "LoadLibrary failed with error " + std::to_string(code);
+        if (!words.empty()) *error += " (" + words + ")";
+    }
     return reinterpret_cast<void *>(h);
 }
 void *LibrarySymbol(void *handle, const char *name) {
