@@ -168,6 +168,34 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
     }
 }
 
+TEST_F(ListingTest, OnlyTheExactClassnamePlayerGetsAnEyeBeamAndThePlayerLine) {
+    Local();
+    for (const char *classname : {"Player", "players"})
+        ASSERT_NE(sv().GameSpawn(classname, {{"origin", "60 -20 36"}}), nullptr);
+    EXPECT_THAT(RunLines("asearch 70"),
+                ElementsAre("Searching for ALL entities in player's neighbourhood (radius 70.0)...", kHeader,
+                            S(kLocal, "2"), S(kStart, "2"), S(kHealth, "71"), kNull, kLandmark,
+                            "12 Player (): min (59, -21, 35); siz (0, 0, 0); dst 63",
+                            "13 players (): min (59, -21, 35); siz (0, 0, 0); dst 63", "End of list - 7 entities found."));
+    // Seven boxes; an eye beam only for the local player, the second message.
+    std::vector<sb::Beam> beams = sv().TakeBeams();
+    ASSERT_EQ(beams.size(), 7u * 12u + 1u);
+    EXPECT_EQ(beams[12].red, 255);
+    for (size_t i = 13; i < beams.size(); ++i) EXPECT_EQ(beams[i].green, 255) << "beam " << i;
+}
+
+// The view cone is measured in the horizontal plane: looking 59 degrees down still sees the
+// scientist ahead, 61 degrees sees nothing at all.
+TEST_F(ListingTest, TheViewConeNarrowsAsTheViewTiltsAndCloses) {
+    edict_t *local = Local();
+    local->v.angles = Vector(59, 0, 0);
+    Run("listent scientist");
+    EXPECT_EQ(sv().TakeBeams().size(), 12u);
+    local->v.angles = Vector(61, 0, 0);
+    Run("listent");
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
 TEST_F(ListingTest, ANoTargetEntityIsListedButNeverBoxedOrFoundBySearch) {
     Local();
     Entity(4)->v.flags |= FL_NOTARGET;
