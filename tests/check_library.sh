@@ -2,7 +2,8 @@
 # Checks the built Linux plugin library as a real server will meet it:
 # - it exports exactly the six entry points and nothing else;
 # - it needs no C++ runtime or libgcc_s from the system: only libc, libm and libdl;
-# - it has no text relocations;
+# - it has no text relocations and does not ask for an executable stack;
+# - on the i386 lane, it is a 32-bit x86 library, as the server is a 32-bit process;
 # - on the i386 lane, every plugin source was compiled with -mincoming-stack-boundary=2 (read
 #   from the build's compile commands), since the engine may call in on a 4-byte aligned stack;
 # - the highest GLIBC symbol version it needs is printed; on the i386 lane (the release) it may
@@ -39,7 +40,19 @@ if readelf -d "$lib" | grep -q TEXTREL; then
   fail=1
 fi
 
+stack=$(readelf -lW "$lib" | awk '$1 == "GNU_STACK" {print $(NF-1)}')
+if [ "$stack" != "RW" ]; then
+  echo "FAIL: the stack segment's flags are '$stack', expected RW (no executable stack)"
+  fail=1
+fi
+
 if [ "$lane" = "i386" ]; then
+  class=$(readelf -h "$lib" | sed -n 's/^ *Class: *//p')
+  machine=$(readelf -h "$lib" | sed -n 's/^ *Machine: *//p')
+  if [ "$class" != "ELF32" ] || [ "$machine" != "Intel 80386" ]; then
+    echo "FAIL: the library is $class $machine, expected ELF32 Intel 80386"
+    fail=1
+  fi
   if [ -z "$commands" ] || [ ! -f "$commands" ]; then
     echo "FAIL: no compile commands to check the stack alignment flag against ($commands)"
     fail=1
