@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -21,17 +20,20 @@ namespace {
 using Kind = sb::MessageField::Kind;
 
 sb::MessageField Int(Kind kind, int value) {
-    sb::MessageField f{kind};
+    sb::MessageField f;
+    f.kind = kind;
     f.i = value;
     return f;
 }
 sb::MessageField Float(Kind kind, float value) {
-    sb::MessageField f{kind};
+    sb::MessageField f;
+    f.kind = kind;
     f.f = value;
     return f;
 }
 sb::MessageField Text(const std::string &value) {
-    sb::MessageField f{sb::MessageField::String};
+    sb::MessageField f;
+    f.kind = sb::MessageField::String;
     f.s = value;
     return f;
 }
