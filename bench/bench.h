@@ -36,7 +36,14 @@ double Now();  // seconds, steady clock
 // a game DLL's at its init), and optionally a map.
 constexpr int kCvarsBefore = 200;
 constexpr int kCvarsAfter = 200;
-std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options);
+// `beforeLoad` may change the engine's table before the plugin takes its copy of it.
+std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options,
+                                       void (*beforeLoad)(sb::Server &server) = nullptr);
+
+// The plugin's console variable lookups, counted: as `beforeLoad`, routes the engine's
+// pfnCVarGetFloat and pfnCVarGetString through counters (one increment each).
+void CountLookups(sb::Server &server);
+extern long g_lookups;
 
 // A map source with a world, a player start and `count` point entities of the classes given
 // in turn, spread over a grid inside the world's box.

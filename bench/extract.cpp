@@ -60,6 +60,22 @@ double TimeExtract() {
     return seconds;
 }
 
+// The engine's part alone: lending the file out of the archive and taking it back.
+double TimeLend() {
+    sb::Options options;
+    options.gameDirName = "valve";
+    options.gameDirPath = Root() + "/valve";
+    auto server = MakeServer(Variant::None, options);
+    int length = 0;
+    const double start = Now();
+    byte *buffer = server->engineTable.pfnLoadFileForMe(const_cast<char *>("maps/big.bin"), &length);
+    server->engineTable.pfnFreeFile(buffer);
+    const double seconds = Now() - start;
+    if (buffer == nullptr || static_cast<size_t>(length) != kFileSize) Fail("extract: the engine did not lend the file");
+    Drain(*server, "lend");
+    return seconds;
+}
+
 double TimeCp() {
     const char *argv[] = {"cp", "source.bin", "valve/maps/cp.bin", nullptr};
     pid_t pid;
@@ -82,18 +98,23 @@ void BenchExtract() {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(Root());
     const int rounds = Rounds(7);
-    double bestExtract = 1e30, bestCp = 1e30;
+    double bestExtract = 1e30, bestCp = 1e30, bestLend = 1e30;
     for (int r = 0; r < rounds; ++r) {
         double t = TimeExtract();
         if (t < bestExtract) bestExtract = t;
         t = TimeCp();
         if (t < bestCp) bestCp = t;
+        t = TimeLend();
+        if (t < bestLend) bestLend = t;
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(Root());
     Report("extract", "extract maps/big.bin (64 MiB, from pak0.pak)", bestExtract * 1e3, "ms");
+    Report("extract", "  of which the engine lending the file (load, free)", bestLend * 1e3, "ms");
+    Report("extract", "  the plugin's own part (test, create, write, close)", (bestExtract - bestLend) * 1e3, "ms");
     Report("extract", "cp of the same bytes", bestCp * 1e3, "ms");
     Report("extract", "extract / cp (goal: at most 1.2)", bestExtract / bestCp, "ratio");
+    Report("extract", "the plugin's own part / cp", (bestExtract - bestLend) / bestCp, "ratio");
 }
 
 }  // namespace qb

@@ -30,7 +30,7 @@ FrameServer BuildFrameServer(const FrameCase &c) {
     options.maxClients = kClients;
     options.maxEntities = kMonsters + kClients + 64;
     FrameServer fs;
-    fs.server = MakeServer(c.variant, options);
+    fs.server = MakeServer(c.variant, options, CountLookups);
     sb::Server &sv = *fs.server;
     if (!sv.LoadMapText(GridMap(kMonsters, {"monster_bench"}), "frame")) Fail("frame: map did not load");
     for (int i = sv.options.maxClients + 1; i < sv.globals.maxEntities; ++i) {
@@ -64,9 +64,11 @@ void RunFrame(FrameServer &fs, int frame) {
 
 // Seconds per frame over `frames` frames; the sandbox's records are emptied between frames,
 // outside the timing.
-double TimeFrames(const FrameCase &c, int frames, size_t *pChatPerFrame) {
+double TimeFrames(const FrameCase &c, int frames, size_t *pChatPerFrame, long *pLookupsPerFrame) {
     FrameServer fs = BuildFrameServer(c);
+    g_lookups = 0;
     RunFrame(fs, 0);
+    *pLookupsPerFrame = g_lookups;
     *pChatPerFrame = fs.server->TakeChat().size();
     Drain(*fs.server, c.label);
     double total = 0.0;
@@ -94,20 +96,26 @@ void BenchFrame() {
     const int rounds = Rounds(5);
     double best[kCount];
     size_t chat[kCount] = {};
+    long lookups[kCount] = {};
     for (double &b : best) b = 1e30;
     for (int r = 0; r < rounds; ++r)
         for (int i = 0; i < kCount; ++i) {
-            double t = TimeFrames(kCases[i], frames, &chat[i]);
+            double t = TimeFrames(kCases[i], frames, &chat[i], &lookups[i]);
             if (t < best[i]) best[i] = t;
         }
     // Every think and every box is a line at level 4: the frame really traced what it says.
     if (chat[3] < 2 * kMonsters) Fail("frame: hook_dispatch 4 traced fewer lines than thinks and boxes");
     for (int i = 0; i < kCount; ++i)
         Report("frame", std::string(kCases[i].label) + ", frames per second", 1.0 / best[i], "fps",
-               "(" + std::to_string(chat[i]) + " chat lines a frame)");
+               "(" + std::to_string(chat[i]) + " chat lines, " + std::to_string(lookups[i]) +
+                   " console variable lookups a frame)");
     Report("frame", "quorbex tracing off / no plugin (frame rate)", best[0] / best[2], "ratio");
     Report("frame", "quorbex tracing off / null plugin (frame rate)", best[1] / best[2], "ratio");
     Report("frame", "quorbex hook_dispatch 4 / no plugin (frame rate)", best[0] / best[3], "ratio");
+    Report("frame", "time quorbex adds to a frame, tracing off (vs null plugin)", (best[2] - best[1]) * 1e3, "ms");
+    if (lookups[2] > 0)
+        Report("frame", "  that time per console variable lookup it makes", (best[2] - best[1]) / lookups[2] * 1e9,
+               "ns");
 }
 
 }  // namespace qb

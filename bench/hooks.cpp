@@ -111,8 +111,9 @@ void BenchHooks() {
         Report("hooks", "  one lookup, 400 variables", lookup * 1e9, "ns");
         Report("hooks", "  quorbex / null plugin", best[2] / best[1], "ratio");
         Report("hooks", "  quorbex / no plugin", best[2] / best[0], "ratio");
-        Report("hooks", "  quorbex beyond the lookup, less null plugin",
-               (best[2] - best[1] - loop->lookups * lookup) * perCall, "ns/call", "(instructions: bench/callgrind.sh)");
+        Report("hooks", "  quorbex less its lookups, less null plugin",
+               (best[2] - best[1] - loop->lookups * lookup) * perCall, "ns/call",
+               "(a difference of timings; counted exactly by bench/callgrind.sh)");
     }
 }
 

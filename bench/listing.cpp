@@ -1,6 +1,9 @@
 // Listing at scale: `listent`, `asearch 10000` and `printent` on maps of 512, 2048 and 8192
 // entities, run by the local player standing in the middle of the grid. The growth exponent is
 // the slope of log(time) over log(entities), by least squares over the three maps: 1 is linear.
+// The sandbox's line trace tests every entity's box (a real engine walks its BSP and area
+// nodes), so a command that traces once per entity grows as the square in the engine; the time
+// spent in the engine's traces is measured apart, and the exponent given without it too.
 #include <cmath>
 #include <cstdio>
 
@@ -23,12 +26,27 @@ std::string Asearch(sb::Server &) { return "asearch 10000"; }
 // An entity in the middle of the edict array.
 std::string Printent(sb::Server &server) { return "printent " + std::to_string(server.globals.maxEntities / 2); }
 
+// The engine's line trace, timed: the plugin's copy of the engine table points here.
+void (*gRealTraceLine)(const float *, const float *, int, edict_t *, TraceResult *);
+double gTraceSeconds = 0.0;
+
+void TimedTraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
+    const double start = Now();
+    gRealTraceLine(v1, v2, fNoMonsters, pentToSkip, ptr);
+    gTraceSeconds += Now() - start;
+}
+
+void TimeTraces(sb::Server &server) {
+    gRealTraceLine = server.engineTable.pfnTraceLine;
+    server.engineTable.pfnTraceLine = TimedTraceLine;
+}
+
 const ListCommand kCommands[] = {{"listent", Listent}, {"asearch 10000", Asearch}, {"printent", Printent}};
 
 std::unique_ptr<sb::Server> ListingServer(int entities) {
     sb::Options options;
     options.maxEntities = entities + 64;
-    auto server = MakeServer(Variant::Quorbex, options);
+    auto server = MakeServer(Variant::Quorbex, options, TimeTraces);
     // The world and the player start count among the map's entities.
     const std::string map =
         GridMap(entities - 2, {"monster_bench", "item_healthkit", "info_target", "light", "weapon_crowbar"});
@@ -38,11 +56,14 @@ std::unique_ptr<sb::Server> ListingServer(int entities) {
     return server;
 }
 
-double TimeCommand(sb::Server &server, const ListCommand &c, size_t *pLines) {
+// Seconds of the whole command; *pTraces the part spent in the engine's line traces.
+double TimeCommand(sb::Server &server, const ListCommand &c, size_t *pLines, double *pTraces) {
     const std::string line = c.line(server);
+    gTraceSeconds = 0.0;
     const double start = Now();
     server.Exec(line);
     const double seconds = Now() - start;
+    *pTraces = gTraceSeconds;
     const std::string console = server.TakeConsole();
     size_t lines = 0;
     for (char ch : console) lines += ch == '\n';
@@ -51,12 +72,22 @@ double TimeCommand(sb::Server &server, const ListCommand &c, size_t *pLines) {
     return seconds;
 }
 
+// Least-squares slope of log(seconds) over log(entities).
+double Slope(const double *seconds) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int s = 0; s < kSizeCount; ++s) {
+        const double x = std::log(static_cast<double>(kSizes[s])), y = std::log(seconds[s]);
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    return (kSizeCount * sxy - sx * sy) / (kSizeCount * sxx - sx * sx);
+}
+
 }  // namespace
 
 void BenchListing() {
     Heading("4. listing at scale (best of rounds)");
     const int rounds = Rounds(7);
-    double best[3][kSizeCount];
+    double best[3][kSizeCount], traces[3][kSizeCount] = {};
     size_t lines[3][kSizeCount] = {};
     for (auto &row : best)
         for (double &b : row) b = 1e30;
@@ -64,21 +95,22 @@ void BenchListing() {
         auto server = ListingServer(kSizes[s]);
         for (int r = 0; r < rounds; ++r)
             for (int c = 0; c < 3; ++c) {
-                double t = TimeCommand(*server, kCommands[c], &lines[c][s]);
-                if (t < best[c][s]) best[c][s] = t;
+                double inTraces = 0.0;
+                double t = TimeCommand(*server, kCommands[c], &lines[c][s], &inTraces);
+                if (t < best[c][s]) best[c][s] = t, traces[c][s] = inTraces;
             }
     }
     for (int c = 0; c < 3; ++c) {
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        double rest[kSizeCount];
         for (int s = 0; s < kSizeCount; ++s) {
-            Report("listing",
-                   std::string(kCommands[c].label) + ", " + std::to_string(kSizes[s]) + " entities",
+            rest[s] = best[c][s] - traces[c][s];
+            Report("listing", std::string(kCommands[c].label) + ", " + std::to_string(kSizes[s]) + " entities",
                    best[c][s] * 1e3, "ms", "(" + std::to_string(lines[c][s]) + " console lines)");
-            const double x = std::log(static_cast<double>(kSizes[s])), y = std::log(best[c][s]);
-            sx += x, sy += y, sxx += x * x, sxy += x * y;
+            Report("listing", "  of which the engine's line traces", traces[c][s] * 1e3, "ms");
         }
-        const double slope = (kSizeCount * sxy - sx * sy) / (kSizeCount * sxx - sx * sx);
-        Report("listing", std::string(kCommands[c].label) + ", growth exponent", slope, "", "(1 = linear)");
+        Report("listing", std::string(kCommands[c].label) + ", growth exponent", Slope(best[c]), "", "(1 = linear)");
+        Report("listing", std::string(kCommands[c].label) + ", growth exponent without the engine's traces",
+               Slope(rest), "");
     }
 }
 

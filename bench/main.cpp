@@ -50,11 +50,35 @@ void RegisterPadding(sb::Server &server, int from, int to) {
     }
 }
 
+float (*gRealGetFloat)(const char *);
+const char *(*gRealGetString)(const char *);
+
+float CountedGetFloat(const char *szVarName) {
+    ++g_lookups;
+    return gRealGetFloat(szVarName);
+}
+
+const char *CountedGetString(const char *szVarName) {
+    ++g_lookups;
+    return gRealGetString(szVarName);
+}
+
 }  // namespace
 
-std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options) {
+long g_lookups = 0;
+
+void CountLookups(sb::Server &server) {
+    gRealGetFloat = server.engineTable.pfnCVarGetFloat;
+    gRealGetString = server.engineTable.pfnCVarGetString;
+    server.engineTable.pfnCVarGetFloat = CountedGetFloat;
+    server.engineTable.pfnCVarGetString = CountedGetString;
+}
+
+std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options,
+                                       void (*beforeLoad)(sb::Server &server)) {
     auto server = std::make_unique<sb::Server>(options);
     RegisterPadding(*server, 0, kCvarsBefore);
+    if (beforeLoad) beforeLoad(*server);
     const char *path = variant == Variant::Quorbex ? QUORBEX_PLUGIN_PATH : QUORBEX_NULL_PLUGIN_PATH;
     if (variant != Variant::None && !server->LoadPlugin(path)) Fail(std::string("cannot load ") + path);
     RegisterPadding(*server, kCvarsBefore, kCvarsBefore + kCvarsAfter);
