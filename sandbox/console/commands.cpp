@@ -101,16 +101,8 @@ void CmdPair(Console &c, const Words &w) {
     if (Which == 2) g.pfnBlocked(a, b);
 }
 
-void CmdSave(Console &c, const Words &) {
-    for (int i = 0; i < c.sv.globals.maxEntities; ++i)
-        if (!c.sv.edicts[i].free && c.sv.edicts[i].v.classname != 0) c.sv.engineToGame.pfnSave(&c.sv.edicts[i], nullptr);
-}
-
-void CmdLoad(Console &c, const Words &) {
-    for (int i = 0; i < c.sv.globals.maxEntities; ++i)
-        if (!c.sv.edicts[i].free && c.sv.edicts[i].v.classname != 0)
-            c.sv.engineToGame.pfnRestore(&c.sv.edicts[i], nullptr, 0);
-}
+void CmdSave(Console &c, const Words &) { c.sv.SaveGame(); }
+void CmdLoad(Console &c, const Words &) { c.sv.LoadGame(); }
 
 void CmdSay(Console &c, const Words &w) { c.sv.GameSay(0, Rest(w, 1) + "\n"); }
 

@@ -26,6 +26,8 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
         if (index < 1 || !sv.IsConnected(index))
             sv.Fault("MSG_ONE/MSG_ONE_UNRELIABLE of '%s' with no connected client as target", MessageName(msg_type));
     }
+    if (msg_dest < MSG_BROADCAST || msg_dest > MSG_SPEC)
+        sv.Fault("MESSAGE_BEGIN of '%s' with bad destination %d", MessageName(msg_type), msg_dest);
     if (msg_type >= FIRST_USER_MSG && msg_type - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size()))
         sv.Fault("MESSAGE_BEGIN of unregistered user message type %d", msg_type);
     sv.messageOpen = true;
@@ -135,6 +137,14 @@ void MessageEnd() {
         sv.Fault("SV_WriteUserMessages: user message '%s' of %d bytes exceeds %d; dropped", MessageName(m.type),
                  m.size, MAX_USER_MSG_DATA);
         return;
+    }
+    if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(sv.userMessages.size())) {
+        int registered = sv.userMessages[m.type - FIRST_USER_MSG].size;
+        if (registered != -1 && registered != m.size) {
+            sv.Fault("user message '%s' sent with %d bytes, but registered with %d", MessageName(m.type), m.size,
+                     registered);
+            return;
+        }
     }
     sv.messages.push_back(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);

@@ -120,7 +120,7 @@ constexpr int ignore_monsters = 1;
 constexpr int ignore_glass = 0x100;
 
 // Alert types.
-enum ALERT_TYPE {
+enum ALERT_TYPE : int {
     at_notice = 0,
     at_console = 1,
     at_aiconsole = 2,

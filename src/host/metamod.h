@@ -4,7 +4,7 @@
 #include "dllfuncs.h"
 #include "enginefuncs.h"
 
-enum META_RES {
+enum META_RES : int {
     MRES_UNSET = 0,
     MRES_IGNORED = 1,
     MRES_HANDLED = 2,
@@ -12,7 +12,7 @@ enum META_RES {
     MRES_SUPERCEDE = 4,
 };
 
-enum PLUG_LOADTIME {
+enum PLUG_LOADTIME : int {
     PT_NEVER = 0,
     PT_STARTUP = 1,
     PT_CHANGELEVEL = 2,
@@ -20,7 +20,7 @@ enum PLUG_LOADTIME {
     PT_ANYPAUSE = 4,
 };
 
-enum PL_UNLOAD_REASON {
+enum PL_UNLOAD_REASON : int {
     PNL_NULL = 0,
     PNL_INI_DELETED = 1,
     PNL_FILE_NEWER = 2,
