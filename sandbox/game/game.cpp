@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../engine/internal.h"
+#include "materials.h"
 
 namespace sb {
 
@@ -57,6 +58,7 @@ void KeyValue(edict_t *pent, KeyValueData *pkvd) {
     else if (std::strcmp(key, "speed") == 0) v.speed = static_cast<float>(std::atof(value));
     else if (std::strcmp(key, "renderamt") == 0) v.renderamt = static_cast<float>(std::atof(value));
     else if (std::strcmp(key, "rendermode") == 0) v.rendermode = std::atoi(value);
+    else if (std::strcmp(key, "skin") == 0) v.skin = std::atoi(value);
     else pkvd->fHandled = 0;
 }
 
@@ -97,6 +99,10 @@ int Spawn(edict_t *pent) {
         SetSizeOf(pent, Vector(-16, -16, 0), Vector(16, 16, 16));
     } else if (StartsWith(classname, "func_")) {
         v.solid = SOLID_BSP;
+        // Ladders, and brushes whose skin gives contents of their own (func_water), are not
+        // solid: the engine reports their skin as the contents inside them.
+        if (std::strcmp(classname, "func_ladder") == 0) v.skin = CONTENTS_LADDER;
+        if (v.skin != 0 || std::strcmp(classname, "func_illusionary") == 0) v.solid = SOLID_NOT;
         v.movetype = (StartsWith(classname, "func_door") || StartsWith(classname, "func_button")) ? MOVETYPE_PUSH
                                                                                                    : MOVETYPE_NONE;
         if (v.model != 0) e.pfnSetModel(pent, Str(v.model));
@@ -244,7 +250,7 @@ void StartFrame() {}
 void PlayerPreThink(edict_t *) {}
 void PlayerPostThink(edict_t *) {}
 const char *GetGameDescription() { return "Quorbex Sandbox Game"; }
-char PM_FindTextureType(char *) { return 'C'; }
+char PM_FindTextureType(char *name) { return MaterialType(name); }
 
 }  // namespace
 
