@@ -1,0 +1,248 @@
+// Every fixed buffer of the plugin at its edges, one table: the output routines' 1023
+// characters, the 900 characters a dump line shows of a pool text, the 127-character command
+// words and names, the message-summary texts and the game directory; each with a text that
+// fits exactly, one character over, far over, and with multi-byte characters at the edge.
+// Lengths count bytes, as the engine's texts do: a two-byte character that crosses an edge is
+// cut like any other text.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <utility>
+
+#include "support/fixture.h"
+
+namespace qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kE = "\xc3\xa9";  // a two-byte character
+const std::string kAlertHead = "ALERT MESSAGE (at_notice): ";
+const std::string kListHead =
+    "Printing out ALL entities in game...\n"
+    "index CLASSNAME [\"netname\"] (model): absmin (x, y, z); size (x, y, z); distance d\n";
+
+std::string Repeat(const std::string &unit, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+// The server runs in a folder of its own that holds the game directory "valve".
+class EdgeTest : public SandboxTest {
+protected:
+    fs::path root, previous;
+    void SetUp() override {
+        root = TempDir();
+        previous = fs::current_path();
+        fs::current_path(root);
+        fs::create_directories(root / "valve" / "maps");
+        std::ofstream(root / "valve" / "readme.txt") << "loose";
+        options.gameDirPath = (root / "valve").string();
+        Start();
+    }
+    void TearDown() override {
+        SandboxTest::TearDown();
+        fs::current_path(previous);
+    }
+
+public:
+    // The table's checks drive the server from outside the fixture.
+    using SandboxTest::Run;
+    using SandboxTest::sv;
+
+    // An alert of the text, repeated with the HUD routine without a local client: the console
+    // text and the log line.
+    std::string AlertLine(const std::string &text) {
+        const std::string log = (root / "q.log").string();
+        fs::remove(log);
+        Run("hook_alert 1");
+        Run("logfile \"" + log + "\"");
+        sv().TakeConsole();
+        sv().GameAlert(at_notice, text);
+        const std::string console = sv().TakeConsole();
+        Run("logfile \"\"");
+        EXPECT_EQ(ReadFile(log), "QUORBEX (HUD): " + console);
+        return console;
+    }
+
+    // listent of one entity whose classname is "edge" and then fill to the given length: what
+    // the console shows, and the line the entity would have without the bound.
+    std::pair<std::string, std::string> ListLine(size_t classnameLength) {
+        const std::string classname = "edge" + std::string(classnameLength - 4, 'c');
+        edict_t *e = sv().GameSpawn(classname, {{"origin", "16 8 4"}});
+        if (e == nullptr) return {"no entity", ""};
+        const entvars_t &v = e->v;
+        char head[256];
+        std::snprintf(head, sizeof(head), "%d ", sv().IndexOf(e));
+        char tail[512];
+        std::snprintf(tail, sizeof(tail), " (): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst -1\n", v.absmin.x,
+                      v.absmin.y, v.absmin.z, v.size.x, v.size.y, v.size.z);
+        return {Run("listent edge"), head + classname + tail};
+    }
+    // The line's length without the classname, for the entity ListLine makes.
+    size_t ListLineBase() {
+        auto [console, line] = ListLine(4);
+        sv().engineTable.pfnRemoveEntity(sv().engineTable.pfnPEntityOfEntIndex(std::atoi(line.c_str())));
+        return line.size() - 4;
+    }
+};
+
+struct EdgeCase {
+    const char *buffer;
+    const char *edge;
+    // Gives what the plugin showed and what the rule promises.
+    std::function<std::pair<std::string, std::string>(EdgeTest &)> check;
+};
+void PrintTo(const EdgeCase &c, std::ostream *os) { *os << c.buffer << ": " << c.edge; }
+
+class EdgeTableTest : public EdgeTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgeTableTest, KeepsTheRuleAtTheEdge) {
+    auto [shown, promised] = GetParam().check(*this);
+    EXPECT_EQ(shown, promised);
+}
+
+// A text of n characters after the alert's head and before its line end.
+EdgeCase AlertCase(const char *edge, std::string text, std::string promised) {
+    return {"output routines (1023)", edge, [text, promised](EdgeTest &t) {
+                return std::make_pair(t.AlertLine(text), promised);
+            }};
+}
+const size_t kAlertRoom = 1023 - kAlertHead.size() - 1;  // the text of a line of exactly 1023
+
+EdgeCase ListCase(const char *edge, long over) {
+    return {"output routines (1023)", edge, [over](EdgeTest &t) {
+                const size_t length = static_cast<size_t>(static_cast<long>(1023 - t.ListLineBase()) + over);
+                auto [console, line] = t.ListLine(length);
+                return std::make_pair(console, kListHead + line.substr(0, 1023) + "End of list - 1 entities found.\n");
+            }};
+}
+
+// printent shows at most 900 characters of a pool text, so that its line stays whole.
+EdgeCase DumpCase(const char *edge, std::string text, std::string shown) {
+    return {"dump lines' pool texts (900)", edge, [text, shown](EdgeTest &t) {
+                edict_t *e = t.sv().GameSpawn("info_target", {{"message", text}});
+                const std::string console = t.Run("printent " + std::to_string(t.sv().IndexOf(e)));
+                const std::string head = "pEntity->v.message = ";
+                const size_t at = console.find(head);
+                const std::string line = at == std::string::npos ? "" : console.substr(at, console.find('\n', at) - at);
+                return std::make_pair(line, head + std::to_string(e->v.message) + " (\"" + shown + "\")");
+            }};
+}
+
+EdgeCase ConsoleCase(const char *buffer, const char *edge, std::string line, std::string promised) {
+    return {buffer, edge, [line, promised](EdgeTest &t) { return std::make_pair(t.Run(line), promised); }};
+}
+
+// Only the first line: what follows it is another routine's.
+EdgeCase FirstLineCase(const char *buffer, const char *edge, std::string line, std::string promised) {
+    return {buffer, edge, [line, promised](EdgeTest &t) {
+                const std::string console = t.Run(line);
+                return std::make_pair(console.substr(0, console.find('\n')), promised);
+            }};
+}
+
+const std::string kFilterTooLong = "listent: the classname filter is longer than 127 characters\n";
+std::string NoneListed() { return kListHead + "End of list - 0 entities found.\n"; }
+std::string NotInCache(const std::string &name) { return name + ": file not found in the running PAK/Steam cache.\n"; }
+std::string Dumped(const std::string &name) { return "File '" + name + "' dumped from the PAK/Steam cache to disk.\n"; }
+
+// A message whose target is a player of a long name: the entity text takes the whole line.
+EdgeCase SummaryCase(const char *edge, size_t nameLength) {
+    return {"message-summary texts", edge, [nameLength](EdgeTest &t) {
+                edict_t *player = t.sv().Connect("P", "10.0.0.7:27005");
+                player->v.netname = t.sv().AllocString(std::string(nameLength, 'n'));
+                t.Run("hook_network 1");
+                t.sv().TakeConsole();
+                sb::Message m;
+                m.dest = MSG_ONE;
+                m.type = t.sv().UserMsgId("Health");
+                m.target = t.sv().IndexOf(player);
+                m.fields.push_back({sb::MessageField::Byte, 1, 0.0f, ""});
+                t.sv().GameSend(m);
+                const std::string full = "Entity #" + std::to_string(m.target) + " (" + std::string(nameLength, 'n') +
+                                         ") SENDS MESSAGE type " + std::to_string(m.type) +
+                                         " (\"Health\") in 1 (\"MSG_ONE\") from NULL\n";
+                return std::make_pair(t.sv().TakeConsole(), full.substr(0, 1023));
+            }};
+}
+
+// The game directory as the engine reports it: the copy lands under its last component, and
+// a target path over 127 characters is refused.
+EdgeCase GameDirCase(const char *edge, std::string reported, std::string target, std::string promised) {
+    return {"game directory (128)", edge, [reported, target, promised](EdgeTest &t) {
+                t.sv().options.gameDirName = reported;
+                return std::make_pair(t.Run("extract readme.txt " + target), promised);
+            }};
+}
+
+const std::string kLongPath = "/" + std::string(119, 'p') + "/valve";  // 127 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, EdgeTableTest,
+    ::testing::Values(
+        // HudPrintf, through the alert trace; the log line carries the same text.
+        AlertCase("exactly 1023", std::string(kAlertRoom, 'a'), kAlertHead + std::string(kAlertRoom, 'a') + "\n"),
+        AlertCase("one over", std::string(kAlertRoom + 1, 'a'), kAlertHead + std::string(kAlertRoom + 1, 'a')),
+        AlertCase("far over", std::string(100000, 'a'), kAlertHead + std::string(kAlertRoom + 1, 'a')),
+        AlertCase("two-byte characters that fit", Repeat(kE, kAlertRoom / 2) + "a",
+                  kAlertHead + Repeat(kE, kAlertRoom / 2) + "a\n"),
+        AlertCase("a two-byte character across the edge", std::string(kAlertRoom, 'a') + kE,
+                  kAlertHead + std::string(kAlertRoom, 'a') + kE.substr(0, 1)),
+        // ConsolePrintf, through the entity list's line: a cut line runs into the next.
+        ListCase("exactly 1023", 0), ListCase("one over", 1), ListCase("far over", 5000),
+        // A dump line shows 900 characters of a pool text.
+        DumpCase("exactly 900", std::string(900, 'm'), std::string(900, 'm')),
+        DumpCase("one over", std::string(901, 'm'), std::string(900, 'm')),
+        DumpCase("far over", std::string(20000, 'm'), std::string(900, 'm')),
+        DumpCase("two-byte characters that fit", Repeat(kE, 450), Repeat(kE, 450)),
+        DumpCase("a two-byte character across the edge", std::string(899, 'm') + kE,
+                 std::string(899, 'm') + kE.substr(0, 1)),
+        // Command words of 127 characters: listent's filter and printent's index are refused
+        // beyond, never cut.
+        ConsoleCase("command words (127)", "listent filter of exactly 127", "listent " + std::string(127, 'f'),
+                    NoneListed()),
+        ConsoleCase("command words (127)", "listent filter one over", "listent " + std::string(128, 'f'), kFilterTooLong),
+        ConsoleCase("command words (127)", "listent filter far over", "listent " + std::string(5000, 'f'), kFilterTooLong),
+        ConsoleCase("command words (127)", "listent filter of two-byte characters that fit",
+                    "listent a" + Repeat(kE, 63), NoneListed()),
+        ConsoleCase("command words (127)", "listent filter with a two-byte character across the edge",
+                    "listent " + Repeat(kE, 64), kFilterTooLong),
+        FirstLineCase("command words (127)", "printent index of exactly 127", "printent " + std::string(126, '0') + "1",
+                      "Printing out entity #1 variable information..."),
+        ConsoleCase("command words (127)", "printent index one over", "printent " + std::string(127, '0') + "1",
+                    "printent: entity index too long (more than 127 characters)\n"),
+        // extract's names: the cache name, the target name and the target path.
+        ConsoleCase("names (127)", "cache name of exactly 127", "extract " + std::string(127, 'x') + " t.txt",
+                    NotInCache(std::string(127, 'x'))),
+        ConsoleCase("names (127)", "cache name one over", "extract " + std::string(128, 'x'),
+                    "extract: file name longer than 127 characters.\n"),
+        ConsoleCase("names (127)", "cache name far over", "extract " + std::string(9000, 'x'),
+                    "extract: file name longer than 127 characters.\n"),
+        ConsoleCase("names (127)", "cache name with a two-byte character across the edge",
+                    "extract " + std::string(126, 'x') + kE, "extract: file name longer than 127 characters.\n"),
+        ConsoleCase("names (127)", "target name one over", "extract readme.txt " + std::string(128, 't'),
+                    "extract: target name longer than 127 characters.\n"),
+        ConsoleCase("names (127)", "target path of exactly 127", "extract readme.txt " + std::string(121, 't'),
+                    Dumped("readme.txt")),
+        ConsoleCase("names (127)", "target path one over", "extract readme.txt " + std::string(122, 't'),
+                    "extract: target path 'valve/" + std::string(122, 't') + "' longer than 127 characters.\n"),
+        // The summary's entity text is never cut before its line is.
+        SummaryCase("a name that fills the line", 1023), SummaryCase("a name far over the line", 4000),
+        // The game directory of up to 127 characters; its last component names the folder.
+        GameDirCase("a full path of exactly 127", kLongPath, "copy.txt", Dumped("readme.txt")),
+        GameDirCase("a name of 127 leaves no room for a target", std::string(127, 'g'), "copy.txt",
+                    "extract: target path '" + std::string(127, 'g') + "/copy.txt' longer than 127 characters.\n")),
+    [](const ::testing::TestParamInfo<EdgeCase> &info) {
+        std::string name = std::string(info.param.buffer) + "_" + info.param.edge;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name + "_" + std::to_string(info.index);
+    });
+
+}  // namespace
+}  // namespace qt
