@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "sandbox/game/materials.h"
 #include "sandbox/world/map.h"
 #include "support/fixture.h"
 
@@ -181,6 +182,100 @@ TEST_F(WorldTest, SetOriginMovesTheEntityAndItsBox) {
     TraceResult tr = Line(Vector(-100, 0, 48), Vector(-100, 1000, 48));
     EXPECT_EQ(tr.pHit, Ent(kZombie));
     EXPECT_FLOAT_EQ(tr.vecEndPos.y, 84 - kEps);
+}
+
+
+struct HullCase {
+    const char *name;
+    int hull;
+    Vector from, to;
+    int startSolid;
+    Vector end;  // where the hull's centre stops
+    Vector normal;
+    float planeDist;
+    int hit;  // entity index, -1 for none
+};
+void PrintTo(const HullCase &c, std::ostream *os) { *os << c.name; }
+
+class HullTraceTest : public WorldTest, public ::testing::WithParamInterface<HullCase> {};
+
+// Each hull is its box moved along the line: brushes and entity boxes are met that much sooner.
+TEST_P(HullTraceTest, StopsTheHullsBoxAtBrushesAndBoxes) {
+    const HullCase &c = GetParam();
+    TraceResult tr;
+    std::memset(&tr, 0x5A, sizeof(tr));
+    E().pfnTraceHull(c.from.Base(), c.to.Base(), dont_ignore_monsters, c.hull, nullptr, &tr);
+    EXPECT_EQ(tr.fStartSolid, c.startSolid);
+    EXPECT_EQ(tr.fAllSolid, 0);
+    EXPECT_EQ(tr.fInWater, 0);
+    EXPECT_NEAR(tr.vecEndPos.x, c.end.x, 1e-3);
+    EXPECT_NEAR(tr.vecEndPos.y, c.end.y, 1e-3);
+    EXPECT_NEAR(tr.vecEndPos.z, c.end.z, 1e-3);
+    EXPECT_EQ(tr.vecPlaneNormal, c.normal);
+    EXPECT_FLOAT_EQ(tr.flPlaneDist, c.planeDist);
+    EXPECT_EQ(tr.pHit, c.hit < 0 ? nullptr : Ent(c.hit));
+    EXPECT_EQ(tr.iHitgroup, 0);  // body parts are for point traces
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hulls, HullTraceTest,
+    ::testing::Values(
+        HullCase{"PointHitsTheDoor", 0, Vector(0, 0, 64), Vector(1000, 0, 64), 0, Vector(200 - kEps, 0, 64),
+                 Vector(-1, 0, 0), -200, kDoor},
+        HullCase{"HumanHullMeetsTheDoorSixteenSooner", 1, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
+                 Vector(184 - kEps, 0, 64), Vector(-1, 0, 0), -184, kDoor},
+        HullCase{"LargeHullMeetsTheDoorThirtyTwoSooner", 2, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
+                 Vector(168 - kEps, 0, 64), Vector(-1, 0, 0), -168, kDoor},
+        HullCase{"LargeHullCatchesTheZombiesBoxBesideTheLine", 2, Vector(0, 20, 64), Vector(1000, 20, 64), 0,
+                 Vector(80 - kEps, 20, 64), Vector(-1, 0, 0), -80, kZombie},
+        HullCase{"HeadHullStandsEighteenAboveTheFloor", 3, Vector(0, 0, 64), Vector(0, 0, -100), 0,
+                 Vector(0, 0, 18 + kEps), Vector(0, 0, 1), 18, 0},
+        HullCase{"LargeHullStopsThirtyTwoBelowTheCeiling", 2, Vector(0, 0, 64), Vector(0, 0, 1000), 0,
+                 Vector(0, 0, 224 - kEps), Vector(0, 0, -1), -224, 0},
+        // The human hull's box reaches 36 below its centre: at 20 it starts in the floor.
+        HullCase{"HumanHullStartingInTheFloor", 1, Vector(0, 0, 20), Vector(0, 0, 100), 1, Vector(0, 0, 100),
+                 Vector(0, 0, 0), 0, 0}));
+
+TEST_F(WorldTest, AHullNumberOutsideTheFourIsAFault) {
+    TraceResult tr;
+    Vector a(0, 0, 64), b(10, 0, 64);
+    E().pfnTraceHull(a.Base(), b.Base(), 0, 4, nullptr, &tr);
+    std::vector<std::string> faults = TakeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "pfnTraceHull given hull number 4");
+}
+
+TEST_F(WorldTest, TraceTextureNamesTheFaceOfTheModelAsked) {
+    Vector a(0, 0, 64), b(1000, 0, 64);
+    // The world's own faces: the door is an entity of its own and is looked through.
+    EXPECT_STREQ(E().pfnTraceTexture(Ent(0), a.Base(), b.Base()), "WALL");
+    EXPECT_STREQ(E().pfnTraceTexture(nullptr, a.Base(), b.Base()), "WALL");
+    EXPECT_STREQ(E().pfnTraceTexture(Ent(kDoor), a.Base(), b.Base()), "DOOR");
+    // No brush model, no texture; a line that meets no face, none.
+    EXPECT_EQ(E().pfnTraceTexture(Ent(kZombie), a.Base(), b.Base()), nullptr);
+    Vector c(0, 0, 64), d(100, 0, 64);
+    EXPECT_EQ(E().pfnTraceTexture(Ent(0), c.Base(), d.Base()), nullptr);
+}
+
+TEST_F(WorldTest, MovingABrushEntityMovesItsBrushes) {
+    Vector by(0, 100, 0);
+    E().pfnSetOrigin(Ent(kDoor), by.Base());
+    EXPECT_EQ(Ent(kDoor)->v.absmin, Vector(199, 67, -1));
+    EXPECT_EQ(Line(Vector(0, 0, 64), Vector(1000, 0, 64)).pHit, Ent(0));
+    EXPECT_EQ(Line(Vector(0, 100, 64), Vector(1000, 100, 64)).pHit, Ent(kDoor));
+    Vector a(0, 100, 64), b(1000, 100, 64);
+    EXPECT_STREQ(E().pfnTraceTexture(Ent(kDoor), a.Base(), b.Base()), "DOOR");
+}
+
+TEST_F(WorldTest, TheGamesMaterialListComparesTwelveCharactersIgnoringCase) {
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("Grate1")), 'G');
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("COMPUTER1")), 'P');
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("metalplate_lxyz")), 'M');  // listed as METALPLATE_LONG
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("GRATE")), 'C');          // not listed: concrete
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("!waterblue")), 'C');     // the game strips no prefix
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("")), 'C');
+    // The game DLL's entry answers from the same list.
+    EXPECT_EQ(sv().gameDll.pfnPM_FindTextureType(const_cast<char *>("grate1")), 'G');
 }
 
 }  // namespace
