@@ -92,14 +92,14 @@ void AddBrushVolumes(std::vector<Volume> *out, const MapEntity &entity, const Ve
     }
 }
 
-// Where a line crosses a volume: the part of [0, 1] strictly inside it, and the planes by
-// which it enters and leaves there.
+// Where a line crosses a volume: the part of [0, 1] strictly inside it, and the plane by
+// which it enters.
 struct Crossing {
     bool inside = false;     // some part of the line lies inside
     float a = 0.0f, b = 0.0f;
     bool enters = false;     // it enters at a, coming from outside (else it starts inside)
-    Plane enterPlane, leavePlane;
-    float enterD1 = 0.0f, enterD2 = 0.0f, leaveD1 = 0.0f, leaveD2 = 0.0f;
+    Plane enterPlane;
+    float enterD1 = 0.0f, enterD2 = 0.0f;  // the line's start and end measured from that plane
 };
 
 Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Vector &e) {
@@ -123,9 +123,6 @@ Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Ve
         } else if (!haveLeave || t < tout) {
             tout = t;
             haveLeave = true;
-            c.leavePlane = p;
-            c.leaveD1 = d1;
-            c.leaveD2 = d2;
         }
     }
     c.enters = haveEnter;
