@@ -59,7 +59,7 @@ std::string Literal(const std::string &text) {
 
 void Alert(FuzzedDataProvider &in) {
     auto hook = Sv().plugin.engineHooks.pfnAlertMessage;
-    const ALERT_TYPE type = static_cast<ALERT_TYPE>(in.ConsumeIntegralInRange<int>(0, 7));  // every value of the enumeration
+    const ALERT_TYPE type = static_cast<ALERT_TYPE>(in.ConsumeIntegral<int>());  // any int: the enumeration is int-sized
     const std::string text = in.ConsumeRandomLengthString(3000);
     const char *s = text.c_str();
     switch (in.ConsumeIntegralInRange<int>(0, 8)) {
