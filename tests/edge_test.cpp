@@ -65,7 +65,7 @@ public:
         sv().GameAlert(at_notice, text);
         const std::string console = sv().TakeConsole();
         Run("logfile \"\"");
-        EXPECT_EQ(ReadFile(log), "QUORBEX (HUD): " + console);
+        EXPECT_EQ(ReadTextFile(log), "QUORBEX (HUD): " + console);
         return console;
     }
 

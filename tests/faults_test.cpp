@@ -171,9 +171,17 @@ protected:
 };
 
 TEST_F(ExtractFaultsTest, ATargetThatNamesAFolderIsNeverWrittenOver) {
+#if defined(_WIN32)
+    // Windows' C library opens no folder, for reading or for writing: the creation fails.
+    EXPECT_EQ(Run("extract readme.txt maps"),
+              "extract: failure creating the new file 'valve/maps' on disk.\n"
+              "Ensure the target directory already exists.\n");
+#else
+    // glibc opens a folder for reading, so it counts as an existing file.
     EXPECT_EQ(Run("extract readme.txt maps"),
               "valve/maps: file already exists outside the PAK/Steam cache.\n"
               "Please specify another filename as 2nd argument.\n");
+#endif
     EXPECT_TRUE(fs::is_directory(root / "valve" / "maps"));
     EXPECT_THAT(sv().lentBuffers, IsEmpty());
 }
@@ -323,8 +331,8 @@ TEST_F(FaultsTest, LoadedUnloadedAndLoadedAgainInOneProcessTheLibraryStartsAfres
         server.reset();
         Start();
     }
-    EXPECT_EQ(ReadFile(path), "QUORBEX (HUD): ALERT MESSAGE (at_notice): First\n"
-                              "QUORBEX (HUD): ALERT MESSAGE (at_notice): Second\n");
+    EXPECT_EQ(ReadTextFile(path), "QUORBEX (HUD): ALERT MESSAGE (at_notice): First\n"
+                                  "QUORBEX (HUD): ALERT MESSAGE (at_notice): Second\n");
 }
 
 // In the same server the engine still holds the first load's variable records, now inside an
