@@ -102,7 +102,10 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
         std::vector<Vector> outline;
         const char *colour;
         float top;
+        bool overhead;  // wholly above the local player's eyes: a ceiling, drawn as an outline only
     };
+    edict_t *local = sv.LocalPlayer();
+    const float eyes = local ? local->v.origin.z + local->v.view_ofs.z : 1e9f;
     std::vector<Shape> shapes;
     float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
     auto grow = [&](float x, float y) {
@@ -112,9 +115,9 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
         for (const sb::Brush &brush : entity.brushes) {
             std::vector<Vector> corners = BrushCorners(brush);
             if (corners.size() < 3) continue;
-            float top = -1e9f;
-            for (const Vector &c : corners) top = std::max(top, c.z), grow(c.x, c.y);
-            shapes.push_back({Outline(corners), BrushColour(brush.faces[0].texture), top});
+            float top = -1e9f, bottom = 1e9f;
+            for (const Vector &c : corners) top = std::max(top, c.z), bottom = std::min(bottom, c.z), grow(c.x, c.y);
+            shapes.push_back({Outline(corners), BrushColour(brush.faces[0].texture), top, bottom > eyes});
         }
     for (int i = 1; i < sv.globals.maxEntities; ++i) {
         const edict_t &e = sv.edicts[i];
@@ -137,7 +140,10 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
     for (const Shape &s : shapes) {
         svg << "<polygon points=\"";
         for (const Vector &p : s.outline) svg << X(p.x) << "," << Y(p.y) << " ";
-        svg << "\" fill=\"" << s.colour << "\" fill-opacity=\"0.6\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+        if (s.overhead)
+            svg << "\" fill=\"none\" stroke=\"#666\" stroke-dasharray=\"4 4\" stroke-width=\"1\"/>\n";
+        else
+            svg << "\" fill=\"" << s.colour << "\" fill-opacity=\"0.6\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
     }
     for (int i = 1; i < sv.globals.maxEntities; ++i) {
         const edict_t &e = sv.edicts[i];
@@ -162,10 +168,11 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
                 << (v.absmax.x - v.absmin.x) << "\" height=\"" << (v.absmax.y - v.absmin.y)
                 << "\" fill=\"none\" stroke=\"#f8f\" stroke-width=\"1\"/>\n";
         }
-        svg << "<text x=\"" << X(v.origin.x) + 4 << "\" y=\"" << Y(v.origin.y) - 4
-            << "\" font-size=\"10\" fill=\"#f8f\">" << Escape(classname) << "</text>\n";
+        // Brush entities sit at the origin of the world: their label goes to their box.
+        const Vector at = v.size == Vector() ? v.origin : v.absmin + v.size * 0.5f;
+        svg << "<text x=\"" << X(at.x) + 4 << "\" y=\"" << Y(at.y) - 4 << "\" font-size=\"10\" fill=\"#f8f\">"
+            << Escape(classname) << "</text>\n";
     }
-    edict_t *local = sv.LocalPlayer();
     for (const sb::Beam &b : sv.beamLog) {
         if (!local || b.client != sv.IndexOf(local)) continue;
         char colour[16];
