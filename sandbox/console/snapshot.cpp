@@ -13,45 +13,6 @@ namespace sbc {
 
 namespace {
 
-struct Plane {
-    Vector n;
-    float d;
-};
-
-Vector Cross(const Vector &a, const Vector &b) {
-    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// The plane through a face's three points, its normal pointing out of the brush.
-Plane FacePlane(const sb::BrushFace &f) {
-    Vector n = Cross(f.p[0] - f.p[1], f.p[2] - f.p[1]);
-    float len = std::sqrt(Dot(n, n));
-    if (len > 0) n = n * (1.0f / len);
-    return Plane{n, Dot(n, f.p[1])};
-}
-
-// The corners of a convex brush: points where three face planes meet inside all the others.
-std::vector<Vector> BrushCorners(const sb::Brush &brush) {
-    std::vector<Plane> planes;
-    for (const sb::BrushFace &f : brush.faces) planes.push_back(FacePlane(f));
-    std::vector<Vector> corners;
-    for (size_t i = 0; i < planes.size(); ++i)
-        for (size_t j = i + 1; j < planes.size(); ++j)
-            for (size_t k = j + 1; k < planes.size(); ++k) {
-                const Plane &a = planes[i], &b = planes[j], &c = planes[k];
-                Vector bc = Cross(b.n, c.n);
-                float det = Dot(a.n, bc);
-                if (std::fabs(det) < 1e-6f) continue;
-                Vector p = (bc * a.d + Cross(c.n, a.n) * b.d + Cross(a.n, b.n) * c.d) * (1.0f / det);
-                bool inside = true;
-                for (const Plane &q : planes)
-                    if (Dot(q.n, p) - q.d > 0.01f) inside = false;
-                if (inside) corners.push_back(p);
-            }
-    return corners;
-}
-
 // The convex outline of points in the x-y plane (monotone chain).
 std::vector<Vector> Outline(std::vector<Vector> pts) {
     std::sort(pts.begin(), pts.end(), [](const Vector &a, const Vector &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
@@ -72,15 +33,16 @@ std::vector<Vector> Outline(std::vector<Vector> pts) {
     return hull;
 }
 
-const char *BrushColour(const std::string &texture) {
-    if (texture.rfind("!", 0) == 0 || texture.rfind("*", 0) == 0) {
-        if (texture.find("slime") != std::string::npos) return "#6c3";
-        if (texture.find("lava") != std::string::npos) return "#e52";
-        return "#39f";
+const char *BrushColour(int contents) {
+    switch (contents) {
+    case CONTENTS_WATER: return "#39f";
+    case CONTENTS_SLIME: return "#6c3";
+    case CONTENTS_LAVA: return "#e52";
+    case CONTENTS_SKY: return "#bde";
+    case CONTENTS_CLIP:
+    case CONTENTS_ORIGIN: return "none";
+    default: return "#999";
     }
-    if (texture.rfind("sky", 0) == 0) return "#bde";
-    if (texture == "clip" || texture == "origin") return "none";
-    return "#999";
 }
 
 std::string Escape(const std::string &text) {
@@ -113,11 +75,11 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
     };
     for (const sb::MapEntity &entity : sv.map.entities)
         for (const sb::Brush &brush : entity.brushes) {
-            std::vector<Vector> corners = BrushCorners(brush);
+            std::vector<Vector> corners = sb::BrushCorners(brush);
             if (corners.size() < 3) continue;
             float top = -1e9f, bottom = 1e9f;
             for (const Vector &c : corners) top = std::max(top, c.z), bottom = std::min(bottom, c.z), grow(c.x, c.y);
-            shapes.push_back({Outline(corners), BrushColour(brush.faces[0].texture), top, bottom > eyes});
+            shapes.push_back({Outline(corners), BrushColour(brush.contents), top, bottom > eyes});
         }
     for (int i = 1; i < sv.globals.maxEntities; ++i) {
         const edict_t &e = sv.edicts[i];

@@ -125,11 +125,12 @@ bool PlaneOfFace(BrushFace *face) {
     return true;
 }
 
+}  // namespace
+
 // The corners of a brush: points where three of its planes meet, behind every other plane.
-bool BrushBounds(Brush *brush) {
-    const std::vector<BrushFace> &f = brush->faces;
-    bool any = false;
-    Vector mins, maxs;
+std::vector<Vector> BrushCorners(const Brush &brush) {
+    const std::vector<BrushFace> &f = brush.faces;
+    std::vector<Vector> corners;
     for (size_t i = 0; i < f.size(); ++i)
         for (size_t j = i + 1; j < f.size(); ++j)
             for (size_t k = j + 1; k < f.size(); ++k) {
@@ -142,14 +143,24 @@ bool BrushBounds(Brush *brush) {
                 bool inside = true;
                 for (const BrushFace &other : f)
                     if (Dot(other.plane.normal, p) - other.plane.dist > 0.01f) inside = false;
-                if (!inside) continue;
-                if (!any) {
-                    mins = maxs = p;
-                    any = true;
-                }
-                mins = Vector(std::fmin(mins.x, p.x), std::fmin(mins.y, p.y), std::fmin(mins.z, p.z));
-                maxs = Vector(std::fmax(maxs.x, p.x), std::fmax(maxs.y, p.y), std::fmax(maxs.z, p.z));
+                if (inside) corners.push_back(p);
             }
+    return corners;
+}
+
+namespace {
+
+bool BrushBounds(Brush *brush) {
+    bool any = false;
+    Vector mins, maxs;
+    for (const Vector &p : BrushCorners(*brush)) {
+        if (!any) {
+            mins = maxs = p;
+            any = true;
+        }
+        mins = Vector(std::fmin(mins.x, p.x), std::fmin(mins.y, p.y), std::fmin(mins.z, p.z));
+        maxs = Vector(std::fmax(maxs.x, p.x), std::fmax(maxs.y, p.y), std::fmax(maxs.z, p.z));
+    }
     // A brush encloses space only when its corners span all three axes.
     if (!any || maxs.x - mins.x < 0.01f || maxs.y - mins.y < 0.01f || maxs.z - mins.z < 0.01f) return false;
     // Corners come out of the solve with rounding; map coordinates are whole or nearly so.

@@ -54,6 +54,9 @@ struct MapData {
 // is dropped with a warning.
 bool ParseMap(const std::string &text, MapData *out, std::string *error);
 
+// The corners of a brush: the points where three of its planes meet, behind every other plane.
+std::vector<Vector> BrushCorners(const Brush &brush);
+
 // The contents a map compiler gives a brush by its texture name: "sky", "clip", "origin",
 // "!" or "*" (water, or lava, slime and currents by name), anything else solid.
 int TextureContents(const std::string &texture);
