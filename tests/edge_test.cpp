@@ -146,6 +146,16 @@ EdgeCase FirstLineCase(const char *buffer, const char *edge, std::string line, s
             }};
 }
 
+// traceline's words are read whole from the engine's text and never copied into a slot: a
+// long one is read by the same rules as a short one.
+EdgeCase TraceCase(const char *edge, std::string word, std::string promised) {
+    return {"command words (127)", edge, [word, promised](EdgeTest &t) {
+                t.sv().Connect("Dev", "loopback");
+                const std::vector<std::string> lines = Lines(t.Run("traceline " + word));
+                return std::make_pair(lines.size() > 1 ? lines[0] + "\n" + lines[1] : "", promised);
+            }};
+}
+
 const std::string kFilterTooLong = "listent: the classname filter is longer than 127 characters\n";
 std::string NoneListed() { return kListHead + "End of list - 0 entities found.\n"; }
 std::string NotInCache(const std::string &name) { return name + ": file not found in the running PAK/Steam cache.\n"; }
@@ -216,6 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "Printing out entity #1 variable information..."),
         ConsoleCase("command words (127)", "printent index one over", "printent " + std::string(127, '0') + "1",
                     "printent: entity index too long (more than 127 characters)\n"),
+        TraceCase("traceline distance far over", "750" + std::string(4000, 'x'),
+                  "Tracing a LINE 750 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
+        TraceCase("traceline keyword one over", "ignore_monsters" + std::string(113, 's'),
+                  "Tracing a LINE 10000 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
         // extract's names: the cache name, the target name and the target path.
         ConsoleCase("names (127)", "cache name of exactly 127", "extract " + std::string(127, 'x') + " t.txt",
                     NotInCache(std::string(127, 'x'))),
