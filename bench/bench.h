@@ -67,5 +67,6 @@ void BenchListing();
 void BenchExtract();
 void BenchMemory();
 void CallgrindHooks();
+void CallgrindListing();
 
 }  // namespace qb

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Instructions per hooked call, counted by callgrind (repeatable where timings are not).
+# Instructions counted by callgrind (repeatable where timings are not): per hooked call with
+# tracing off, and per listing command on maps of 512, 2048 and 8192 entities.
 #
 #   bench/callgrind.sh [path/to/quorbex_bench]     (default: build/native/bench/quorbex_bench)
 #
-# The benchmark's --callgrind mode runs each hook loop (20000 iterations) with collection on
-# around it alone, and dumps it under its own name. From each dump this script takes:
-#   - own code: the instructions executed inside the loaded plugin library's own code (the self
-#     cost of its object; the host's routing, the engine and the C library are not in it);
-#   - lookups: the instructions of the engine's console variable lookups that the plugin makes
-#     (inclusive cost of the calls of pfnCVarGetFloat and pfnCVarGetString);
+# The benchmark's --callgrind mode runs each hook loop (20000 iterations) and each listing
+# command with collection on around it alone, and dumps it under its own name. From each dump:
+#   - own code: instructions executed inside the loaded plugin library's own code (the self
+#     cost of its object: neither the host's routing nor the engine is in it);
+#   - C library: instructions of the C library routines that the plugin's code calls
+#     (formatting, string search), inclusive;
+#   - lookups: instructions of the engine's console variable lookups that the plugin makes
+#     (inclusive cost of its calls of pfnCVarGetFloat and pfnCVarGetString);
 #   - whole: every instruction of the loop (host, plugin, engine, game, the loop itself).
 # "Beyond the lookup" is whole less lookups less the null plugin's whole, per hooked call.
+# Listing: the plugin's own work (own code and its C library calls) per command, and its growth
+# exponent, the least-squares slope of log(instructions) over log(entities).
 set -euo pipefail
 
 bench=${1:-build/native/bench/quorbex_bench}
@@ -22,31 +27,38 @@ trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --collect-atstart=no --compress-strings=no --callgrind-out-file="$out/cg" \
   "$bench" --callgrind >"$out/stdout" 2>"$out/stderr" || { cat "$out/stderr" >&2; exit 1; }
 
-# One line per dump: label, own code, lookups, whole.
+# One line per dump: label, own code, C library, lookups, whole.
 for dump in "$out"/cg.*; do
   awk '
     /^desc: Trigger: Client Request: / { label = $0; sub(/^desc: Trigger: Client Request: /, "", label) }
     /^ob=/ { ob = substr($0, 4); next }
+    /^cob=/ { cob = substr($0, 5); next }
     /^cfn=/ { callee = substr($0, 5); next }
     /^calls=/ { inclusive = 1; next }
     /^[0-9+*-]/ {
       n = split($0, f, " "); cost = f[n] + 0
       if (inclusive) {
         inclusive = 0
-        if (callee ~ /CVarGet(Float|String)\(/ && ob ~ /quorbex-sandbox-/) lookups += cost
+        target = (cob != "") ? cob : ob
+        cob = ""
+        if (ob ~ /quorbex-sandbox-/) {
+          if (callee ~ /CVarGet(Float|String)\(/) lookups += cost
+          else if (target ~ /\/lib(c|m)\.so/) libc += cost
+        }
         next
       }
       whole += cost
       if (ob ~ /quorbex-sandbox-/) own += cost
       next
     }
-    END { if (label != "") printf "%s %d %d %d\n", label, own, lookups, whole }
+    END { if (label != "") printf "%s %.0f %.0f %.0f %.0f\n", label, own, libc, lookups, whole }
   ' "$dump"
 done >"$out/costs"
 
 awk '
-  FNR == NR { own[$1] = $2; lookups[$1] = $3; whole[$1] = $4; next }
+  FNR == NR { own[$1] = $2; libc[$1] = $3; lookups[$1] = $4; whole[$1] = $5; next }
   $1 == "callgrind" { calls[$2] = $4 * $6 }
+  $1 == "callgrind-list" { listed[++nlisted] = $2; entities[$2] = $4 }
   END {
     split("think message", kinds, " ")
     names["think"] = "game-DLL call (pfnThink)"
@@ -54,13 +66,29 @@ awk '
     for (k = 1; k <= 2; k++) {
       q = kinds[k] "-quorbex"; n = kinds[k] "-null"
       printf "%s, instructions per hooked call:\n", names[kinds[k]]
-      printf "  quorbex own code                 %9.1f\n", own[q] / calls[q]
-      printf "  null plugin own code             %9.1f\n", own[n] / calls[n]
-      printf "  quorbex lookups (engine)         %9.1f\n", lookups[q] / calls[q]
-      printf "  whole call, quorbex              %9.1f\n", whole[q] / calls[q]
-      printf "  whole call, null plugin          %9.1f\n", whole[n] / calls[n]
-      printf "  quorbex / null plugin (whole)    %9.2f\n", whole[q] / whole[n]
-      printf "  quorbex beyond the lookup, less null plugin %9.1f\n", (whole[q] - lookups[q] - whole[n]) / calls[q]
+      printf "  quorbex own code                             %10.1f\n", own[q] / calls[q]
+      printf "  quorbex C library calls                      %10.1f\n", libc[q] / calls[q]
+      printf "  null plugin own code                         %10.1f\n", own[n] / calls[n]
+      printf "  quorbex lookups (engine)                     %10.1f\n", lookups[q] / calls[q]
+      printf "  whole call, quorbex                          %10.1f\n", whole[q] / calls[q]
+      printf "  whole call, null plugin                      %10.1f\n", whole[n] / calls[n]
+      printf "  quorbex / null plugin (whole)                %10.2f\n", whole[q] / whole[n]
+      printf "  quorbex beyond the lookup, less null plugin  %10.1f\n", (whole[q] - lookups[q] - whole[n]) / calls[q]
+    }
+    if (nlisted == 0) exit
+    printf "listing, instructions per command (plugin: own code and its C library calls; whole: everything):\n"
+    for (i = 1; i <= nlisted; i++) {
+      l = listed[i]; name = l; sub(/^list-/, "", name); sub(/-[0-9]+$/, "", name); gsub(/_/, " ", name)
+      printf "  %-16s %5d entities  plugin %14.0f  whole %14.0f\n", name, entities[l], own[l] + libc[l], whole[l]
+      if (!(name in seen)) { seen[name] = 1; order[++norder] = name }
+      sx[name] += log(entities[l]); sy[name] += log(own[l] + libc[l]); sw[name] += log(whole[l])
+      sxx[name] += log(entities[l]) ^ 2; sxy[name] += log(entities[l]) * log(own[l] + libc[l])
+      sxw[name] += log(entities[l]) * log(whole[l]); cnt[name]++
+    }
+    for (j = 1; j <= norder; j++) {
+      m = order[j]; d = cnt[m] * sxx[m] - sx[m] ^ 2
+      printf "  %-16s growth exponent: plugin %.3f, whole %.3f\n", m,
+             (cnt[m] * sxy[m] - sx[m] * sy[m]) / d, (cnt[m] * sxw[m] - sx[m] * sw[m]) / d
     }
   }
 ' "$out/costs" "$out/stdout"

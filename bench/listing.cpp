@@ -9,6 +9,13 @@
 
 #include "bench.h"
 
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QB_HAVE_CALLGRIND 1
+#endif
+#endif
+
 namespace qb {
 
 namespace {
@@ -112,6 +119,35 @@ void BenchListing() {
         Report("listing", std::string(kCommands[c].label) + ", growth exponent without the engine's traces",
                Slope(rest), "");
     }
+}
+
+}  // namespace qb
+
+namespace qb {
+
+// Under callgrind: each command once on each map, dumped under its own name, for the
+// instructions of the plugin's own work (bench/callgrind.sh), which no cache or trace blurs.
+void CallgrindListing() {
+#if defined(QB_HAVE_CALLGRIND)
+    for (int s = 0; s < kSizeCount; ++s) {
+        auto server = ListingServer(kSizes[s]);
+        for (const ListCommand &c : kCommands) {
+            const std::string line = c.line(*server);
+            char label[64];
+            std::snprintf(label, sizeof(label), "list-%s-%d", c.label, kSizes[s]);
+            for (char &ch : label)
+                if (ch == ' ') ch = '_';
+            CALLGRIND_TOGGLE_COLLECT;
+            server->Exec(line);
+            CALLGRIND_TOGGLE_COLLECT;
+            CALLGRIND_DUMP_STATS_AT(label);
+            std::printf("callgrind-list %s entities %d\n", label, kSizes[s]);
+            Drain(*server, label);
+        }
+    }
+#else
+    Fail("built without valgrind/callgrind.h");
+#endif
 }
 
 }  // namespace qb

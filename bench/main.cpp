@@ -147,6 +147,7 @@ int main(int argc, char **argv) {
 
     if (g_settings.callgrind) {
         CallgrindHooks();
+        CallgrindListing();
     } else {
         struct Row {
             const char *name;

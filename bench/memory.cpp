@@ -1,10 +1,12 @@
 // The library's static memory: the sizes of its sections by kind, read from the ELF file the
 // host loads, and its largest static objects. (Heap allocations per hooked call and per
 // command are counted exactly by tests/alloc_test.cpp, not here.)
+#include <cxxabi.h>
 #include <elf.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -58,6 +60,14 @@ void ReadElf(const std::string &bytes, std::vector<Section> *sections, std::vect
     }
 }
 
+std::string Demangled(const std::string &name) {
+    int status = 0;
+    char *text = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    std::string out = (status == 0 && text) ? text : name;
+    std::free(text);
+    return out;
+}
+
 }  // namespace
 
 void BenchMemory() {
@@ -88,7 +98,7 @@ void BenchMemory() {
     Report("memory", "bss (writable, zeroed)", static_cast<double>(bss), "bytes");
     std::sort(objects.begin(), objects.end(), [](const Object &a, const Object &b) { return a.size > b.size; });
     for (size_t i = 0; i < objects.size() && i < 10; ++i)
-        Report("memory", "  " + objects[i].name, static_cast<double>(objects[i].size), "bytes",
+        Report("memory", "  " + Demangled(objects[i].name), static_cast<double>(objects[i].size), "bytes",
                objects[i].bss ? "(bss)" : "(data)");
 }
 
