@@ -84,17 +84,27 @@ void BenchMemory() {
     else
         ReadElf<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(bytes, &sections, &objects);
 
-    uint64_t text = 0, rodata = 0, data = 0, bss = 0;
+    // Sections the loader relocates and then makes read-only (RELRO).
+    auto relro = [](const std::string &name) {
+        return name.rfind(".data.rel.ro", 0) == 0 || name == ".got" || name == ".dynamic" || name == ".init_array" ||
+               name == ".fini_array";
+    };
+    uint64_t text = 0, rodata = 0, data = 0, relroData = 0, bss = 0;
     for (const Section &s : sections) {
         if (!(s.flags & SHF_ALLOC)) continue;
         if (s.flags & SHF_EXECINSTR) text += s.size;
         else if (!(s.flags & SHF_WRITE)) rodata += s.size;
         else if (s.type == SHT_NOBITS) bss += s.size;
-        else data += s.size;
+        else {
+            data += s.size;
+            if (relro(s.name)) relroData += s.size;
+        }
     }
     Report("memory", "code (executable sections)", static_cast<double>(text), "bytes");
     Report("memory", "read-only data (incl. symbol and relocation tables)", static_cast<double>(rodata), "bytes");
-    Report("memory", "data (writable, initialised; .data .got .init_array...)", static_cast<double>(data), "bytes");
+    Report("memory", "data (writable at load, initialised)", static_cast<double>(data), "bytes");
+    Report("memory", "  of which read-only after relocation (.data.rel.ro .got ...)", static_cast<double>(relroData),
+           "bytes");
     Report("memory", "bss (writable, zeroed)", static_cast<double>(bss), "bytes");
     std::sort(objects.begin(), objects.end(), [](const Object &a, const Object &b) { return a.size > b.size; });
     for (size_t i = 0; i < objects.size() && i < 10; ++i)
