@@ -1,12 +1,13 @@
 // The tracing hooks with arbitrary streams: message begins, writes and ends in any order and
 // with any values, alerts with arbitrary texts under formats a game may use, key values with
 // arbitrary keys, the other game-DLL calls on the entities in play, frames, client connections
-// and the tracing variables changed at any point.
+// and the tracing variables changed at any point; the version handshake with any host text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
 
 #include "harness.h"
+#include "sandbox/host/loader.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<edict_t *> connected;
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
-        switch (in.ConsumeIntegralInRange<int>(0, 27)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 28)) {
             case 0: {
                 float origin[3] = {in.ConsumeFloatingPoint<float>(), in.ConsumeFloatingPoint<float>(),
                                    in.ConsumeFloatingPoint<float>()};
@@ -178,6 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 static const char *const kSwitches[] = {"iaintnocheater", "iaintnobirdie"};
                 sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
                 qf::CallHook("pfnStartFrame", g.pfnStartFrame);
+                break;
+            }
+            case 27: {
+                // The version handshake again, with any text as the host's version.
+                auto query = reinterpret_cast<META_QUERY_FN>(sb::LibrarySymbol(sv.plugin.handle, "Meta_Query"));
+                std::string version = in.ConsumeRandomLengthString(300);
+                plugin_info_t *info = nullptr;
+                query(&version[0], &info, &sv.metaUtil);
+                if (info != sv.plugin.info) qf::Finding("Meta_Query handed over another information record");
                 break;
             }
             default: {
