@@ -6,6 +6,7 @@
 // cut like any other text.
 #include <gmock/gmock.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,48 @@ EdgeCase SummaryCase(const char *edge, size_t nameLength) {
             }};
 }
 
+// The widest origin the summary can meet: three floats of 42 characters each.
+EdgeCase WidestOriginCase() {
+    return {"message-summary texts", "the widest origin", [](EdgeTest &t) {
+                t.Run("hook_network 1");
+                t.sv().TakeConsole();
+                sb::Message m;
+                m.dest = MSG_PVS;
+                m.type = t.sv().UserMsgId("TextMsg");
+                m.hasOrigin = true;
+                m.origin = Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+                t.sv().GameSend(m);
+                const std::string widest = "-340282346638528859811704183484516925440.0";
+                return std::make_pair(t.sv().TakeConsole(),
+                                      "NULLENT [= Game] SENDS MESSAGE type " + std::to_string(m.type) +
+                                          " (\"TextMsg\") in 4 (\"MSG_PVS\") from Vector (" + widest + ", " + widest +
+                                          ", " + widest + ")\n");
+            }};
+}
+
+// An entity field of a message listed in detail, naming an entity whose classname makes the
+// field's line the given length.
+EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
+    return {"message-summary texts", edge, [lineLength](EdgeTest &t) {
+                edict_t *e = t.sv().GameSpawn("monster_m", {});
+                const std::string head = "WRITE_ENTITY (" + std::to_string(t.sv().IndexOf(e)) + " [";
+                const std::string classname = "monster_" + std::string(lineLength - head.size() - 3 - 8, 'm');
+                e->v.classname = t.sv().AllocString(classname);
+                t.Run("hook_network 2; hook_messages TextMsg");
+                t.sv().TakeConsole();
+                sb::Message m;
+                m.dest = MSG_ALL;
+                m.type = t.sv().UserMsgId("TextMsg");
+                m.fields.push_back({sb::MessageField::Entity, t.sv().IndexOf(e), 0.0f, ""});
+                t.sv().GameSend(m);
+                const std::string console = t.sv().TakeConsole();
+                const size_t at = console.find(head);
+                const std::string line = head + classname + "])\n";
+                return std::make_pair(at == std::string::npos ? "" : console.substr(at),
+                                      line.substr(0, 1023) + "MESSAGE_END ()\n");
+            }};
+}
+
 // The game directory as the engine reports it: the copy lands under its last component, and
 // a target path over 127 characters is refused.
 EdgeCase GameDirCase(const char *edge, std::string reported, std::string target, std::string promised) {
@@ -247,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "extract: target path 'valve/" + std::string(122, 't') + "' longer than 127 characters.\n"),
         // The summary's entity text is never cut before its line is.
         SummaryCase("a name that fills the line", 1023), SummaryCase("a name far over the line", 4000),
+        WidestOriginCase(), EntityFieldCase("an entity field whose line is exactly 1023", 1023),
+        EntityFieldCase("an entity field one over", 1024),
         // The game directory of up to 127 characters; its last component names the folder.
         GameDirCase("a full path of exactly 127", kLongPath, "copy.txt", Dumped("readme.txt")),
         GameDirCase("a name of 127 leaves no room for a target", std::string(127, 'g'), "copy.txt",
