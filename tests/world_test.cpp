@@ -25,7 +25,7 @@ protected:
     edict_t *Ent(int index) { return sv().Edict(index); }
     TraceResult Line(const Vector &from, const Vector &to, int flags = dont_ignore_monsters, edict_t *skip = nullptr) {
         TraceResult tr;
-        std::memset(&tr, 0x5A, sizeof(tr));  // every field must be written
+        std::memset(static_cast<void *>(&tr), 0x5A, sizeof(tr));  // every field must be written
         E().pfnTraceLine(from.Base(), to.Base(), flags, skip, &tr);
         return tr;
     }
@@ -203,7 +203,7 @@ class HullTraceTest : public WorldTest, public ::testing::WithParamInterface<Hul
 TEST_P(HullTraceTest, StopsTheHullsBoxAtBrushesAndBoxes) {
     const HullCase &c = GetParam();
     TraceResult tr;
-    std::memset(&tr, 0x5A, sizeof(tr));
+    std::memset(static_cast<void *>(&tr), 0x5A, sizeof(tr));
     E().pfnTraceHull(c.from.Base(), c.to.Base(), dont_ignore_monsters, c.hull, nullptr, &tr);
     EXPECT_EQ(tr.fStartSolid, c.startSolid);
     EXPECT_EQ(tr.fAllSolid, 0);
