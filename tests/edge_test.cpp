@@ -115,6 +115,21 @@ EdgeCase AlertCase(const char *edge, std::string text, std::string promised) {
 }
 const size_t kAlertRoom = 1023 - kAlertHead.size() - 1;  // the text of a line of exactly 1023
 
+// The notice of a log file that cannot be opened names the path in the room its line leaves.
+EdgeCase LogNoticeCase(const char *edge, size_t pathLength) {
+    return {"output routines (1023)", edge, [pathLength](EdgeTest &t) {
+                const std::string head = "/nonexistent-quorbex-folder/";
+                const std::string path = head + std::string(pathLength - head.size(), 'p');
+                t.Run("hook_alert 1");
+                t.Run("logfile \"" + path + "\"");
+                t.sv().TakeConsole();
+                t.sv().GameAlert(at_notice, "x");
+                const std::string room = path.substr(0, 1023 - 31 - 24);
+                return std::make_pair(t.sv().TakeConsole(), kAlertHead + "x\nQUORBEX: cannot open log file \"" + room +
+                                                              "\"; lines are not logged\n");
+            }};
+}
+
 EdgeCase ListCase(const char *edge, long over) {
     return {"output routines (1023)", edge, [over](EdgeTest &t) {
                 const size_t length = static_cast<size_t>(static_cast<long>(1023 - t.ListLineBase()) + over);
@@ -246,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kAlertHead + Repeat(kE, kAlertRoom / 2) + "a\n"),
         AlertCase("a two-byte character across the edge", std::string(kAlertRoom, 'a') + kE,
                   kAlertHead + std::string(kAlertRoom, 'a') + kE.substr(0, 1)),
+        // The log file's notice stays one whole line.
+        LogNoticeCase("a log notice of exactly 1023", 968), LogNoticeCase("a log notice one over", 969),
+        LogNoticeCase("a log notice far over", 3000),
         // ConsolePrintf, through the entity list's line: a cut line runs into the next.
         ListCase("exactly 1023", 0), ListCase("one over", 1), ListCase("far over", 5000),
         // A dump line shows 900 characters of a pool text.

@@ -21,7 +21,8 @@ static char szConsoleBuffer[kOutputBufferSize];
 static bool bGameMessageOpen = false;
 
 // The last log path that could not be opened; reported once until it opens or another fails.
-static char szFailedLogPath[256];
+// Paths are told apart by their first 1023 characters.
+static char szFailedLogPath[kOutputBufferSize];
 
 constexpr int kMaxChatChunk = MAX_USER_MSG_DATA - 2;  // entity byte and string terminator
 
@@ -30,9 +31,13 @@ void NoteGameMessageOpen(bool bOpen) { bGameMessageOpen = bOpen; }
 static void ReportLogFailure(const char *path) {
     if (std::strncmp(szFailedLogPath, path, sizeof(szFailedLogPath) - 1) == 0 && szFailedLogPath[0] != '\0') return;
     std::snprintf(szFailedLogPath, sizeof(szFailedLogPath), "%s", path);
-    // Straight to the engine: ConsolePrintf would try the same log file again.
-    char line[320];
-    std::snprintf(line, sizeof(line), "QUORBEX: cannot open log file \"%s\"; lines are not logged\n", path);
+    // Straight to the engine: ConsolePrintf would try the same log file again. The notice is
+    // one whole line: a path too long for it is cut, never the line's own end.
+    static constexpr char kHead[] = "QUORBEX: cannot open log file \"";
+    static constexpr char kTail[] = "\"; lines are not logged\n";
+    constexpr int kPathRoom = kOutputBufferSize - 1 - (sizeof(kHead) - 1) - (sizeof(kTail) - 1);
+    char line[kOutputBufferSize];
+    std::snprintf(line, sizeof(line), "%s%.*s%s", kHead, kPathRoom, path, kTail);
     g_engfuncs.pfnServerPrint(line);
 }
 
