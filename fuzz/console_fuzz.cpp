@@ -1,5 +1,6 @@
 // Console lines for each of the twelve commands: arbitrary words (any bytes, any length, up to
-// eight of them), with or without a local client, a second client and a log file.
+// eight of them), with or without a local client, a second client, a log file and a log path
+// that cannot be opened.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     edict_t *pRemote = (flags & 0x02) ? sv.Connect("Remote", "10.0.0.7:27005") : nullptr;
     if (flags & 0x04) sv.SetCvar("logfile", "fuzz.log");
     if (flags & 0x08) sv.SetCvar("hook_network", "1");  // the plugin's own messages must not be traced
+    // A log path inside a folder that does not exist: it never opens, whatever follows.
+    if (flags & 0x40) sv.SetCvar("logfile", "nofolder/" + in.ConsumeRandomLengthString(2000));
 
     std::vector<std::string> words{command};
     while (words.size() < 9 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(2048));

@@ -57,9 +57,13 @@ void Build() {
     options.gameDirPath = sGameDir;
     pServer = new sb::Server(options);
     pServer->onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
-    // Every text the plugin prints went through a 1024-character buffer.
+    // Every text the plugin prints went through a 1024-character buffer, and carries its line
+    // end unless the buffer's bound cut it off.
     pServer->onConsole = [](const std::string &text) {
-        if (bInInput && bLimitPrints && text.size() > 1023) Finding("a printed text of %zu characters", text.size());
+        if (!bInInput || !bLimitPrints) return;
+        if (text.size() > 1023) Finding("a printed text of %zu characters", text.size());
+        if (text.size() < 1023 && (text.empty() || text.back() != '\n'))
+            Finding("a printed text of %zu characters without its line end: %.200s", text.size(), text.c_str());
     };
     if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH)) Finding("plugin did not load: %s", pServer->TakeConsole().c_str());
     if (!pServer->LoadMap(QUORBEX_SOURCE_DIR "/tests/fixtures/maps/room.map"))

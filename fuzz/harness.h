@@ -17,7 +17,8 @@ namespace qf {
 // "valve" with one loose file and one archive.
 sb::Server &Sv();
 
-// While on, a text of more than 1023 characters reaching the console is a finding.
+// While on, a text reaching the console is a finding when it is longer than 1023 characters,
+// or shorter and without its line end.
 void LimitPrints(bool bOn);
 
 // Per input: the plugin's console variables back to their defaults, records taken.
