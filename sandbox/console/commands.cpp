@@ -157,6 +157,49 @@ void CmdMeta(Console &c, const Words &w) {
     }
 }
 
+// The engine's own answers, for comparing with what the plugin reports.
+void CmdTrace(Console &c, const Words &w) {
+    if (w.size() < 7) {
+        std::printf("usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n");
+        return;
+    }
+    Vector from = VectorArgs(w, 1), to = VectorArgs(w, 4);
+    int hull = std::atoi(Arg(w, 7).c_str());
+    int flags = static_cast<int>(std::strtol(Arg(w, 8).c_str(), nullptr, 0));
+    TraceResult tr{};
+    c.sv.engineTable.pfnTraceHull(from.Base(), to.Base(), flags, hull, nullptr, &tr);
+    std::printf("allsolid %d startsolid %d inopen %d inwater %d fraction %.3f end (%.1f %.1f %.1f) plane (%.2f %.2f "
+                "%.2f) dist %.2f hit %d hitgroup %d\n",
+                tr.fAllSolid, tr.fStartSolid, tr.fInOpen, tr.fInWater, tr.flFraction, tr.vecEndPos.x, tr.vecEndPos.y,
+                tr.vecEndPos.z, tr.vecPlaneNormal.x, tr.vecPlaneNormal.y, tr.vecPlaneNormal.z, tr.flPlaneDist,
+                tr.pHit ? c.sv.IndexOf(tr.pHit) : -1, tr.iHitgroup);
+}
+
+void CmdContents(Console &c, const Words &w) {
+    Vector at = VectorArgs(w, 1);
+    std::printf("contents %d\n", c.sv.engineTable.pfnPointContents(at.Base()));
+}
+
+void CmdTexture(Console &c, const Words &w) {
+    if (w.size() < 7) {
+        std::printf("usage: texture X1 Y1 Z1 X2 Y2 Z2 [ENTITY]\n");
+        return;
+    }
+    Vector from = VectorArgs(w, 1), to = VectorArgs(w, 4);
+    edict_t *e = w.size() > 7 ? EntityArg(c, w, 7) : nullptr;
+    if (w.size() > 7 && e == nullptr) return;
+    const char *name = c.sv.engineTable.pfnTraceTexture(e, from.Base(), to.Base());
+    std::printf("texture %s\n", name ? name : "(none)");
+}
+
+void CmdSphere(Console &c, const Words &w) {
+    Vector at = VectorArgs(w, 1);
+    float radius = std::strtof(Arg(w, 4).c_str(), nullptr);
+    edict_t *e = nullptr;
+    while ((e = c.sv.engineTable.pfnFindEntityInSphere(e, at.Base(), radius)) != c.sv.Edict(0))
+        std::printf("%d %s\n", c.sv.IndexOf(e), c.sv.String(e->v.classname));
+}
+
 void CmdSnapshot(Console &c, const Words &w) {
     std::string error;
     if (Arg(w, 1).empty()) std::printf("usage: snapshot FILE.svg\n");
@@ -187,6 +230,10 @@ const Command kCommands[] = {
     {"setpos", "X Y Z", "move the local player", CmdSetpos},
     {"setang", "P Y R", "turn the local player's view", CmdSetang},
     {"meta", "list", "the plugins loaded, as the host shows them", CmdMeta},
+    {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", CmdTrace},
+    {"contents", "X Y Z", "the engine's own point contents", CmdContents},
+    {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", CmdTexture},
+    {"sphere", "X Y Z RADIUS", "the engine's own sphere walk", CmdSphere},
     {"snapshot", "FILE.svg", "draw the level from above with entities and beams", CmdSnapshot},
 };
 
@@ -200,7 +247,7 @@ void CmdHelp(Console &, const Words &) {
         "Sandbox commands:\n");
     for (const Command &c : kCommands) {
         std::string left = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
-        std::printf("  %-28s %s\n", left.c_str(), c.help);
+        std::printf("  %-36s %s\n", left.c_str(), c.help);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "console.h"
+#include "sandbox/world/world.h"
 
 namespace sbc {
 
@@ -73,14 +74,22 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
     auto grow = [&](float x, float y) {
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     };
-    for (const sb::MapEntity &entity : sv.map.entities)
-        for (const sb::Brush &brush : entity.brushes) {
+    // The brushes of each brush model where its entity stands now (the world's at the origin).
+    for (int i = 0; i < sv.globals.maxEntities; ++i) {
+        const edict_t *e = &sv.edicts[i];
+        const sb::BrushModel *model = e->free ? nullptr : sb::BrushModelOf(e);
+        if (model == nullptr || model->entity >= sv.map.entities.size()) continue;
+        for (const sb::Brush &brush : sv.map.entities[model->entity].brushes) {
             std::vector<Vector> corners = sb::BrushCorners(brush);
             if (corners.size() < 3) continue;
             float top = -1e9f, bottom = 1e9f;
-            for (const Vector &c : corners) top = std::max(top, c.z), bottom = std::min(bottom, c.z), grow(c.x, c.y);
+            for (Vector &c : corners) {
+                c = c + e->v.origin;
+                top = std::max(top, c.z), bottom = std::min(bottom, c.z), grow(c.x, c.y);
+            }
             shapes.push_back({Outline(corners), BrushColour(brush.contents), top, bottom > eyes});
         }
+    }
     for (int i = 1; i < sv.globals.maxEntities; ++i) {
         const edict_t &e = sv.edicts[i];
         if (!e.free && e.v.classname != 0) grow(e.v.origin.x, e.v.origin.y);
