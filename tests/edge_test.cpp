@@ -172,6 +172,15 @@ EdgeCase TraceCase(const char *edge, std::string word, std::string promised) {
             }};
 }
 
+// The first line of a command run for the local player.
+EdgeCase LocalFirstLineCase(const char *edge, std::string line, std::string promised) {
+    return {"command words (127)", edge, [line, promised](EdgeTest &t) {
+                t.sv().Connect("Dev", "loopback");
+                const std::string console = t.Run(line);
+                return std::make_pair(console.substr(0, console.find('\n')), promised);
+            }};
+}
+
 const std::string kFilterTooLong = "listent: the classname filter is longer than 127 characters\n";
 std::string NoneListed() { return kListHead + "End of list - 0 entities found.\n"; }
 std::string NotInCache(const std::string &name) { return name + ": file not found in the running PAK/Steam cache.\n"; }
@@ -291,6 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Tracing a LINE 750 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
         TraceCase("traceline keyword one over", "ignore_monsters" + std::string(113, 's'),
                   "Tracing a LINE 10000 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
+        LocalFirstLineCase("search radius far over", "search 250" + std::string(4000, 'x'),
+                           "Searching for VISIBLE entities in player's neighbourhood (radius 250.0)..."),
+        LocalFirstLineCase("locate coordinate far over", "locate 1e3" + std::string(4000, 'x') + " -2.5",
+                           "Locating (1000.0, -2.5, 0.0) position relatively to player for 10 seconds"),
         // extract's names: the cache name, the target name and the target path.
         ConsoleCase("names (127)", "cache name of exactly 127", "extract " + std::string(127, 'x') + " t.txt",
                     NotInCache(std::string(127, 'x'))),
