@@ -114,8 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
     std::vector<edict_t *> connected;
 
+    // Two promises checked as the stream goes: with every tracing variable at its default no
+    // hook prints anything, and after a message's end no write is listed until the next begin.
+    bool bQuiet = true;
+    bool bIdle = true;
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
-        switch (in.ConsumeIntegralInRange<int>(0, 28)) {
+        const int op = in.ConsumeIntegralInRange<int>(0, 28);
+        const size_t iConsole = sv.console.size();
+        const size_t iChat = sv.chat.size();
+        if ((op >= 12 && op <= 15) || op == 26) bQuiet = false;
+        switch (op) {
             case 0: {
                 float origin[3] = {in.ConsumeFloatingPoint<float>(), in.ConsumeFloatingPoint<float>(),
                                    in.ConsumeFloatingPoint<float>()};
@@ -198,6 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 break;
             }
         }
+        std::string printed = sv.console.substr(iConsole);
+        if (op == 16 && printed == "Server is full.\n") printed.clear();  // the engine's, not the plugin's
+        const bool bPrinted = !printed.empty();
+        if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.chat.size() != iChat)))
+            qf::Finding("step %d (operation %d) printed with every tracing variable at its default: %.300s", step, op,
+                        printed.c_str());
+        if (bIdle && op >= 2 && op <= 9 && bPrinted) qf::Finding("a write after the message's end was listed");
+        if (op == 0) bIdle = false;
+        if (op == 1 || op == 16 || op == 28) bIdle = true;  // the last two send whole messages
     }
     for (edict_t *c : connected) sv.Disconnect(c);
     qf::RestorePool(mark);
