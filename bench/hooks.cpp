@@ -2,7 +2,7 @@
 // call cost with Quorbex loaded, against the null plugin (same hook tables, empty hooks) and
 // against no plugin. With every tracing variable at 0 a Quorbex hook asks the engine for one
 // console variable by name and returns; that lookup (a case-insensitive walk of the engine's
-// list, here 400 names long) is measured on its own, so the plugin's own work is what remains.
+// list of over 400 names) is measured on its own, so the plugin's own work is what remains.
 #include <cstdio>
 
 #include "bench.h"
