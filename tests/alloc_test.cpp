@@ -277,7 +277,7 @@ public:
     std::string First() const {
         if (gCounter.count == 0) return "none";
         char text[160];
-        std::snprintf(text, sizeof(text), "%s called from offset 0x%lx of the library (addr2line -e LIBRARY 0x%lx)",
+        std::snprintf(text, sizeof(text), "%s called from offset 0x%lx of the library (addr2line -f -C -e LIBRARY 0x%lx)",
                       gCounter.firstFunction, static_cast<unsigned long>(gCounter.firstCaller - gCounter.lo),
                       static_cast<unsigned long>(gCounter.firstCaller - gCounter.lo));
         return text;
@@ -294,6 +294,8 @@ struct Setting {
     bool tracing;  // every tracing variable and both toggles on, and a log file
     bool local;    // a local client connected
 };
+
+void PrintTo(const Setting &setting, std::ostream *os) { *os << setting.name; }
 
 const Setting kSettings[] = {
     {"TracingOff", false, false},
