@@ -1,6 +1,6 @@
 // Console lines for each of the twelve commands: arbitrary words (any bytes, any length, up to
 // eight of them), with or without a local client, a second client, a log file and a log path
-// that cannot be opened.
+// that cannot be opened, and any game directory the engine may report.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -25,11 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A log path inside a folder that does not exist: it never opens, whatever follows.
     if (flags & 0x40) sv.SetCvar("logfile", "nofolder/" + in.ConsumeRandomLengthString(2000));
 
+    // The game directory as any engine may report it: a bare name or a path, up to 127 characters.
+    if (flags & 0x80) {
+        std::string dir = in.ConsumeRandomLengthString(127);
+        sv.options.gameDirName = dir.c_str();
+    }
+
     std::vector<std::string> words{command};
     while (words.size() < 9 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(2048));
     sv.ExecWords(words);
     if (flags & 0x20) sv.ExecWords(words);  // twice: extract's second run meets its own copy
 
+    sv.options.gameDirName = "valve";
     if (pRemote) sv.Disconnect(pRemote);
     if (pLocal) sv.Disconnect(pLocal);
     qf::EndInput();
