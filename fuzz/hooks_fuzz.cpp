@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "harness.h"
 #include "sandbox/host/loader.h"
@@ -116,12 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // Two promises checked as the stream goes: with every tracing variable at its default no
     // hook prints anything, and after a message's end no write is listed until the next begin.
+    static const bool bTrace = std::getenv("QUORBEX_FUZZ_TRACE") != nullptr;  // each step on stderr
     bool bQuiet = true;
     bool bIdle = true;
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const int op = in.ConsumeIntegralInRange<int>(0, 28);
+        if (bTrace) std::fprintf(stderr, "step %d: operation %d\n", step, op);
         const size_t iConsole = sv.console.size();
         const size_t iChat = sv.chat.size();
+        bool bWholeMessages = op == 28;  // the game's chat line
         if ((op >= 12 && op <= 15) || op == 26) bQuiet = false;
         switch (op) {
             case 0: {
@@ -157,7 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 static const char *const kAddresses[] = {"loopback", "127.0.0.1", "10.0.0.7:27005", "LOOPBACK"};
                 std::string name = in.ConsumeRandomLengthString(200);
                 const char *address = kAddresses[in.ConsumeIntegralInRange<int>(0, 3)];
-                if (edict_t *c = sv.Connect(name, address)) connected.push_back(c);
+                if (edict_t *c = sv.Connect(name, address)) {
+                    connected.push_back(c);
+                    bWholeMessages = true;  // the game's join messages, each begun and ended
+                }
                 break;
             }
             case 17:
@@ -212,9 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.chat.size() != iChat)))
             qf::Finding("step %d (operation %d) printed with every tracing variable at its default: %.300s", step, op,
                         printed.c_str());
-        if (bIdle && op >= 2 && op <= 9 && bPrinted) qf::Finding("a write after the message's end was listed");
+        if (bIdle && op >= 2 && op <= 9 && bPrinted)
+            qf::Finding("a write after the message's end was listed: %.300s", printed.c_str());
         if (op == 0) bIdle = false;
-        if (op == 1 || op == 16 || op == 28) bIdle = true;  // the last two send whole messages
+        if (op == 1 || bWholeMessages) bIdle = true;
     }
     for (edict_t *c : connected) sv.Disconnect(c);
     qf::RestorePool(mark);
