@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,13 +28,34 @@ std::string ReadTextFile(const std::string &path) {
     return text.str();
 }
 
+namespace {
+
+// One folder for this test process, so that runs by other users or in other lanes at the same
+// time never share a folder; it is removed when the process ends.
+struct ProcessTempRoot {
+    std::filesystem::path path;
+    ProcessTempRoot()
+        : path(std::filesystem::temp_directory_path() / ("quorbex-tests-" + std::to_string(getpid()))) {}
+    ~ProcessTempRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path &TempRoot() {
+    static ProcessTempRoot root;
+    return root.path;
+}
+
+}  // namespace
+
 std::string TempDir() {
     namespace fs = std::filesystem;
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char &c : name)
         if (c == '/') c = '_';
-    fs::path dir = fs::temp_directory_path() / "quorbex-tests" / name;
+    fs::path dir = TempRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
