@@ -37,27 +37,29 @@ bool HasSize(const edict_t *pEntity) { return pEntity->v.size != Vector(0.0f, 0.
 
 namespace {
 
-void DrawBoxEdge(const Vector &from, const Vector &to) { DrawBeam(from, to, 2000, 10, 0, 0, 255, 0, 255, 0); }
+// A corner of a box: bit 0 picks the maximum x, bit 1 the maximum y, bit 2 the maximum z.
+constexpr int X = 1, Y = 2, Z = 4;
+
+// The twelve edges in their drawing order: from the minimum corner along +x, +y, +z; from the
+// maximum corner along -x, -y, -z; then two edges from each corner next to the minimum corner.
+constexpr struct {
+    int from, to;
+} kBoxEdges[] = {
+    {0, X},         {0, Y},         {0, Z},         {X | Y | Z, Y | Z}, {X | Y | Z, X | Z}, {X | Y | Z, X | Y},
+    {X, X | Y},     {X, X | Z},     {Y, X | Y},     {Y, Y | Z},         {Z, X | Z},         {Z, Y | Z},
+};
+
+Vector Corner(const Vector &m, const Vector &M, int corner) {
+    return Vector((corner & X) ? M.x : m.x, (corner & Y) ? M.y : m.y, (corner & Z) ? M.z : m.z);
+}
 
 }  // namespace
 
 void DrawBoundingBox(edict_t *pEntity) {
     const Vector m = pEntity->v.absmin;
     const Vector M = pEntity->v.absmin + pEntity->v.size;
-    // From the minimum corner along +x, +y, +z; from the maximum corner along -x, -y, -z;
-    // then two edges from each corner next to the minimum corner.
-    DrawBoxEdge(Vector(m.x, m.y, m.z), Vector(M.x, m.y, m.z));
-    DrawBoxEdge(Vector(m.x, m.y, m.z), Vector(m.x, M.y, m.z));
-    DrawBoxEdge(Vector(m.x, m.y, m.z), Vector(m.x, m.y, M.z));
-    DrawBoxEdge(Vector(M.x, M.y, M.z), Vector(m.x, M.y, M.z));
-    DrawBoxEdge(Vector(M.x, M.y, M.z), Vector(M.x, m.y, M.z));
-    DrawBoxEdge(Vector(M.x, M.y, M.z), Vector(M.x, M.y, m.z));
-    DrawBoxEdge(Vector(M.x, m.y, m.z), Vector(M.x, M.y, m.z));
-    DrawBoxEdge(Vector(M.x, m.y, m.z), Vector(M.x, m.y, M.z));
-    DrawBoxEdge(Vector(m.x, M.y, m.z), Vector(M.x, M.y, m.z));
-    DrawBoxEdge(Vector(m.x, M.y, m.z), Vector(m.x, M.y, M.z));
-    DrawBoxEdge(Vector(m.x, m.y, M.z), Vector(M.x, m.y, M.z));
-    DrawBoxEdge(Vector(m.x, m.y, M.z), Vector(m.x, M.y, M.z));
+    for (const auto &edge : kBoxEdges)
+        DrawBeam(Corner(m, M, edge.from), Corner(m, M, edge.to), 2000, 10, 0, 0, 255, 0, 255, 0);
 }
 
 void DrawEyeBeam(edict_t *pEntity) {
