@@ -9,6 +9,15 @@
 
 #include "sandbox/sandbox.h"
 
+// Callgrind's client requests, where valgrind's header is installed: collection is switched on
+// around each measured loop alone.
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QB_HAVE_CALLGRIND 1
+#endif
+#endif
+
 namespace qb {
 
 struct Settings {

@@ -9,13 +9,6 @@
 
 #include "bench.h"
 
-#if defined(__has_include)
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define QB_HAVE_CALLGRIND 1
-#endif
-#endif
-
 namespace qb {
 
 namespace {
