@@ -84,6 +84,7 @@ void Finding(const char *fmt, ...) {
     std::vfprintf(stderr, fmt, args);
     std::fprintf(stderr, "\n");
     va_end(args);
+    RemoveRoot();  // abort runs no exit handlers; libFuzzer keeps the input
     std::abort();
 }
 
