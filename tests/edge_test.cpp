@@ -33,23 +33,7 @@ std::string Repeat(const std::string &unit, size_t count) {
 }
 
 // The server runs in a folder of its own that holds the game directory "valve".
-class EdgeTest : public SandboxTest {
-protected:
-    fs::path root, previous;
-    void SetUp() override {
-        root = TempDir();
-        previous = fs::current_path();
-        fs::current_path(root);
-        fs::create_directories(root / "valve" / "maps");
-        std::ofstream(root / "valve" / "readme.txt") << "loose";
-        options.gameDirPath = (root / "valve").string();
-        Start();
-    }
-    void TearDown() override {
-        SandboxTest::TearDown();
-        fs::current_path(previous);
-    }
-
+class EdgeTest : public GameDirTest {
 public:
     // The table's checks drive the server from outside the fixture.
     using SandboxTest::Run;

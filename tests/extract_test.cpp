@@ -274,30 +274,15 @@ TEST_F(ExtractTest, OverlongGameDirectoryIsRefused) {
 TEST_F(ExtractTest, ShortWriteIsReportedAndThePartialFileRemoved) {
     const std::string big = BinaryBytes(256 * 1024);
     StartGame({{"maps/big.bsp", big}});
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
+    const std::string report = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         setrlimit(RLIMIT_FSIZE, &limit);
         sv().TakeConsole();
         sv().ExecWords({"extract", "maps/big.bsp"});
-        const std::string report = std::to_string(sv().lentBuffers.size()) + "\n" + sv().TakeConsole();
-        const ssize_t written = write(fds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string report;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) report.append(chunk, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return std::to_string(sv().lentBuffers.size()) + "\n" + sv().TakeConsole();
+    });
     EXPECT_THAT(Lines(report),
                 ElementsAre("0", "extract: failure writing the new file 'mygame/maps/big.bsp' on disk; the partial "
                                  "file was removed."));

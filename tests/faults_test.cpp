@@ -31,32 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
-// Runs body in a child process (a fork of this one, server and plugin included) and gives what
-// the child reported; the test fails unless the child ends normally with status 0.
-std::string InChild(const std::function<std::string()> &body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return "";
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string report = body();
-        const ssize_t written = write(fds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string report;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) report.append(chunk, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status << ": " << report;
-    return report;
-}
-
 // In a child: gives up root, so that file permissions hold (the tests may run as root).
 bool DropPrivileges() {
     if (geteuid() != 0) return true;
@@ -152,22 +126,9 @@ TEST_F(FaultsTest, AFullDiskCutsTheLogButNeitherTheConsoleNorTheServer) {
 
 // ---- Extract under the same faults ----
 
-class ExtractFaultsTest : public FaultsTest {
+class ExtractFaultsTest : public GameDirTest {
 protected:
-    fs::path root, previous;
-    void SetUp() override {
-        root = TempDir();
-        previous = fs::current_path();
-        fs::current_path(root);
-        fs::create_directories(root / "valve" / "maps");
-        std::ofstream(root / "valve" / "readme.txt") << "loose";
-        options.gameDirPath = (root / "valve").string();
-        Start();
-    }
-    void TearDown() override {
-        SandboxTest::TearDown();
-        fs::current_path(previous);
-    }
+    void Alert(const std::string &text) { sv().GameAlert(at_notice, text); }
 };
 
 TEST_F(ExtractFaultsTest, ATargetThatNamesAFolderIsNeverWrittenOver) {

@@ -1,6 +1,9 @@
 #include "fixture.h"
 
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,48 @@ std::string SandboxTest::Run(const std::string &line) {
     sv().TakeConsole();
     sv().Exec(line);
     return sv().TakeConsole();
+}
+
+#if !defined(_WIN32)
+std::string InChild(const std::function<std::string()> &body) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return "";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string report = body();
+        const ssize_t written = write(fds[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string report;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) report.append(chunk, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status << ": " << report;
+    return report;
+}
+#endif
+
+void GameDirTest::SetUp() {
+    namespace fs = std::filesystem;
+    root = TempDir();
+    previous = fs::current_path();
+    fs::current_path(root);
+    fs::create_directories(root / "valve" / "maps");
+    std::ofstream(root / "valve" / "readme.txt") << "loose";
+    options.gameDirPath = (root / "valve").string();
+    Start();
+}
+
+void GameDirTest::TearDown() {
+    SandboxTest::TearDown();
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace qt

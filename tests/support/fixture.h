@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,21 @@ protected:
     edict_t *ConnectLocal(const std::string &name = "Dev") { return sv().Connect(name, "loopback"); }
     // Every fault recorded so far, taken so that TearDown does not fail on them.
     std::vector<std::string> TakeFaults() { return sv().TakeFaults(); }
+};
+
+#if !defined(_WIN32)
+// Runs body in a child process (a fork of this one, server and plugin included) and gives what
+// the child reported; the test fails unless the child ends normally with status 0.
+std::string InChild(const std::function<std::string()> &body);
+#endif
+
+// A server that runs in a fresh folder of its own holding the game directory "valve" (with
+// valve/maps and a loose valve/readme.txt), as a real server runs beside its game directory.
+class GameDirTest : public SandboxTest {
+protected:
+    std::filesystem::path root, previous;
+    void SetUp() override;
+    void TearDown() override;
 };
 
 }  // namespace qt
