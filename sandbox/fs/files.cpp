@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "../engine/internal.h"
 #include "pak.h"
 
@@ -16,6 +20,22 @@ namespace sb {
 namespace {
 
 constexpr size_t kGameDirSize = 128;
+
+// The engine's buffer for a loaded file, given back with std::free. A large one is taken in
+// huge pages where the system offers them, as a loader tuned for big files does: filling
+// 64 MiB of fresh small pages costs more than reading the file.
+byte *AllocFileBuffer(size_t size) {
+#if defined(__linux__)
+    constexpr size_t kHugePage = 2u << 20;
+    if (size >= kHugePage) {
+        const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void *p = std::aligned_alloc(kHugePage, rounded);
+        if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+        return static_cast<byte *>(p);
+    }
+#endif
+    return static_cast<byte *>(std::malloc(size));
+}
 
 void GetGameDir(char *szGetGameDir) {
     const std::string &name = S().options.gameDirName;
@@ -101,7 +121,7 @@ byte *LoadFileForMe(char *filename, int *pLength) {
         S().Fault("pfnLoadFileForMe: %s is too large for an int length", filename);
         return nullptr;
     }
-    byte *buffer = static_cast<byte *>(std::malloc(where.length + 1));
+    byte *buffer = AllocFileBuffer(where.length + 1);
     if (buffer == nullptr) {
         S().Fault("pfnLoadFileForMe: out of memory for %s", filename);
         return nullptr;
