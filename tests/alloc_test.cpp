@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, AllocationTest,
 // The counter itself: a library whose hooks each take one block with malloc and one with
 // operator new is counted exactly, two per hooked call.
 TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
-#if !defined(QT_COUNT_ALLOCATIONS) || !defined(QUORBEX_ALLOCATING_PLUGIN_PATH)
+#if !defined(QT_COUNT_ALLOCATIONS)
     GTEST_SKIP() << "allocations are counted on glibc without sanitizers only";
 #else
     sb::Server server;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
+#include "../state/localstate.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
 #include "decoders.h"
+#include "dump.h"
 
 namespace {
 

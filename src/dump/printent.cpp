@@ -16,12 +16,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
+#include "../host/hostapi.h"
 #include "../listing/beams.h"
-#include "../output/localstate.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
 #include "decoders.h"
+#include "dump.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "extract.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
+#include "../state/localstate.h"
 
-void DrawBeam(Vector vecStart, Vector vecEnd, int iLife, int iWidth, int iNoise, int iRed, int iGreen, int iBlue,
-              int iBrightness, int iSpeed) {
+void DrawBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
     if (!IsValidEntity(pLocalClient)) return;
     g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, pLocalClient);
     g_engfuncs.pfnWriteByte(TE_BEAMPOINTS);
@@ -20,14 +19,14 @@ void DrawBeam(Vector vecStart, Vector vecEnd, int iLife, int iWidth, int iNoise,
     g_engfuncs.pfnWriteShort(iBeamSprite);
     g_engfuncs.pfnWriteByte(1);   // starting frame
     g_engfuncs.pfnWriteByte(10);  // frame rate, in tenths
-    g_engfuncs.pfnWriteByte(iLife);
-    g_engfuncs.pfnWriteByte(iWidth);
-    g_engfuncs.pfnWriteByte(iNoise);
-    g_engfuncs.pfnWriteByte(iRed);
-    g_engfuncs.pfnWriteByte(iGreen);
-    g_engfuncs.pfnWriteByte(iBlue);
-    g_engfuncs.pfnWriteByte(iBrightness);
-    g_engfuncs.pfnWriteByte(iSpeed);
+    g_engfuncs.pfnWriteByte(style.iLife);
+    g_engfuncs.pfnWriteByte(style.iWidth);
+    g_engfuncs.pfnWriteByte(style.iNoise);
+    g_engfuncs.pfnWriteByte(style.iRed);
+    g_engfuncs.pfnWriteByte(style.iGreen);
+    g_engfuncs.pfnWriteByte(style.iBlue);
+    g_engfuncs.pfnWriteByte(style.iBrightness);
+    g_engfuncs.pfnWriteByte(style.iSpeed);
     g_engfuncs.pfnMessageEnd();
 }
 
@@ -59,13 +58,13 @@ void DrawBoundingBox(edict_t *pEntity) {
     const Vector m = pEntity->v.absmin;
     const Vector M = pEntity->v.absmin + pEntity->v.size;
     for (const auto &edge : kBoxEdges)
-        DrawBeam(Corner(m, M, edge.from), Corner(m, M, edge.to), 2000, 10, 0, 0, 255, 0, 255, 0);
+        DrawBeam(Corner(m, M, edge.from), Corner(m, M, edge.to), kBoxBeam);
 }
 
 void DrawEyeBeam(edict_t *pEntity) {
     if (std::strcmp(STRING(pEntity->v.classname), "player") != 0) return;
     const Vector centre = BoxCentre(pEntity);
-    DrawBeam(centre, centre + pEntity->v.view_ofs, 2000, 10, 0, 255, 0, 0, 255, 0);
+    DrawBeam(centre, centre + pEntity->v.view_ofs, kEyeBeam);
 }
 
 bool IsInViewCone(Vector vecPoint, edict_t *pViewer) {

@@ -3,10 +3,23 @@
 
 #include "../host/host.h"
 
-// One TE_BEAMPOINTS beam to the local player; nothing without a valid local client. Every
-// parameter goes to the byte writer unchanged.
-void DrawBeam(Vector vecStart, Vector vecEnd, int iLife, int iWidth, int iNoise, int iRed, int iGreen, int iBlue,
-              int iBrightness, int iSpeed);
+// How a beam looks: each value goes to the byte writer unchanged.
+struct BeamStyle {
+    int iLife;
+    int iWidth;
+    int iNoise;
+    int iRed, iGreen, iBlue;
+    int iBrightness;
+    int iSpeed;
+};
+
+constexpr BeamStyle kBoxBeam = {2000, 10, 0, 0, 255, 0, 255, 0};            // an entity's box, green
+constexpr BeamStyle kEyeBeam = {2000, 10, 0, 255, 0, 0, 255, 0};            // a player's eye line, red
+constexpr BeamStyle kTraceBeam = {600, 10, 2, 250, 250, 250, 200, 10};      // traceline and tracehull
+constexpr BeamStyle kLocateBeam = {100, 10, 0, 255, 255, 255, 255, 255};    // locate, white
+
+// One TE_BEAMPOINTS beam to the local player; nothing without a valid local client.
+void DrawBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style);
 // The twelve edges of the box from absmin to absmin + size, in green.
 void DrawBoundingBox(edict_t *pEntity);
 // For a "player": a red beam from the box centre to the centre plus view_ofs.

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
 #include "beams.h"
+#include "listing.h"
 
 namespace {
 

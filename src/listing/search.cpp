@@ -2,12 +2,12 @@
 // those in sight. Every entity listed is boxed.
 #include <cstdlib>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
 #include "beams.h"
 #include "listent.h"
+#include "listing.h"
 
 namespace {
 

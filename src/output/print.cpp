@@ -1,4 +1,4 @@
-// Output routines and the log file.
+// Output routines, the log file and the local-client refusal line.
 //
 // Rules for texts the chat channel cannot carry as one message:
 // - a user message carries at most 192 bytes: the entity byte, the text and its terminator, so a
@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../frame/hostapi.h"
-#include "localstate.h"
+#include "../host/hostapi.h"
+#include "../state/localstate.h"
+#include "../state/variables.h"
 
 static char szHudBuffer[kOutputBufferSize];
 static char szConsoleBuffer[kOutputBufferSize];
@@ -42,7 +43,7 @@ static void ReportLogFailure(const char *path) {
 }
 
 static void AppendToLog(const char *tag, const char *text) {
-    const char *path = g_engfuncs.pfnCVarGetString("logfile");
+    const char *path = VariableString(kLogFile);
     if (path == nullptr || path[0] == '\0') return;
     FILE *pFile = std::fopen(path, "a");
     if (pFile == nullptr) {
@@ -104,4 +105,10 @@ void ConsolePrintf(const char *fmt, ...) {
 
     g_engfuncs.pfnServerPrint(szConsoleBuffer);
     AppendToLog("QUORBEX (console): ", szConsoleBuffer);
+}
+
+bool RequireLocalClient() {
+    if (IsValidEntity(pLocalClient)) return true;
+    ConsolePrintf("%s: only works from a local client console\n", g_engfuncs.pfnCmd_Argv(0));
+    return false;
 }

@@ -1,9 +1,9 @@
 // tracetexture and pointcontents: the texture in view with the game's material type, and the
 // contents of space at the local player's position.
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
+#include "probes.h"
 
 namespace {
 

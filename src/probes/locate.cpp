@@ -3,11 +3,11 @@
 #include <cfloat>
 #include <cstdlib>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
+#include "../host/hostapi.h"
 #include "../listing/beams.h"
-#include "../output/localstate.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
+#include "probes.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void CmdLocate() {
     if (!ReadPosition(&vecPosition)) return;
     ConsolePrintf("Locating (%.1f, %.1f, %.1f) position relatively to player for 10 seconds\n", vecPosition.x,
                   vecPosition.y, vecPosition.z);
-    DrawBeam(pLocalClient->v.origin, vecPosition, 100, 10, 0, 255, 255, 255, 255, 255);
+    DrawBeam(pLocalClient->v.origin, vecPosition, kLocateBeam);
 }
 
 void CmdTeleport() {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
+#include "../host/hostapi.h"
 #include "../listing/beams.h"
-#include "../output/localstate.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
+#include "probes.h"
 
 namespace {
 
@@ -127,8 +127,7 @@ void TraceFromEyes(const TraceCommand &command) {
     else
         g_engfuncs.pfnTraceLine(vecStart.Base(), vecEnd.Base(), request.iFlags, pLocalClient, &tr);
 
-    DrawBeam(vecStart, vecStart + vecForward * (request.flDistance * tr.flFraction), 600, 10, 2, 250, 250, 250, 200,
-             10);
+    DrawBeam(vecStart, vecStart + vecForward * (request.flDistance * tr.flFraction), kTraceBeam);
     PrintTraceResult(tr, request.flDistance);
 
     if (g_engfuncs.pfnCmd_Argv(1)[0] != '\0') return;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "../frame/hostapi.h"
-#include "print.h"
+#include "../host/hostapi.h"
 
 edict_t *pLocalClient = nullptr;
 edict_t *pWorldEntity = nullptr;
@@ -11,12 +10,6 @@ int iBeamSprite = 0;
 
 bool IsValidEntity(const edict_t *pEntity) {
     return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) != 0;
-}
-
-bool RequireLocalClient() {
-    if (IsValidEntity(pLocalClient)) return true;
-    ConsolePrintf("%s: only works from a local client console\n", g_engfuncs.pfnCmd_Argv(0));
-    return false;
 }
 
 const char *EntityDisplayName(const edict_t *pEntity) {

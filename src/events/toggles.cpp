@@ -1,21 +1,22 @@
 // Per-frame god mode (iaintnocheater) and no-clip (iaintnobirdie) of the local client, applied
 // before the game's own frame work. A switch that is on wins, also for a dead client or a
 // spectator; a switch that is off only acts on a living client.
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
+#include "../state/localstate.h"
+#include "../state/variables.h"
+#include "events.h"
 
 void ObserveStartFrame() {
     if (!IsValidEntity(pLocalClient)) return;
     entvars_t &v = pLocalClient->v;
     const bool bAlive = v.health > 0.0f && (v.flags & FL_SPECTATOR) == 0;
 
-    if (g_engfuncs.pfnCVarGetFloat("iaintnocheater") > 0.0f)
+    if (VariableFloat(kGodMode) > 0.0f)
         v.takedamage = DAMAGE_NO;
     else if (bAlive)
         v.takedamage = DAMAGE_AIM;  // whatever the game set, a living player can be hurt again
 
-    if (g_engfuncs.pfnCVarGetFloat("iaintnobirdie") > 0.0f)
+    if (VariableFloat(kNoClip) > 0.0f)
         v.movetype = MOVETYPE_NOCLIP;
     else if (bAlive && v.movetype == MOVETYPE_NOCLIP)
         v.movetype = MOVETYPE_STEP;  // out of no-clip only, and to step, not walk

@@ -1,10 +1,11 @@
 // Observers of the game-DLL calls: one line per call while hook_dispatch (or, for client
 // connections, hook_network) is above the call's threshold; plus the shared-state work of the
 // spawn, connect and disconnect hooks.
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
+#include "../state/variables.h"
+#include "events.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr float kEventLevel = 0.0f;
 constexpr float kLifeLevel = 1.0f;
 constexpr float kBoxLevel = 3.0f;
 
-bool DispatchAbove(float level) { return g_engfuncs.pfnCVarGetFloat("hook_dispatch") > level; }
+bool DispatchAbove(float level) { return VariableFloat(kHookDispatch) > level; }
 
 int IndexOf(const edict_t *pEntity) { return g_engfuncs.pfnIndexOfEdict(pEntity); }
 
@@ -54,7 +55,7 @@ void ObserveSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SETS OBJECT CO
 
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
     RecognizeLocalClient(pEntity, pszAddress);
-    if (g_engfuncs.pfnCVarGetFloat("hook_network") > 0.0f) {
+    if (VariableFloat(kHookNetwork) > 0.0f) {
         const int iIndex = IndexOf(pEntity);
         HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, pszName, pszAddress);
     }

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "../frame/handlers.h"
-#include "../frame/observer.h"
 #include "../output/print.h"
+#include "../state/variables.h"
+#include "events.h"
 
 namespace {
 
@@ -20,12 +20,8 @@ const char *AlertTypeName(ALERT_TYPE atype) {
 
 }  // namespace
 
-void HookAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
-    IgnoredOnExit ignored;
-    if (g_engfuncs.pfnCVarGetFloat("hook_alert") <= 0.0f) return;
-    va_list args;
-    va_start(args, szFmt);
+void ObserveAlertMessage(ALERT_TYPE atype, const char *szFmt, va_list args) {
+    if (VariableFloat(kHookAlert) <= 0.0f) return;
     std::vsnprintf(szAlertBuffer, sizeof(szAlertBuffer), szFmt, args);
-    va_end(args);
     HudPrintf("ALERT MESSAGE (%s): %s\n", AlertTypeName(atype), szAlertBuffer);
 }

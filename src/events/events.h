@@ -1,5 +1,7 @@
-// The bodies behind the hook tables and the console commands, each defined by its subsystem.
+// The observers of game-DLL calls, engine calls and alerts: the bodies behind the hook tables.
 #pragma once
+
+#include <cstdarg>
 
 #include "../host/host.h"
 
@@ -28,18 +30,6 @@ void ObserveWriteAngle(float flValue);
 void ObserveWriteCoord(float flValue);
 void ObserveWriteString(const char *sz);
 void ObserveWriteEntity(int iValue);
-void HookAlertMessage(ALERT_TYPE atype, char *szFmt, ...);
-
-// Console commands.
-void CmdListent();
-void CmdPrintent();
-void CmdSearch();
-void CmdAsearch();
-void CmdTraceline();
-void CmdTracehull();
-void CmdTracetexture();
-void CmdPointcontents();
-void CmdLocate();
-void CmdTeleport();
-void CmdDumpglobals();
-void CmdExtract();
+// The body of the variadic alert hook, with the hook's arguments taken (the hook is in the
+// entry layer, which sets the call's result).
+void ObserveAlertMessage(ALERT_TYPE atype, const char *szFmt, va_list args);

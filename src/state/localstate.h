@@ -1,5 +1,5 @@
 // What the plugin knows of the running game: the local client, the world, the beam sprite;
-// the validity test, the local-client refusal and the two naming rules.
+// the validity test and the two naming rules. Nothing here prints.
 #pragma once
 
 #include "../host/host.h"
@@ -10,9 +10,6 @@ extern int iBeamSprite;         // model index of the beam sprite
 
 // Non-null with a non-zero engine offset: never the world.
 bool IsValidEntity(const edict_t *pEntity);
-
-// True when the local client is present; otherwise prints the refusal line naming the command.
-bool RequireLocalClient();
 
 // The netname of a client (FL_CLIENT), else the classname.
 const char *EntityDisplayName(const edict_t *pEntity);

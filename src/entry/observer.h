@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "hostapi.h"
+#include "../host/hostapi.h"
 
 template <typename Fn, auto Body>
 struct Observer;

@@ -1,9 +1,19 @@
 // The hook tables, the command table and the console variable table, in their fixed order.
 #include "registration.h"
 
+#include <array>
+#include <cstdarg>
 #include <cstring>
+#include <utility>
 
-#include "handlers.h"
+#include "../dump/dump.h"
+#include "../events/events.h"
+#include "../extract/extract.h"
+#include "../host/hostapi.h"
+#include "../listing/listing.h"
+#include "../probes/probes.h"
+#include "../state/variables.h"
+#include "commands.h"
 #include "observer.h"
 
 static DLL_FUNCTIONS gFunctionTable;
@@ -25,6 +35,16 @@ void FillGameHookTable(DLL_FUNCTIONS *pHostTable) {
     std::memcpy(pHostTable, &gFunctionTable, sizeof(DLL_FUNCTIONS));
 }
 
+// The one hook that the observer template cannot wrap, being variadic: its body takes the
+// arguments as a va_list, and the scope guard sets the result on every path.
+static void HookAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
+    IgnoredOnExit ignored;
+    va_list args;
+    va_start(args, szFmt);
+    ObserveAlertMessage(atype, szFmt, args);
+    va_end(args);
+}
+
 void FillEngineHookTable(enginefuncs_t *pHostTable) {
     gEngineHookTable.pfnAlertMessage = HookAlertMessage;
     OBSERVE(gEngineHookTable, pfnMessageBegin, ObserveMessageBegin);
@@ -41,40 +61,32 @@ void FillEngineHookTable(enginefuncs_t *pHostTable) {
 }
 
 struct CommandRow {
-    const char *name;
-    void (*handler)();
+    const char *szName;
+    void (*pfnHandler)();
 };
 
 // The engine keeps the name pointers: they are literals and live as long as the library.
-static constexpr CommandRow kCommands[] = {
-    {"listent", CmdListent},
-    {"printent", CmdPrintent},
-    {"search", CmdSearch},
-    {"asearch", CmdAsearch},
-    {"traceline", CmdTraceline},
-    {"tracehull", CmdTracehull},
-    {"tracetexture", CmdTracetexture},
-    {"pointcontents", CmdPointcontents},
-    {"locate", CmdLocate},
-    {"teleport", CmdTeleport},
-    {"dumpglobals", CmdDumpglobals},
-    {"extract", CmdExtract},
-};
+#define QUORBEX_COMMAND_ROW(name, usage, help, handler) {name, handler},
+static constexpr CommandRow kCommandRows[] = {QUORBEX_COMMANDS(QUORBEX_COMMAND_ROW)};
+#undef QUORBEX_COMMAND_ROW
 
 void RegisterCommands() {
-    for (const CommandRow &row : kCommands) g_engfuncs.pfnAddServerCommand(const_cast<char *>(row.name), row.handler);
+    for (const CommandRow &row : kCommandRows)
+        g_engfuncs.pfnAddServerCommand(const_cast<char *>(row.szName), row.pfnHandler);
 }
 
-// The engine keeps these records and owns their string and value after registration.
-static cvar_t gConsoleVariables[] = {
-    {const_cast<char *>("hook_dispatch"), const_cast<char *>("0"), FCVAR_EXTDLL, 0.0f, nullptr},
-    {const_cast<char *>("hook_network"), const_cast<char *>("0"), FCVAR_EXTDLL, 0.0f, nullptr},
-    {const_cast<char *>("hook_alert"), const_cast<char *>("0"), FCVAR_EXTDLL, 0.0f, nullptr},
-    {const_cast<char *>("hook_messages"), const_cast<char *>(""), FCVAR_EXTDLL, 0.0f, nullptr},
-    {const_cast<char *>("logfile"), const_cast<char *>(""), FCVAR_EXTDLL, 0.0f, nullptr},
-    {const_cast<char *>("iaintnocheater"), const_cast<char *>("0"), FCVAR_EXTDLL, 0.0f, nullptr},
-    {const_cast<char *>("iaintnobirdie"), const_cast<char *>("0"), FCVAR_EXTDLL, 0.0f, nullptr},
-};
+constexpr size_t kVariableCount = std::size(kConsoleVariables);
+
+template <size_t... I>
+constexpr std::array<cvar_t, kVariableCount> VariableRecords(std::index_sequence<I...>) {
+    return {{{const_cast<char *>(kConsoleVariables[I]->szName), const_cast<char *>(kConsoleVariables[I]->szDefault),
+              FCVAR_EXTDLL, 0.0f, nullptr}...}};
+}
+
+// The engine keeps these records and owns their string and value after registration. Built at
+// compile time from the variable rows: no constructor runs at load.
+static std::array<cvar_t, kVariableCount> gConsoleVariables =
+    VariableRecords(std::make_index_sequence<kVariableCount>());
 
 void RegisterConsoleVariables() {
     for (cvar_t &record : gConsoleVariables) g_engfuncs.pfnCVarRegister(&record);

@@ -9,10 +9,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "../frame/handlers.h"
-#include "../frame/hostapi.h"
-#include "../output/localstate.h"
+#include "../host/hostapi.h"
 #include "../output/print.h"
+#include "../state/localstate.h"
+#include "../state/variables.h"
+#include "events.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ const char *CharacterText(int iValue) {
 
 void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
     bTraceMessage = false;
-    const float flLevel = g_engfuncs.pfnCVarGetFloat("hook_network");
+    const float flLevel = VariableFloat(kHookNetwork);
     if (flLevel <= 0.0f) return;
     // Between 0 and 1 only client connections are traced (elsewhere).
     const bool bSummaryOnly = flLevel == 1.0f;
@@ -78,7 +79,7 @@ void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
 
     const char *szName = gpMetaUtilFuncs->pfnGetUserMsgName(PLID, msg_type, nullptr);
     if (flLevel > 1.0f && szName != nullptr &&
-        std::strstr(g_engfuncs.pfnCVarGetString("hook_messages"), szName) != nullptr)
+        std::strstr(VariableString(kHookMessages), szName) != nullptr)
         bTraceMessage = true;
     if (!bTraceMessage && !bSummaryOnly) return;
 

@@ -1,8 +1,10 @@
 // The exported entry points: engine functions, the version handshake, attach and detach.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "hostapi.h"
+#include "../host/hostapi.h"
+#include "../output/print.h"
 #include "registration.h"
 
 enginefuncs_t g_engfuncs;
@@ -42,6 +44,24 @@ QUORBEX_EXPORT void HOST_STDCALL GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEng
     gpGlobals = pGlobals;
 }
 
+// Where a report goes besides the server console: the host's log or its error log.
+enum class HostLog { Message, Error };
+
+// One line to the server console and the same line to the host's log.
+static void Report(HostLog log, const char *fmt, ...) QUORBEX_PRINTF(2, 3);
+static void Report(HostLog log, const char *fmt, ...) {
+    char szLine[kOutputBufferSize];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(szLine, sizeof(szLine), fmt, args);
+    va_end(args);
+    gpMetaUtilFuncs->pfnLogConsole(PLID, "%s", szLine);
+    if (log == HostLog::Message)
+        gpMetaUtilFuncs->pfnLogMessage(PLID, "%s", szLine);
+    else
+        gpMetaUtilFuncs->pfnLogError(PLID, "%s", szLine);
+}
+
 // Reads "major:minor"; a number that cannot be read stays 0.
 static void ReadInterfaceVersion(const char *text, int *major, int *minor) {
     *major = 0;
@@ -55,25 +75,19 @@ QUORBEX_EXPORT int Meta_Query(char *interfaceVersion, plugin_info_t **plinfo, mu
 
     if (std::strcmp(interfaceVersion, Plugin_info.ifvers) == 0) return 1;
 
-    gpMetaUtilFuncs->pfnLogConsole(PLID, "%s: meta-interface version mismatch (metamod: %s, %s: %s)",
-                                   Plugin_info.name, interfaceVersion, Plugin_info.name, Plugin_info.ifvers);
-    gpMetaUtilFuncs->pfnLogMessage(PLID, "%s: meta-interface version mismatch (metamod: %s, %s: %s)",
-                                   Plugin_info.name, interfaceVersion, Plugin_info.name, Plugin_info.ifvers);
+    Report(HostLog::Message, "%s: meta-interface version mismatch (metamod: %s, %s: %s)", Plugin_info.name,
+           interfaceVersion, Plugin_info.name, Plugin_info.ifvers);
 
     int hostMajor, hostMinor, ourMajor, ourMinor;
     ReadInterfaceVersion(interfaceVersion, &hostMajor, &hostMinor);
     ReadInterfaceVersion(Plugin_info.ifvers, &ourMajor, &ourMinor);
 
     if (ourMajor > hostMajor || (ourMajor == hostMajor && ourMinor > hostMinor)) {
-        gpMetaUtilFuncs->pfnLogConsole(PLID, "metamod version is too old for this plugin; update metamod");
-        gpMetaUtilFuncs->pfnLogError(PLID, "metamod version is too old for this plugin; update metamod");
+        Report(HostLog::Error, "metamod version is too old for this plugin; update metamod");
         return 0;
     }
     if (ourMajor < hostMajor) {
-        gpMetaUtilFuncs->pfnLogConsole(
-            PLID, "metamod version is incompatible with this plugin; please find a newer version of this plugin");
-        gpMetaUtilFuncs->pfnLogError(
-            PLID, "metamod version is incompatible with this plugin; please find a newer version of this plugin");
+        Report(HostLog::Error, "metamod version is incompatible with this plugin; please find a newer version of this plugin");
         return 0;
     }
     return 1;
@@ -82,10 +96,7 @@ QUORBEX_EXPORT int Meta_Query(char *interfaceVersion, plugin_info_t **plinfo, mu
 QUORBEX_EXPORT int Meta_Attach(PLUG_LOADTIME now, META_FUNCTIONS *pFunctionTable, meta_globals_t *pMGlobals,
                                gamedll_funcs_t *pGamedllFuncs) {
     if (now > Plugin_info.loadable) {
-        gpMetaUtilFuncs->pfnLogConsole(PLID, "%s: plugin NOT attaching (can't load plugin right now)",
-                                       Plugin_info.name);
-        gpMetaUtilFuncs->pfnLogError(PLID, "%s: plugin NOT attaching (can't load plugin right now)",
-                                     Plugin_info.name);
+        Report(HostLog::Error, "%s: plugin NOT attaching (can't load plugin right now)", Plugin_info.name);
         return 0;
     }
 
@@ -93,8 +104,7 @@ QUORBEX_EXPORT int Meta_Attach(PLUG_LOADTIME now, META_FUNCTIONS *pFunctionTable
     std::memcpy(pFunctionTable, &gMetaFunctionTable, sizeof(META_FUNCTIONS));
     gpGamedllFuncs = pGamedllFuncs;
 
-    gpMetaUtilFuncs->pfnLogConsole(PLID, "%s: plugin attaching", Plugin_info.name);
-    gpMetaUtilFuncs->pfnLogMessage(PLID, "%s: plugin attaching", Plugin_info.name);
+    Report(HostLog::Message, "%s: plugin attaching", Plugin_info.name);
 
     RegisterCommands();
     RegisterConsoleVariables();
@@ -103,10 +113,7 @@ QUORBEX_EXPORT int Meta_Attach(PLUG_LOADTIME now, META_FUNCTIONS *pFunctionTable
 
 QUORBEX_EXPORT int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (now > Plugin_info.unloadable && reason != PNL_CMD_FORCED) {
-        gpMetaUtilFuncs->pfnLogConsole(PLID, "%s: plugin NOT detaching (can't unload plugin right now)",
-                                       Plugin_info.name);
-        gpMetaUtilFuncs->pfnLogError(PLID, "%s: plugin NOT detaching (can't unload plugin right now)",
-                                     Plugin_info.name);
+        Report(HostLog::Error, "%s: plugin NOT detaching (can't unload plugin right now)", Plugin_info.name);
         return 0;
     }
     return 1;

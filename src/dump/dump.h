@@ -1,0 +1,5 @@
+// The dump commands: printent and dumpglobals.
+#pragma once
+
+void CmdPrintent();
+void CmdDumpglobals();

@@ -1,0 +1,4 @@
+// The extract command.
+#pragma once
+
+void CmdExtract();

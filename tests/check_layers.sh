@@ -1,0 +1,53 @@
+#!/bin/sh
+# Checks that the plugin's layers run one way: every file of SRC (src/) includes only files of
+# its own layer and of those below it. Each folder of src/ has its layer here, bottom first; a
+# folder without one fails the check too, so a new folder is placed before it is used.
+# Usage: check_layers.sh SRC
+set -eu
+src=${1:?usage: check_layers.sh SRC}
+
+layer_of() {
+    case $1 in
+    host) echo 0 ;;                                 # the platform's records and the kept pointers
+    state) echo 1 ;;                                # the game state the plugin keeps; prints nothing
+    output) echo 2 ;;                               # the output routines and the refusal line
+    events | listing | dump | probes | extract) echo 3 ;;  # the subsystems
+    entry) echo 4 ;;                                # the entry points, hook tables and registry
+    *) echo -1 ;;
+    esac
+}
+
+failures=0
+cd "$src"
+for file in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) | sort); do
+    file=${file#./}
+    folder=${file%%/*}
+    own=$(layer_of "$folder")
+    if [ "$own" -lt 0 ]; then
+        echo "$file: folder $folder has no layer" >&2
+        failures=$((failures + 1))
+        continue
+    fi
+    dir=$(dirname "$file")
+    for include in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+        # The included file's folder below src/, from its path relative to the including file.
+        target=$(cd "$dir" && realpath -m --relative-to="$PWD/$(echo "$dir" | sed 's|[^/]*|..|g')" "$include")
+        case $target in
+        ../*)
+            echo "$file: includes $include, outside the plugin's sources" >&2
+            failures=$((failures + 1))
+            continue
+            ;;
+        esac
+        theirs=$(layer_of "${target%%/*}")
+        if [ "$theirs" -lt 0 ] || [ "$theirs" -gt "$own" ]; then
+            echo "$file: includes $include, from a layer above its own ($folder)" >&2
+            failures=$((failures + 1))
+        fi
+    done
+done
+if [ "$failures" -gt 0 ]; then
+    echo "$failures include(s) against the layers" >&2
+    exit 1
+fi
+echo "the layers run one way"

@@ -1,0 +1,65 @@
+// The README's tables of console commands and console variables, checked against the plugin's
+// registry: one row for each command and each variable, in registration order, with its usage
+// line (or name and default) and its help.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
+#include "support/fixture.h"
+
+namespace qt {
+namespace {
+
+// The rows of the README table that follows the heading, each as its cells without the
+// backquotes around code.
+std::vector<std::vector<std::string>> TableAfter(const std::string &heading) {
+    const std::string text = ReadTextFile(QUORBEX_SOURCE_DIR "/README.md");
+    std::vector<std::vector<std::string>> rows;
+    const size_t start = text.find("\n" + heading + "\n");
+    if (start == std::string::npos) return rows;
+    bool inTable = false;
+    for (const std::string &line : Lines(text.substr(start + heading.size() + 2))) {
+        if (line.rfind("|", 0) != 0) {
+            if (inTable) break;
+            continue;
+        }
+        inTable = true;
+        std::vector<std::string> cells;
+        size_t from = 1;
+        for (size_t bar = line.find('|', from); bar != std::string::npos; bar = line.find('|', from)) {
+            std::string cell = line.substr(from, bar - from);
+            cell = cell.substr(cell.find_first_not_of(' ') == std::string::npos ? cell.size() : cell.find_first_not_of(' '));
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            std::string plain;
+            for (char c : cell)
+                if (c != '`') plain += c;
+            cells.push_back(plain);
+            from = bar + 1;
+        }
+        rows.push_back(cells);
+    }
+    if (rows.size() >= 2) rows.erase(rows.begin(), rows.begin() + 2);  // the head and its rule
+    return rows;
+}
+
+TEST(ReadmeTest, ReadmeCommandTableIsTheRegistry) {
+    std::vector<std::vector<std::string>> expected;
+#define QT_COMMAND_ROW(name, usage, help, handler) expected.push_back({usage, help});
+    QUORBEX_COMMANDS(QT_COMMAND_ROW)
+#undef QT_COMMAND_ROW
+    EXPECT_EQ(TableAfter("## Console commands"), expected);
+}
+
+TEST(ReadmeTest, ReadmeVariableTableIsTheRegistry) {
+    std::vector<std::vector<std::string>> expected;
+    for (const ConsoleVariable *variable : kConsoleVariables)
+        expected.push_back({variable->szName, variable->szDefault[0] != '\0' ? variable->szDefault : "(empty)",
+                            variable->szHelp});
+    EXPECT_EQ(TableAfter("## Console variables"), expected);
+}
+
+}  // namespace
+}  // namespace qt
