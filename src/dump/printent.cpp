@@ -22,55 +22,16 @@
 #include "../state/localstate.h"
 #include "decoders.h"
 #include "dump.h"
+#include "fields.h"
 
 namespace {
 
 constexpr int kArgumentSize = 128;  // one command word: 127 characters and the terminator
 
-enum class FieldKind : unsigned char {
-    String,        // offset, then its text in quotes
-    Vector,        // three components
-    VectorLength,  // three components, Length and Length2D
-    Float,
-    FloatTime,     // the float and the current time
-    IntTime,       // the int and the current time
-    Int,
-    Named,         // the int and its name from an enumeration decoder
-    Ref,           // EntityRefText of an edict reference
-    ModelName,     // the int and a name from the model; none is known, so the empty text
-    FlagNames,     // the int and the names of its bits from a flag table
-    BitDigits,     // the int and its 32-digit bit picture
-    FloatNote,     // the float and a fixed remark on its unit
-    Bytes,         // the bytes of a small array, unsigned, in braces
-    Color,         // three components and "(RGB)"
-    Damage,        // the float and its damage mode
-    Hex,           // the int in decimal and in upper-case hexadecimal
-};
-
-// What turns a Named, FlagNames or FloatNote field into words.
-struct FieldDecoder {
-    const char *(*pfnName)(int) = nullptr;
-    const BitNameTable *pBits = nullptr;
-    const char *szNote = nullptr;
-
-    constexpr FieldDecoder() = default;
-    constexpr FieldDecoder(const char *(*pfn)(int)) : pfnName(pfn) {}
-    constexpr FieldDecoder(const BitNameTable *pTable) : pBits(pTable) {}
-    constexpr FieldDecoder(const char *sz) : szNote(sz) {}
-};
-
-struct EntityField {
-    const char *szName;
-    size_t iOffset;
-    size_t iSize;
-    FieldKind kind;
-    FieldDecoder decoder = {};
-};
-
 // Name, place and size of an entvars_t member.
-#define ENTVAR(member) #member, offsetof(entvars_t, member), sizeof(entvars_t::member)
+#define ENTVAR(member) FIELD_OF(entvars_t, member)
 
-constexpr EntityField kEntityFields[] = {
+constexpr FieldRow kEntityFields[] = {
     {ENTVAR(classname), FieldKind::String},
     {ENTVAR(globalname), FieldKind::String},
     {ENTVAR(origin), FieldKind::Vector},
@@ -198,104 +159,70 @@ constexpr EntityField kEntityFields[] = {
 
 #undef ENTVAR
 
-// The size that a field of each kind must have.
-constexpr bool SizeFitsKind(const EntityField &field) {
-    switch (field.kind) {
-    case FieldKind::Vector:
-    case FieldKind::VectorLength:
-    case FieldKind::Color: return field.iSize == sizeof(Vector);
-    case FieldKind::Ref: return field.iSize == sizeof(edict_t *);
-    case FieldKind::Bytes: return field.iSize >= 1 && field.iSize <= 4;
-    case FieldKind::Named: return field.iSize == sizeof(int) && field.decoder.pfnName != nullptr;
-    case FieldKind::FlagNames: return field.iSize == sizeof(int) && field.decoder.pBits != nullptr;
-    case FieldKind::FloatNote: return field.iSize == sizeof(float) && field.decoder.szNote != nullptr;
-    default: return field.iSize == 4;
-    }
-}
-
-// The table covers the record: every member once, in declaration order, with nothing between
-// two rows but alignment padding, and a size that suits the row's kind.
-constexpr bool FieldsCoverRecord() {
-    size_t iNext = 0;
-    for (const EntityField &field : kEntityFields) {
-        if (field.iOffset < iNext || field.iOffset - iNext >= alignof(void *)) return false;
-        if (!SizeFitsKind(field)) return false;
-        iNext = field.iOffset + field.iSize;
-    }
-    return sizeof(entvars_t) - iNext < alignof(entvars_t);
-}
-
 static_assert(std::size(kEntityFields) == 123, "one row for each of the 123 members of entvars_t");
-static_assert(FieldsCoverRecord(), "the rows follow entvars_t member by member");
-
-template <typename T>
-T FieldValue(const entvars_t &vars, const EntityField &field) {
-    T value;
-    std::memcpy(&value, reinterpret_cast<const char *>(&vars) + field.iOffset, sizeof(T));
-    return value;
-}
+static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity), "the rows follow entvars_t member by member");
 
 float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
 float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
 
 // One ConsolePrintf for each field.
-void PrintEntityField(const entvars_t &vars, const EntityField &field) {
+void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
     const char *szName = field.szName;
     const double flTime = gpGlobals->time;
     switch (field.kind) {
     case FieldKind::String: {
-        const string_t iText = FieldValue<string_t>(vars, field);
+        const string_t iText = FieldValue<string_t>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %d (\"%.*s\")\n", szName, iText, kMaxShownText, STRING(iText));
         break;
     }
     case FieldKind::Vector: {
-        const Vector vec = FieldValue<Vector>(vars, field);
+        const Vector vec = FieldValue<Vector>(&vars, field);
         ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f)\n", szName, vec.x, vec.y, vec.z);
         break;
     }
     case FieldKind::VectorLength: {
-        const Vector vec = FieldValue<Vector>(vars, field);
+        const Vector vec = FieldValue<Vector>(&vars, field);
         ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f\n", szName, vec.x,
                       vec.y, vec.z, VectorLength(vec), VectorLength2D(vec));
         break;
     }
     case FieldKind::Float:
-        ConsolePrintf("pEntity->v.%s = %.3f\n", szName, FieldValue<float>(vars, field));
+        ConsolePrintf("pEntity->v.%s = %.3f\n", szName, FieldValue<float>(&vars, field));
         break;
     case FieldKind::FloatTime:
-        ConsolePrintf("pEntity->v.%s = %.3f (current time is %.3f)\n", szName, FieldValue<float>(vars, field),
+        ConsolePrintf("pEntity->v.%s = %.3f (current time is %.3f)\n", szName, FieldValue<float>(&vars, field),
                       flTime);
         break;
     case FieldKind::IntTime:
-        ConsolePrintf("pEntity->v.%s = %d (current time is %.3f)\n", szName, FieldValue<int>(vars, field), flTime);
+        ConsolePrintf("pEntity->v.%s = %d (current time is %.3f)\n", szName, FieldValue<int>(&vars, field), flTime);
         break;
     case FieldKind::Int:
-        ConsolePrintf("pEntity->v.%s = %d\n", szName, FieldValue<int>(vars, field));
+        ConsolePrintf("pEntity->v.%s = %d\n", szName, FieldValue<int>(&vars, field));
         break;
     case FieldKind::Named: {
-        const int iValue = FieldValue<int>(vars, field);
+        const int iValue = FieldValue<int>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, field.decoder.pfnName(iValue));
         break;
     }
     case FieldKind::Ref:
-        ConsolePrintf("pEntity->v.%s = %s\n", szName, EntityRefText(FieldValue<edict_t *>(vars, field)));
+        ConsolePrintf("pEntity->v.%s = %s\n", szName, EntityRefText(FieldValue<edict_t *>(&vars, field)));
         break;
     case FieldKind::ModelName:
         // The number indexes the model's own tables, which the plugin does not read: no name.
-        ConsolePrintf("pEntity->v.%s = %d (\"%s\")\n", szName, FieldValue<int>(vars, field), "");
+        ConsolePrintf("pEntity->v.%s = %d (\"%s\")\n", szName, FieldValue<int>(&vars, field), "");
         break;
     case FieldKind::FlagNames: {
-        const int iValue = FieldValue<int>(vars, field);
+        const int iValue = FieldValue<int>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, FlagNamesText(iValue, *field.decoder.pBits));
         break;
     }
     case FieldKind::BitDigits: {
-        const int iValue = FieldValue<int>(vars, field);
+        const int iValue = FieldValue<int>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, BitDigitsText(iValue));
         break;
     }
     case FieldKind::FloatNote:
-        ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, FieldValue<float>(vars, field), field.decoder.szNote);
+        ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, FieldValue<float>(&vars, field), field.decoder.szNote);
         break;
     case FieldKind::Bytes: {
         // "{a, b, c, d}": at most four bytes of three digits each.
@@ -310,20 +237,21 @@ void PrintEntityField(const entvars_t &vars, const EntityField &field) {
         break;
     }
     case FieldKind::Color: {
-        const Vector vec = FieldValue<Vector>(vars, field);
+        const Vector vec = FieldValue<Vector>(&vars, field);
         ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) (RGB)\n", szName, vec.x, vec.y, vec.z);
         break;
     }
     case FieldKind::Damage: {
-        const float flValue = FieldValue<float>(vars, field);
+        const float flValue = FieldValue<float>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, flValue, TakeDamageName(flValue));
         break;
     }
     case FieldKind::Hex: {
-        const int iValue = FieldValue<int>(vars, field);
+        const int iValue = FieldValue<int>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %d (0x%X)\n", szName, iValue, static_cast<unsigned int>(iValue));
         break;
     }
+    default: break;  // the globals dump's kinds: no row holds one (the static_assert above)
     }
 }
 
@@ -339,7 +267,7 @@ int ReadIndex(const char *szText) {
 void PrintEntityVariables(edict_t *pEntity) {
     ConsolePrintf("Printing out entity #%d variable information...\n", g_engfuncs.pfnIndexOfEdict(pEntity));
     ConsolePrintf("(variable name = value (meaning))\n");
-    for (const EntityField &field : kEntityFields) PrintEntityField(pEntity->v, field);
+    for (const FieldRow &field : kEntityFields) PrintEntityField(pEntity->v, field);
     if (IsMarkable(pEntity)) MarkEntity(pEntity);
     ConsolePrintf("End of dump.\n");
 }
