@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     qf::BeginInput();
 
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
-    std::string command = qf::kCommands[in.ConsumeIntegralInRange<int>(0, 11)];
+    std::string command = qf::kCommands[in.ConsumeIntegralInRange<int>(0, qf::kCommandCount - 1)];
     // The console finds commands whatever their case; word 0 stays as typed.
     if (flags & 0x10)
         for (char &c : command) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

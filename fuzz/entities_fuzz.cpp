@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (in.ConsumeBool()) FillGlobals(in, added);
 
-    std::vector<std::string> words{qf::kCommands[in.ConsumeIntegralInRange<int>(0, 10)]};  // extract has its own target
+    std::vector<std::string> words{qf::kCommands[in.ConsumeIntegralInRange<int>(0, qf::kCommandCount - 2)]};  // extract has its own target
     if (words[0] == "printent" && in.ConsumeBool())
         words.push_back(std::to_string(in.ConsumeIntegralInRange<int>(-2, sv.globals.maxEntities)));
     while (words.size() < 5 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(160));

@@ -13,14 +13,6 @@
 
 namespace qf {
 
-const char *const kCommands[12] = {"listent",      "printent",      "search", "asearch",  "traceline",   "tracehull",
-                                   "tracetexture", "pointcontents", "locate", "teleport", "dumpglobals", "extract"};
-
-const CvarDefault kCvars[7] = {
-    {"hook_dispatch", "0"}, {"hook_network", "0"},   {"hook_alert", "0"},   {"hook_messages", ""},
-    {"logfile", ""},        {"iaintnocheater", "0"}, {"iaintnobirdie", "0"},
-};
-
 namespace {
 
 sb::Server *pServer = nullptr;
@@ -108,7 +100,7 @@ void LimitPrints(bool bOn) { bLimitPrints = bOn; }
 void BeginInput() {
     sb::Server &sv = Sv();
     bInInput = true;
-    for (const CvarDefault &c : kCvars) sv.SetCvar(c.name, c.value);
+    for (const ConsoleVariable *variable : kConsoleVariables) sv.SetCvar(variable->szName, variable->szDefault);
 }
 
 void EndInput() {
@@ -116,7 +108,7 @@ void EndInput() {
     std::error_code ec;
     sb::Server &sv = Sv();
     bInInput = false;
-    for (const CvarDefault &c : kCvars) sv.SetCvar(c.name, c.value);
+    for (const ConsoleVariable *variable : kConsoleVariables) sv.SetCvar(variable->szName, variable->szDefault);
     if (!sv.lentBuffers.empty()) Finding("%zu file buffers lent and not given back", sv.lentBuffers.size());
     // The count after the first input is the measure: libFuzzer and the sanitizers open theirs
     // around the first run.

@@ -5,10 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
 
 namespace qf {
 
@@ -38,13 +42,14 @@ void CallHook(const char *name, F hook, A... args) {
     if (Sv().metaGlobals.mres != MRES_IGNORED) Finding("hook %s left mres %d", name, Sv().metaGlobals.mres);
 }
 
-// The twelve commands and the seven console variables with their defaults.
-extern const char *const kCommands[12];
-struct CvarDefault {
-    const char *name;
-    const char *value;
-};
-extern const CvarDefault kCvars[7];
+// The plugin's commands in their registration order, from its registry (the console variables
+// with their defaults are the registry's kConsoleVariables).
+#define QF_COMMAND_NAME(name, usage, help, handler) name,
+inline constexpr const char *kCommands[] = {QUORBEX_COMMANDS(QF_COMMAND_NAME)};
+#undef QF_COMMAND_NAME
+inline constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
+// extract, which has a target of its own, is the last.
+static_assert(std::string_view(kCommands[kCommandCount - 1]) == "extract");
 
 // Number of open file descriptors of the process, pipes left out.
 int OpenFileCount();

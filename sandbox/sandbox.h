@@ -191,9 +191,9 @@ public:
     std::vector<std::unique_ptr<cvar_t>> ownCvars;              // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
-    std::vector<std::string> danglingNames;
+    std::vector<std::string> danglingNames;      // commands and variables of an unloaded plugin
     std::vector<std::string> cvarRegistrations;  // each record as it arrived: name, text, flags, value, next
-    std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order  // commands and variables of an unloaded plugin
+    std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order
     std::vector<std::string> argv;
     std::string args;
 

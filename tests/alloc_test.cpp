@@ -417,25 +417,18 @@ const std::vector<Phase> &AllPhases() {
     return phases;
 }
 
-class AllocationTest : public SandboxTest, public ::testing::WithParamInterface<std::tuple<size_t, Setting>> {
+class AllocationTest : public ServerFolderTest,
+                       public ::testing::WithParamInterface<std::tuple<size_t, Setting>> {
 protected:
-    fs::path root, previous;
-
     // The server runs in a fresh folder holding its game directory, valve/, with one archive.
     void SetUp() override {
-        root = TempDir();
-        previous = fs::current_path();
+        ServerFolderTest::SetUp();
         fs::create_directories(root / "valve" / "maps");
         std::string error;
         ASSERT_TRUE(sb::WritePak((root / "valve" / "pak0.pak").string(), {{"maps/cached.bin", kCachedBytes}}, &error))
             << error;
-        fs::current_path(root);
         options.gameDirName = "valve";
         options.gameDirPath = (root / "valve").string();
-    }
-    void TearDown() override {
-        SandboxTest::TearDown();
-        fs::current_path(previous);
     }
 };
 

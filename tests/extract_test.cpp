@@ -35,21 +35,8 @@ std::string BinaryBytes(size_t size) {
 const std::string kTestBsp = BinaryBytes(3000);
 
 // The server runs in a fresh folder (its current directory), which holds the game directory.
-class ExtractTest : public SandboxTest {
+class ExtractTest : public ServerFolderTest {
 protected:
-    fs::path root;
-    fs::path previous;
-
-    void SetUp() override {
-        root = TempDir();
-        previous = fs::current_path();
-        fs::current_path(root);
-    }
-    void TearDown() override {
-        SandboxTest::TearDown();
-        fs::current_path(previous);
-    }
-
     // Makes root/folder with a maps folder and a pak0.pak of the files, tells the engine to
     // report the game directory as `reported`, and starts the server.
     void StartGame(const std::vector<sb::PakFile> &files, const std::string &reported = "mygame",
@@ -95,9 +82,9 @@ struct GameDirCase {
 };
 void PrintTo(const GameDirCase &c, std::ostream *os) { *os << "game directory \"" << c.reported << "\""; }
 
-class GameDirTest : public ExtractTest, public ::testing::WithParamInterface<GameDirCase> {};
+class GameDirNameTest : public ExtractTest, public ::testing::WithParamInterface<GameDirCase> {};
 
-TEST_P(GameDirTest, CopyLandsInTheLastComponent) {
+TEST_P(GameDirNameTest, CopyLandsInTheLastComponent) {
     const GameDirCase &c = GetParam();
     StartGame({{"maps/test.bsp", kTestBsp}}, c.reported, c.folder ? c.folder : "game");
     if (c.folder) {
@@ -111,7 +98,7 @@ TEST_P(GameDirTest, CopyLandsInTheLastComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, GameDirTest,
+    Names, GameDirNameTest,
     ::testing::Values(GameDirCase{"mygame", "mygame", nullptr},
                       GameDirCase{"C:\\Games\\hlds\\mygame", "mygame", nullptr},
                       GameDirCase{"/srv/hlds/mygame/", "mygame", nullptr},

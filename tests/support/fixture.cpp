@@ -122,20 +122,24 @@ std::string InChild(const std::function<std::string()> &body) {
 }
 #endif
 
+void ServerFolderTest::SetUp() {
+    root = TempDir();
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+}
+
+void ServerFolderTest::TearDown() {
+    SandboxTest::TearDown();
+    std::filesystem::current_path(previous);
+}
+
 void GameDirTest::SetUp() {
     namespace fs = std::filesystem;
-    root = TempDir();
-    previous = fs::current_path();
-    fs::current_path(root);
+    ServerFolderTest::SetUp();
     fs::create_directories(root / "valve" / "maps");
     std::ofstream(root / "valve" / "readme.txt") << "loose";
     options.gameDirPath = (root / "valve").string();
     Start();
-}
-
-void GameDirTest::TearDown() {
-    SandboxTest::TearDown();
-    std::filesystem::current_path(previous);
 }
 
 }  // namespace qt

@@ -46,13 +46,20 @@ protected:
 std::string InChild(const std::function<std::string()> &body);
 #endif
 
-// A server that runs in a fresh folder of its own holding the game directory "valve" (with
-// valve/maps and a loose valve/readme.txt), as a real server runs beside its game directory.
-class GameDirTest : public SandboxTest {
+// A test that runs in a fresh folder of its own (the current directory, `root`), as a real
+// server runs beside its game directory; the test makes the game directory and starts.
+class ServerFolderTest : public SandboxTest {
 protected:
     std::filesystem::path root, previous;
     void SetUp() override;
     void TearDown() override;
+};
+
+// A started server in a fresh folder holding the game directory "valve" (with valve/maps and a
+// loose valve/readme.txt).
+class GameDirTest : public ServerFolderTest {
+protected:
+    void SetUp() override;
 };
 
 }  // namespace qt
