@@ -71,7 +71,8 @@ double TimeLend() {
     byte *buffer = server->engineTable.pfnLoadFileForMe(const_cast<char *>("maps/big.bin"), &length);
     server->engineTable.pfnFreeFile(buffer);
     const double seconds = Now() - start;
-    if (buffer == nullptr || static_cast<size_t>(length) != kFileSize) Fail("extract: the engine did not lend the file");
+    if (buffer == nullptr || static_cast<size_t>(length) != kFileSize)
+        Fail("extract: the engine did not lend the file");
     Drain(*server, "lend");
     return seconds;
 }

@@ -121,8 +121,10 @@ void CallgrindHooks() {
         const char *label;
     };
     const Case kCases[] = {
-        {Variant::Null, &kThink, "think-null"},      {Variant::Quorbex, &kThink, "think-quorbex"},
-        {Variant::Null, &kMessage, "message-null"},  {Variant::Quorbex, &kMessage, "message-quorbex"},
+        {Variant::Null, &kThink, "think-null"},
+        {Variant::Quorbex, &kThink, "think-quorbex"},
+        {Variant::Null, &kMessage, "message-null"},
+        {Variant::Quorbex, &kMessage, "message-quorbex"},
     };
     for (const Case &c : kCases) {
         edict_t *pMonster = nullptr;

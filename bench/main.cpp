@@ -129,10 +129,14 @@ void Fail(const std::string &why) {
 int main(int argc, char **argv) {
     using namespace qb;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0) g_settings.smoke = true;
-        else if (std::strcmp(argv[i], "--callgrind") == 0) g_settings.callgrind = true;
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) g_settings.only = argv[++i];
-        else if (std::strcmp(argv[i], "--workdir") == 0 && i + 1 < argc) g_settings.workDir = argv[++i];
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            g_settings.smoke = true;
+        else if (std::strcmp(argv[i], "--callgrind") == 0)
+            g_settings.callgrind = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            g_settings.only = argv[++i];
+        else if (std::strcmp(argv[i], "--workdir") == 0 && i + 1 < argc)
+            g_settings.workDir = argv[++i];
         else {
             std::fprintf(stderr, "usage: %s [--smoke] [--only NAME] [--workdir DIR] | --callgrind\n", argv[0]);
             return 2;

@@ -92,9 +92,12 @@ void BenchMemory() {
     uint64_t text = 0, rodata = 0, data = 0, relroData = 0, bss = 0;
     for (const Section &s : sections) {
         if (!(s.flags & SHF_ALLOC)) continue;
-        if (s.flags & SHF_EXECINSTR) text += s.size;
-        else if (!(s.flags & SHF_WRITE)) rodata += s.size;
-        else if (s.type == SHT_NOBITS) bss += s.size;
+        if (s.flags & SHF_EXECINSTR)
+            text += s.size;
+        else if (!(s.flags & SHF_WRITE))
+            rodata += s.size;
+        else if (s.type == SHT_NOBITS)
+            bss += s.size;
         else {
             data += s.size;
             if (relro(s.name)) relroData += s.size;

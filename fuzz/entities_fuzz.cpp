@@ -50,8 +50,8 @@ void FillVars(FuzzedDataProvider &in, edict_t *e, const std::vector<string_t> &a
     entvars_t &v = e->v;
     std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof(entvars_t));
     if (!bytes.empty()) std::memcpy(static_cast<void *>(&v), bytes.data(), bytes.size());
-    for (string_t *s : {&v.classname, &v.globalname, &v.model, &v.viewmodel, &v.weaponmodel, &v.target,
-                        &v.targetname, &v.netname, &v.message, &v.noise, &v.noise1, &v.noise2, &v.noise3})
+    for (string_t *s : {&v.classname, &v.globalname, &v.model, &v.viewmodel, &v.weaponmodel, &v.target, &v.targetname,
+                        &v.netname, &v.message, &v.noise, &v.noise1, &v.noise2, &v.noise3})
         *s = PoolOffset(in, added);
     for (edict_t **p : {&v.chain, &v.dmg_inflictor, &v.enemy, &v.aiment, &v.owner, &v.groundentity, &v.euser1,
                         &v.euser2, &v.euser3, &v.euser4})
@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (in.ConsumeBool()) FillGlobals(in, added);
 
-    std::vector<std::string> words{qf::kCommands[in.ConsumeIntegralInRange<int>(0, qf::kCommandCount - 2)]};  // extract has its own target
+    std::vector<std::string> words{
+        qf::kCommands[in.ConsumeIntegralInRange<int>(0, qf::kCommandCount - 2)]};  // extract has its own target
     if (words[0] == "printent" && in.ConsumeBool())
         words.push_back(std::to_string(in.ConsumeIntegralInRange<int>(-2, sv.globals.maxEntities)));
     while (words.size() < 5 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(160));

@@ -44,7 +44,7 @@ std::string LevelText(FuzzedDataProvider &in) {
 
 std::string MessagesText(FuzzedDataProvider &in) {
     static const char *const kNames[] = {"SayText", "TextMsg", "Health", "SayText TextMsg HudText ResetHUD InitHUD",
-                                         "", "(null)", "Say"};
+                                         "",        "(null)",  "Say"};
     if (in.ConsumeBool()) return kNames[in.ConsumeIntegralInRange<size_t>(0, std::size(kNames) - 1)];
     return in.ConsumeRandomLengthString(256);
 }
@@ -61,35 +61,35 @@ std::string Literal(const std::string &text) {
 
 void Alert(FuzzedDataProvider &in) {
     auto hook = Sv().plugin.engineHooks.pfnAlertMessage;
-    const ALERT_TYPE type = static_cast<ALERT_TYPE>(in.ConsumeIntegral<int>());  // any int: the enumeration is int-sized
+    const ALERT_TYPE type =
+        static_cast<ALERT_TYPE>(in.ConsumeIntegral<int>());  // any int: the enumeration is int-sized
     const std::string text = in.ConsumeRandomLengthString(3000);
     const char *s = text.c_str();
     switch (in.ConsumeIntegralInRange<int>(0, 8)) {
-        case 0: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s"), s); break;
-        case 1: {
-            std::string fmt = Literal(text);
-            qf::CallHook("pfnAlertMessage", hook, type, &fmt[0]);
-            break;
-        }
-        case 2: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s%s\n"), s, s); break;
-        case 3:
-            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%d: %s\n"), in.ConsumeIntegral<int>(), s);
-            break;
-        case 4:
-            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%.*s"),
-                         in.ConsumeIntegralInRange<int>(0, static_cast<int>(text.size())), s);
-            break;
-        case 5:
-            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%f %g %e"),
-                         in.ConsumeFloatingPoint<double>(), in.ConsumeFloatingPoint<double>(),
-                         in.ConsumeFloatingPoint<double>());
-            break;
-        case 6:
-            qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%c%c%c"), in.ConsumeIntegral<int>(),
-                         in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
-            break;
-        case 7: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%1100s|"), s); break;
-        default: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%-2000d|"), in.ConsumeIntegral<int>());
+    case 0: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s"), s); break;
+    case 1: {
+        std::string fmt = Literal(text);
+        qf::CallHook("pfnAlertMessage", hook, type, &fmt[0]);
+        break;
+    }
+    case 2: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s%s\n"), s, s); break;
+    case 3:
+        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%d: %s\n"), in.ConsumeIntegral<int>(), s);
+        break;
+    case 4:
+        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%.*s"),
+                     in.ConsumeIntegralInRange<int>(0, static_cast<int>(text.size())), s);
+        break;
+    case 5:
+        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%f %g %e"), in.ConsumeFloatingPoint<double>(),
+                     in.ConsumeFloatingPoint<double>(), in.ConsumeFloatingPoint<double>());
+        break;
+    case 6:
+        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%c%c%c"), in.ConsumeIntegral<int>(),
+                     in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+        break;
+    case 7: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%1100s|"), s); break;
+    default: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%-2000d|"), in.ConsumeIntegral<int>());
     }
 }
 
@@ -128,90 +128,90 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bool bWholeMessages = op == 28;  // the game's chat line
         if ((op >= 12 && op <= 15) || op == 26) bQuiet = false;
         switch (op) {
-            case 0: {
-                float origin[3] = {in.ConsumeFloatingPoint<float>(), in.ConsumeFloatingPoint<float>(),
-                                   in.ConsumeFloatingPoint<float>()};
-                const int dest = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(0, 10) : in.ConsumeIntegral<int>();
-                const int type = MessageType(in);
-                const float *pOrigin = in.ConsumeBool() ? origin : nullptr;
-                qf::CallHook("pfnMessageBegin", e.pfnMessageBegin, dest, type, pOrigin, AnySlot(in));
-                break;
+        case 0: {
+            float origin[3] = {in.ConsumeFloatingPoint<float>(), in.ConsumeFloatingPoint<float>(),
+                               in.ConsumeFloatingPoint<float>()};
+            const int dest = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(0, 10) : in.ConsumeIntegral<int>();
+            const int type = MessageType(in);
+            const float *pOrigin = in.ConsumeBool() ? origin : nullptr;
+            qf::CallHook("pfnMessageBegin", e.pfnMessageBegin, dest, type, pOrigin, AnySlot(in));
+            break;
+        }
+        case 1: qf::CallHook("pfnMessageEnd", e.pfnMessageEnd); break;
+        case 2: qf::CallHook("pfnWriteByte", e.pfnWriteByte, in.ConsumeIntegral<int>()); break;
+        case 3: qf::CallHook("pfnWriteChar", e.pfnWriteChar, in.ConsumeIntegral<int>()); break;
+        case 4: qf::CallHook("pfnWriteShort", e.pfnWriteShort, in.ConsumeIntegral<int>()); break;
+        case 5: qf::CallHook("pfnWriteLong", e.pfnWriteLong, in.ConsumeIntegral<int>()); break;
+        case 6: qf::CallHook("pfnWriteAngle", e.pfnWriteAngle, in.ConsumeFloatingPoint<float>()); break;
+        case 7: qf::CallHook("pfnWriteCoord", e.pfnWriteCoord, in.ConsumeFloatingPoint<float>()); break;
+        case 8: {
+            std::string text = in.ConsumeRandomLengthString(2000);
+            qf::CallHook("pfnWriteString", e.pfnWriteString, text.c_str());
+            break;
+        }
+        case 9: qf::CallHook("pfnWriteEntity", e.pfnWriteEntity, in.ConsumeIntegral<int>()); break;
+        case 10: Alert(in); break;
+        case 11: KeyValue(in); break;
+        case 12: sv.SetCvar("hook_network", LevelText(in)); break;
+        case 13: sv.SetCvar("hook_messages", MessagesText(in)); break;
+        case 14: sv.SetCvar("hook_alert", LevelText(in)); break;
+        case 15: sv.SetCvar("hook_dispatch", LevelText(in)); break;
+        case 16: {
+            // A client connects through the engine, from the local address or another.
+            static const char *const kAddresses[] = {"loopback", "127.0.0.1", "10.0.0.7:27005", "LOOPBACK"};
+            std::string name = in.ConsumeRandomLengthString(200);
+            const char *address = kAddresses[in.ConsumeIntegralInRange<int>(0, 3)];
+            if (edict_t *c = sv.Connect(name, address)) {
+                connected.push_back(c);
+                bWholeMessages = true;  // the game's join messages, each begun and ended
             }
-            case 1: qf::CallHook("pfnMessageEnd", e.pfnMessageEnd); break;
-            case 2: qf::CallHook("pfnWriteByte", e.pfnWriteByte, in.ConsumeIntegral<int>()); break;
-            case 3: qf::CallHook("pfnWriteChar", e.pfnWriteChar, in.ConsumeIntegral<int>()); break;
-            case 4: qf::CallHook("pfnWriteShort", e.pfnWriteShort, in.ConsumeIntegral<int>()); break;
-            case 5: qf::CallHook("pfnWriteLong", e.pfnWriteLong, in.ConsumeIntegral<int>()); break;
-            case 6: qf::CallHook("pfnWriteAngle", e.pfnWriteAngle, in.ConsumeFloatingPoint<float>()); break;
-            case 7: qf::CallHook("pfnWriteCoord", e.pfnWriteCoord, in.ConsumeFloatingPoint<float>()); break;
-            case 8: {
-                std::string text = in.ConsumeRandomLengthString(2000);
-                qf::CallHook("pfnWriteString", e.pfnWriteString, text.c_str());
-                break;
+            break;
+        }
+        case 17:
+            if (!connected.empty()) {
+                const size_t i = in.ConsumeIntegralInRange<size_t>(0, connected.size() - 1);
+                sv.Disconnect(connected[i]);
+                connected.erase(connected.begin() + static_cast<long>(i));
             }
-            case 9: qf::CallHook("pfnWriteEntity", e.pfnWriteEntity, in.ConsumeIntegral<int>()); break;
-            case 10: Alert(in); break;
-            case 11: KeyValue(in); break;
-            case 12: sv.SetCvar("hook_network", LevelText(in)); break;
-            case 13: sv.SetCvar("hook_messages", MessagesText(in)); break;
-            case 14: sv.SetCvar("hook_alert", LevelText(in)); break;
-            case 15: sv.SetCvar("hook_dispatch", LevelText(in)); break;
-            case 16: {
-                // A client connects through the engine, from the local address or another.
-                static const char *const kAddresses[] = {"loopback", "127.0.0.1", "10.0.0.7:27005", "LOOPBACK"};
-                std::string name = in.ConsumeRandomLengthString(200);
-                const char *address = kAddresses[in.ConsumeIntegralInRange<int>(0, 3)];
-                if (edict_t *c = sv.Connect(name, address)) {
-                    connected.push_back(c);
-                    bWholeMessages = true;  // the game's join messages, each begun and ended
-                }
-                break;
-            }
-            case 17:
-                if (!connected.empty()) {
-                    const size_t i = in.ConsumeIntegralInRange<size_t>(0, connected.size() - 1);
-                    sv.Disconnect(connected[i]);
-                    connected.erase(connected.begin() + static_cast<long>(i));
-                }
-                break;
-            case 18: {
-                edict_t *p = InUse(in);
-                // The world spawns only while a map loads; any other entity may spawn at any time.
-                if (p != sv.Edict(0)) qf::CallHook("pfnSpawn", g.pfnSpawn, p);
-                break;
-            }
-            case 19: qf::CallHook("pfnThink", g.pfnThink, InUse(in)); break;
-            case 20: qf::CallHook("pfnUse", g.pfnUse, InUse(in), InUse(in)); break;
-            case 21: qf::CallHook("pfnTouch", g.pfnTouch, InUse(in), InUse(in)); break;
-            case 22: qf::CallHook("pfnBlocked", g.pfnBlocked, InUse(in), InUse(in)); break;
-            case 23: qf::CallHook("pfnSave", g.pfnSave, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr)); break;
-            case 24:
-                qf::CallHook("pfnRestore", g.pfnRestore, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr),
-                             in.ConsumeIntegral<int>());
-                break;
-            case 25: qf::CallHook("pfnSetAbsBox", g.pfnSetAbsBox, InUse(in)); break;
-            case 26: {
-                static const char *const kSwitches[] = {"iaintnocheater", "iaintnobirdie"};
-                sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
-                qf::CallHook("pfnStartFrame", g.pfnStartFrame);
-                break;
-            }
-            case 27: {
-                // The version handshake again, with any text as the host's version.
-                auto query = reinterpret_cast<META_QUERY_FN>(sb::LibrarySymbol(sv.plugin.handle, "Meta_Query"));
-                std::string version = in.ConsumeRandomLengthString(300);
-                plugin_info_t *info = nullptr;
-                query(&version[0], &info, &sv.metaUtil);
-                if (info != sv.plugin.info) qf::Finding("Meta_Query handed over another information record");
-                break;
-            }
-            default: {
-                // The game's own chat line, through the host and the engine.
-                std::string text = in.ConsumeRandomLengthString(150);
-                qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
-                sv.GameSay(in.ConsumeIntegralInRange<int>(0, 8), text);
-                break;
-            }
+            break;
+        case 18: {
+            edict_t *p = InUse(in);
+            // The world spawns only while a map loads; any other entity may spawn at any time.
+            if (p != sv.Edict(0)) qf::CallHook("pfnSpawn", g.pfnSpawn, p);
+            break;
+        }
+        case 19: qf::CallHook("pfnThink", g.pfnThink, InUse(in)); break;
+        case 20: qf::CallHook("pfnUse", g.pfnUse, InUse(in), InUse(in)); break;
+        case 21: qf::CallHook("pfnTouch", g.pfnTouch, InUse(in), InUse(in)); break;
+        case 22: qf::CallHook("pfnBlocked", g.pfnBlocked, InUse(in), InUse(in)); break;
+        case 23: qf::CallHook("pfnSave", g.pfnSave, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr)); break;
+        case 24:
+            qf::CallHook("pfnRestore", g.pfnRestore, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr),
+                         in.ConsumeIntegral<int>());
+            break;
+        case 25: qf::CallHook("pfnSetAbsBox", g.pfnSetAbsBox, InUse(in)); break;
+        case 26: {
+            static const char *const kSwitches[] = {"iaintnocheater", "iaintnobirdie"};
+            sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
+            qf::CallHook("pfnStartFrame", g.pfnStartFrame);
+            break;
+        }
+        case 27: {
+            // The version handshake again, with any text as the host's version.
+            auto query = reinterpret_cast<META_QUERY_FN>(sb::LibrarySymbol(sv.plugin.handle, "Meta_Query"));
+            std::string version = in.ConsumeRandomLengthString(300);
+            plugin_info_t *info = nullptr;
+            query(&version[0], &info, &sv.metaUtil);
+            if (info != sv.plugin.info) qf::Finding("Meta_Query handed over another information record");
+            break;
+        }
+        default: {
+            // The game's own chat line, through the host and the engine.
+            std::string text = in.ConsumeRandomLengthString(150);
+            qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
+            sv.GameSay(in.ConsumeIntegralInRange<int>(0, 8), text);
+            break;
+        }
         }
         std::string printed = sv.console.substr(iConsole);
         if (op == 16 && printed == "Server is full.\n") printed.clear();  // the engine's, not the plugin's

@@ -18,13 +18,13 @@ namespace sb {
 
 struct Options {
     std::string interfaceVersion = "5:13";  // what the host passes to Meta_Query
-    PLUG_LOADTIME loadTime = PT_STARTUP;     // when the host attaches the plugin
+    PLUG_LOADTIME loadTime = PT_STARTUP;    // when the host attaches the plugin
     int maxClients = 8;
     int maxEntities = 512;
-    std::string gameDirName = "valve";       // what pfnGetGameDir writes
-    std::string gameDirPath;                 // the game directory on disk; empty: the current directory
-    bool gameHasSayText = true;              // whether the game registers "SayText"
-    bool echo = false;                       // print console, chat, beams and faults as they happen
+    std::string gameDirName = "valve";  // what pfnGetGameDir writes
+    std::string gameDirPath;            // the game directory on disk; empty: the current directory
+    bool gameHasSayText = true;         // whether the game registers "SayText"
+    bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
 // One field of a network message, as the sender passed it (not cut to the field's width).
@@ -42,7 +42,7 @@ struct Message {
     Vector origin;
     int target = -1;  // entity index of the target, -1 for none
     std::vector<MessageField> fields;
-    int size = 0;     // bytes of data on the wire
+    int size = 0;  // bytes of data on the wire
 };
 
 struct ChatLine {
@@ -94,7 +94,7 @@ struct PluginSlot {
     enginefuncs_t engineHooks{};
     enginefuncs_t enginePostHooks{};
     META_DETACH_FN detach = nullptr;
-    std::vector<const cvar_t *> cvars;   // registered by the plugin at attach
+    std::vector<const cvar_t *> cvars;  // registered by the plugin at attach
     std::vector<const char *> commands;
 };
 
@@ -186,9 +186,9 @@ public:
     size_t stringPoolUsed = 0;
     std::unordered_map<std::string, string_t> stringIndex;
 
-    cvar_t *cvarList = nullptr;                                 // the engine's list, newest first
+    cvar_t *cvarList = nullptr;                                          // the engine's list, newest first
     std::map<const cvar_t *, std::unique_ptr<std::string>> cvarStrings;  // engine-owned texts
-    std::vector<std::unique_ptr<cvar_t>> ownCvars;              // variables of the engine itself
+    std::vector<std::unique_ptr<cvar_t>> ownCvars;                       // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
     std::vector<std::string> danglingNames;      // commands and variables of an unloaded plugin
@@ -204,8 +204,8 @@ public:
     std::vector<ClientSlot> clients;  // index 1..maxClients
     std::vector<std::string> precached;
     bool gameInitialised = false;
-    bool spawning = false;            // precaching allowed
-    bool active = false;              // the game was activated after the map's spawns
+    bool spawning = false;  // precaching allowed
+    bool active = false;    // the game was activated after the map's spawns
     std::string mapName;
     MapData map;
     std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data

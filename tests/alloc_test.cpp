@@ -277,7 +277,8 @@ public:
     std::string First() const {
         if (gCounter.count == 0) return "none";
         char text[160];
-        std::snprintf(text, sizeof(text), "%s called from offset 0x%lx of the library (addr2line -f -C -e LIBRARY 0x%lx)",
+        std::snprintf(text, sizeof(text),
+                      "%s called from offset 0x%lx of the library (addr2line -f -C -e LIBRARY 0x%lx)",
                       gCounter.firstFunction, static_cast<unsigned long>(gCounter.firstCaller - gCounter.lo),
                       static_cast<unsigned long>(gCounter.firstCaller - gCounter.lo));
         return text;
@@ -330,9 +331,15 @@ void SendEveryField(sb::Server &sv) {
     m.type = sv.UserMsgId("HudText");
     m.hasOrigin = true;
     m.origin = Vector(-1000.5f, 1000.25f, 99999.0f);
-    m.fields = {Field(K::Byte, 255), Field(K::Char, 'A'), Field(K::Short, -1), Field(K::Long, 70000),
-                Field(K::Angle, 0, 45.5f), Field(K::Coord, 0, -12.25f), Field(K::String, 0, 0.0f, "text"),
-                Field(K::Entity, 1), Field(K::Entity, 0)};
+    m.fields = {Field(K::Byte, 255),
+                Field(K::Char, 'A'),
+                Field(K::Short, -1),
+                Field(K::Long, 70000),
+                Field(K::Angle, 0, 45.5f),
+                Field(K::Coord, 0, -12.25f),
+                Field(K::String, 0, 0.0f, "text"),
+                Field(K::Entity, 1),
+                Field(K::Entity, 0)};
     sv.GameSend(m);
     m.hasOrigin = false;
     m.dest = MSG_BROADCAST;
@@ -417,8 +424,7 @@ const std::vector<Phase> &AllPhases() {
     return phases;
 }
 
-class AllocationTest : public ServerFolderTest,
-                       public ::testing::WithParamInterface<std::tuple<size_t, Setting>> {
+class AllocationTest : public ServerFolderTest, public ::testing::WithParamInterface<std::tuple<size_t, Setting>> {
 protected:
     // The server runs in a fresh folder holding its game directory, valve/, with one archive.
     void SetUp() override {

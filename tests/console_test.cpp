@@ -92,11 +92,11 @@ TEST(ConsoleProgram, SnapshotDrawsTheLevelTheEntitiesAndTheBeamsSent) {
     EXPECT_EQ(r.status, 0) << r.output;
     std::string svg = ReadFile(picture);
     EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
-    EXPECT_THAT(svg, HasSubstr("<polygon points="));  // brushes
+    EXPECT_THAT(svg, HasSubstr("<polygon points="));           // brushes
     EXPECT_THAT(svg, HasSubstr(">monster_scientist</text>"));  // an entity with its class name
-    EXPECT_THAT(svg, HasSubstr(">Player</text>"));  // the local player
-    EXPECT_THAT(svg, HasSubstr("stroke=\"#00ff00\""));  // the green boxes asearch sent
-    EXPECT_THAT(svg, HasSubstr("stroke=\"#ff0000\""));  // the red eye beam of the player
+    EXPECT_THAT(svg, HasSubstr(">Player</text>"));             // the local player
+    EXPECT_THAT(svg, HasSubstr("stroke=\"#00ff00\""));         // the green boxes asearch sent
+    EXPECT_THAT(svg, HasSubstr("stroke=\"#ff0000\""));         // the red eye beam of the player
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 

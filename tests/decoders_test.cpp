@@ -66,8 +66,8 @@ TEST_P(IntDecoderTest, GivesTheWordsOfEachValue) {
     for (const auto &value : c.values) {
         SCOPED_TRACE(value.first);
         pEntity->v.*c.member = value.first;
-        EXPECT_EQ(FieldLine(c.field),
-                  std::string("pEntity->v.") + c.field + " = " + std::to_string(value.first) + " (" + value.second + ")");
+        EXPECT_EQ(FieldLine(c.field), std::string("pEntity->v.") + c.field + " = " + std::to_string(value.first) +
+                                          " (" + value.second + ")");
     }
 }
 
@@ -171,13 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {0x1A0, "EF_NOINTERP | EF_NODRAW"},
                         {0xFF, kAllEffects},
                         {-1, kAllEffects}}},
-        IntDecoderCase{"button",
-                       &entvars_t::button,
-                       {{0, ""},
-                        {0x801, "IN_ATTACK | IN_ATTACK2"},
-                        {0x8000, "IN_SCORE"},
-                        {0x10000, ""},
-                        {-1, kAllButtons}}},
+        IntDecoderCase{
+            "button",
+            &entvars_t::button,
+            {{0, ""}, {0x801, "IN_ATTACK | IN_ATTACK2"}, {0x8000, "IN_SCORE"}, {0x10000, ""}, {-1, kAllButtons}}},
         IntDecoderCase{"flags",
                        &entvars_t::flags,
                        {{0, ""},
@@ -211,7 +208,10 @@ TEST_F(DecoderTest, TakeDamageNamesExactlyItsThreeModes) {
         EXPECT_EQ(line.substr(line.find(" (")), std::string(" (") + c.second + ")") << line;
     }
     pEntity->v.takedamage = 0.5f;
-    EXPECT_EQ(FieldLine("takedamage"), "pEntity->v.takedamage = 0.500 (" "???" ")");
+    EXPECT_EQ(FieldLine("takedamage"),
+              "pEntity->v.takedamage = 0.500 ("
+              "???"
+              ")");
 }
 
 // The world counts as no entity; a player is named by its class, never its netname.

@@ -101,24 +101,25 @@ TEST_P(IndexTest, ReadsTheIndexAsAnInteger) {
     StartOpen();
     const std::string console = Run(std::string("printent \"") + GetParam().argument + "\"");
     EXPECT_EQ(Lines(console).at(0), GetParam().firstLine);
-    if (std::strstr(GetParam().firstLine, "unregistered") != nullptr) EXPECT_THAT(Lines(console), SizeIs(1));
-    else EXPECT_THAT(FieldLines(console), SizeIs(123));
+    if (std::strstr(GetParam().firstLine, "unregistered") != nullptr)
+        EXPECT_THAT(Lines(console), SizeIs(1));
+    else
+        EXPECT_THAT(FieldLines(console), SizeIs(123));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, IndexTest,
-    ::testing::Values(IndexCase{"3", "Printing out entity #3 variable information..."},
-                      IndexCase{"3abc", "Printing out entity #3 variable information..."},
-                      IndexCase{"  +3", "Printing out entity #3 variable information..."},
-                      IndexCase{"0", "Printing out entity #0 variable information..."},
-                      IndexCase{"world", "Printing out entity #0 variable information..."},
-                      IndexCase{"-3", "printent: entity #-3 is unregistered"},
-                      IndexCase{"9", "printent: entity #9 is unregistered"},
-                      IndexCase{"512", "printent: entity #512 is unregistered"},
-                      // Beyond the int range: the nearest int, never a wrapped number that names
-                      // an entity (4294967297 would wrap to 1).
-                      IndexCase{"4294967297", "printent: entity #2147483647 is unregistered"},
-                      IndexCase{"-4294967297", "printent: entity #-2147483648 is unregistered"}));
+INSTANTIATE_TEST_SUITE_P(Arguments, IndexTest,
+                         ::testing::Values(IndexCase{"3", "Printing out entity #3 variable information..."},
+                                           IndexCase{"3abc", "Printing out entity #3 variable information..."},
+                                           IndexCase{"  +3", "Printing out entity #3 variable information..."},
+                                           IndexCase{"0", "Printing out entity #0 variable information..."},
+                                           IndexCase{"world", "Printing out entity #0 variable information..."},
+                                           IndexCase{"-3", "printent: entity #-3 is unregistered"},
+                                           IndexCase{"9", "printent: entity #9 is unregistered"},
+                                           IndexCase{"512", "printent: entity #512 is unregistered"},
+                                           // Beyond the int range: the nearest int, never a wrapped number that names
+                                           // an entity (4294967297 would wrap to 1).
+                                           IndexCase{"4294967297", "printent: entity #2147483647 is unregistered"},
+                                           IndexCase{"-4294967297", "printent: entity #-2147483648 is unregistered"}));
 
 TEST_F(DumpTest, AnIndexOf127CharactersIsReadAndOneOf128IsRefused) {
     StartOpen();
@@ -283,9 +284,9 @@ TEST_F(DumpTest, ALongTextIsCutSoThatItsLineStaysWhole) {
     const std::string console = Run("printent " + std::to_string(Index(item)));
     EXPECT_EQ(LineStartingWith(console, "pEntity->v.message = "),
               "pEntity->v.message = " + std::to_string(item->v.message) + " (\"" + longText.substr(0, 900) + "\")");
-    EXPECT_EQ(LineStartingWith(console, "pEntity->v.owner = "),
-              "pEntity->v.owner = Entity #" + std::to_string(Index(item->v.owner)) + " (\"" + std::string(900, 'c') +
-                  "\")");
+    EXPECT_EQ(
+        LineStartingWith(console, "pEntity->v.owner = "),
+        "pEntity->v.owner = Entity #" + std::to_string(Index(item->v.owner)) + " (\"" + std::string(900, 'c') + "\")");
     EXPECT_THAT(FieldLines(console), SizeIs(123));
 
     // The longest line of dumpglobals: a destination whose name is long.
@@ -326,8 +327,8 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
         Place(local, Vector(0, 0, 36), Vector(-16, -16, -36), Vector(16, 16, 36));
         local->v.angles = Vector(0, 0, 0);
     }
-    edict_t *target = std::strcmp(c.classname, "player") == 0 ? sv().Connect("Other", "10.0.0.2")
-                                                               : sv().GameSpawn(c.classname, {});
+    edict_t *target =
+        std::strcmp(c.classname, "player") == 0 ? sv().Connect("Other", "10.0.0.2") : sv().GameSpawn(c.classname, {});
     ASSERT_NE(target, nullptr);
     Place(target, c.origin, Vector(-16, -16, -36), Vector(16, 16, 36));
     if (c.zeroSize) Place(target, c.origin, Vector(0, 0, 0), Vector(0, 0, 0));
@@ -364,8 +365,7 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
     }
     if (c.greenBeams > 0) {
         EXPECT_EQ(beams[0].start, target->v.absmin);
-        EXPECT_EQ(beams[0].end, Vector(target->v.absmin.x + target->v.size.x, target->v.absmin.y,
-                                       target->v.absmin.z));
+        EXPECT_EQ(beams[0].end, Vector(target->v.absmin.x + target->v.size.x, target->v.absmin.y, target->v.absmin.z));
     }
     if (c.redBeams > 0) {
         EXPECT_EQ(beams.back().start, centre);
@@ -381,8 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutlineCase{"BehindTheViewer", "player", Vector(-200, 0, 36), false, false, true, 0, 0},
                       OutlineCase{"OutsideTheCone", "player", Vector(100, 200, 36), false, false, true, 0, 0},
                       OutlineCase{"NoTarget", "player", Vector(200, 0, 36), false, true, true, 0, 0},
-                      OutlineCase{"NoLocalClient", "info_target", Vector(200, 0, 36), false, false, false, 0,
-                                  0}),
+                      OutlineCase{"NoLocalClient", "info_target", Vector(200, 0, 36), false, false, false, 0, 0}),
     [](const ::testing::TestParamInfo<OutlineCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DumpTest, TheWorldGetsNoOutline) {
@@ -534,7 +533,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An index without an entity: the value twice and an empty name.
         GlobalsCase{"MsgEntityFreeSlot", [](sb::Server &s) { s.globals.msg_entity = 300; },
                     [](sb::Server &) {
-                        return std::string("gpGlobals->msg_entity = 300 (destination of message is entity #300 - \"\")");
+                        return std::string(
+                            "gpGlobals->msg_entity = 300 (destination of message is entity #300 - \"\")");
                     }},
         GlobalsCase{"MsgEntityOutOfRange", [](sb::Server &s) { s.globals.msg_entity = -7; },
                     [](sb::Server &) {

@@ -93,9 +93,8 @@ TEST_P(EdgeTableTest, KeepsTheRuleAtTheEdge) {
 
 // A text of n characters after the alert's head and before its line end.
 EdgeCase AlertCase(const char *edge, std::string text, std::string promised) {
-    return {"output routines (1023)", edge, [text, promised](EdgeTest &t) {
-                return std::make_pair(t.AlertLine(text), promised);
-            }};
+    return {"output routines (1023)", edge,
+            [text, promised](EdgeTest &t) { return std::make_pair(t.AlertLine(text), promised); }};
 }
 const size_t kAlertRoom = 1023 - kAlertHead.size() - 1;  // the text of a line of exactly 1023
 
@@ -110,7 +109,7 @@ EdgeCase LogNoticeCase(const char *edge, size_t pathLength) {
                 t.sv().GameAlert(at_notice, "x");
                 const std::string room = path.substr(0, 1023 - 31 - 24);
                 return std::make_pair(t.sv().TakeConsole(), kAlertHead + "x\nQUORBEX: cannot open log file \"" + room +
-                                                              "\"; lines are not logged\n");
+                                                                "\"; lines are not logged\n");
             }};
 }
 
@@ -202,10 +201,10 @@ EdgeCase WidestOriginCase() {
                 m.origin = Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX);
                 t.sv().GameSend(m);
                 const std::string widest = "-340282346638528859811704183484516925440.0";
-                return std::make_pair(t.sv().TakeConsole(),
-                                      "NULLENT [= Game] SENDS MESSAGE type " + std::to_string(m.type) +
-                                          " (\"TextMsg\") in 4 (\"MSG_PVS\") from Vector (" + widest + ", " + widest +
-                                          ", " + widest + ")\n");
+                return std::make_pair(t.sv().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " +
+                                                                std::to_string(m.type) +
+                                                                " (\"TextMsg\") in 4 (\"MSG_PVS\") from Vector (" +
+                                                                widest + ", " + widest + ", " + widest + ")\n");
             }};
 }
 
@@ -270,8 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         // beyond, never cut.
         ConsoleCase("command words (127)", "listent filter of exactly 127", "listent " + std::string(127, 'f'),
                     NoneListed()),
-        ConsoleCase("command words (127)", "listent filter one over", "listent " + std::string(128, 'f'), kFilterTooLong),
-        ConsoleCase("command words (127)", "listent filter far over", "listent " + std::string(5000, 'f'), kFilterTooLong),
+        ConsoleCase("command words (127)", "listent filter one over", "listent " + std::string(128, 'f'),
+                    kFilterTooLong),
+        ConsoleCase("command words (127)", "listent filter far over", "listent " + std::string(5000, 'f'),
+                    kFilterTooLong),
         ConsoleCase("command words (127)", "listent filter of two-byte characters that fit",
                     "listent a" + Repeat(kE, 63), NoneListed()),
         ConsoleCase("command words (127)", "listent filter with a two-byte character across the edge",
@@ -282,8 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "printent: entity index too long (more than 127 characters)\n"),
         TraceCase("traceline distance far over", "750" + std::string(4000, 'x'),
                   "Tracing a LINE 750 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
-        TraceCase("traceline keyword one over", "ignore_monsters" + std::string(113, 's'),
-                  "Tracing a LINE 10000 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
+        TraceCase(
+            "traceline keyword one over", "ignore_monsters" + std::string(113, 's'),
+            "Tracing a LINE 10000 units forward from player's view angles (0.0 0.0 0.0)\nDetailed trace results:"),
         LocalFirstLineCase("search radius far over", "search 250" + std::string(4000, 'x'),
                            "Searching for VISIBLE entities in player's neighbourhood (radius 250.0)..."),
         LocalFirstLineCase("locate coordinate far over", "locate 1e3" + std::string(4000, 'x') + " -2.5",

@@ -64,7 +64,8 @@ protected:
     std::set<std::string> Tree() {
         std::set<std::string> out;
         for (const auto &entry : fs::recursive_directory_iterator(root))
-            out.insert(entry.path().string() + (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : ""));
+            out.insert(entry.path().string() +
+                       (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : ""));
         return out;
     }
 };
@@ -103,10 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GameDirCase{"C:\\Games\\hlds\\mygame", "mygame", nullptr},
                       GameDirCase{"/srv/hlds/mygame/", "mygame", nullptr},
                       GameDirCase{"\\\\server\\hlds\\mygame\\\\", "mygame", nullptr},
-                      GameDirCase{"/srv/hlds\\mygame", "mygame", nullptr},
-                      GameDirCase{"m", "m", nullptr},
-                      GameDirCase{"m/", "m", nullptr},
-                      GameDirCase{"/m", "m", nullptr},
+                      GameDirCase{"/srv/hlds\\mygame", "mygame", nullptr}, GameDirCase{"m", "m", nullptr},
+                      GameDirCase{"m/", "m", nullptr}, GameDirCase{"/m", "m", nullptr},
                       GameDirCase{"", nullptr, "extract: unusable game directory name ''."},
                       GameDirCase{"/", nullptr, "extract: unusable game directory name ''."},
                       GameDirCase{"\\//\\", nullptr, "extract: unusable game directory name ''."},
@@ -216,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"parent as Windows trims it",
                     {"extract", "maps/test.bsp", ".. /escape.bsp"},
                     {"extract: target '.. /escape.bsp' is outside the game directory."}},
-        RefusalCase{"bare parent", {"extract", "maps/test.bsp", ".."}, {"extract: target '..' is outside the game directory."}},
+        RefusalCase{
+            "bare parent", {"extract", "maps/test.bsp", ".."}, {"extract: target '..' is outside the game directory."}},
         RefusalCase{"absolute target",
                     {"extract", "maps/test.bsp", "/tmp/escape.bsp"},
                     {"extract: target '/tmp/escape.bsp' is outside the game directory."}},
@@ -271,8 +271,9 @@ TEST_F(ExtractTest, ShortWriteIsReportedAndThePartialFileRemoved) {
         return std::to_string(sv().lentBuffers.size()) + "\n" + sv().TakeConsole();
     });
     EXPECT_THAT(Lines(report),
-                ElementsAre("0", "extract: failure writing the new file 'mygame/maps/big.bsp' on disk; the partial "
-                                 "file was removed."));
+                ElementsAre("0",
+                            "extract: failure writing the new file 'mygame/maps/big.bsp' on disk; the partial "
+                            "file was removed."));
     EXPECT_FALSE(Exists("mygame/maps/big.bsp"));
     // Without the limit the same copy goes through.
     EXPECT_THAT(Extract({"extract", "maps/big.bsp"}), ElementsAre(Dumped("maps/big.bsp")));

@@ -112,7 +112,8 @@ TEST_F(FaultsTest, AFullDiskCutsTheLogButNeitherTheConsoleNorTheServer) {
         sv().Exec("teleport");
         return sv().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
     });
-    EXPECT_THAT(report, StartsWith("ALERT MESSAGE (at_notice): " + longText + "\nALERT MESSAGE (at_notice): after\n"
+    EXPECT_THAT(report, StartsWith("ALERT MESSAGE (at_notice): " + longText +
+                                   "\nALERT MESSAGE (at_notice): after\n"
                                    "teleport: only works from a local client console\n"));
     EXPECT_THAT(report, HasSubstr("open files 0"));
     const std::string log = ReadFile(path);
@@ -258,22 +259,20 @@ TEST_P(NoVersionTest, ReadsWhatNumbersThereAreAndRefusesTheRest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, NoVersionTest,
-                         ::testing::Values(NoVersionCase{"empty", "", false}, NoVersionCase{"colon", ":", false},
-                                           NoVersionCase{"major only", "5", false},
-                                           NoVersionCase{"major and colon", "5:", false},
-                                           NoVersionCase{"minor only", ":10", false},
-                                           NoVersionCase{"dotted", "5.10", false},
-                                           NoVersionCase{"blank before", " 5:10", true},
-                                           NoVersionCase{"three parts", "5:10:2", true},
-                                           NoVersionCase{"control bytes", "\x01\x7f\xff", false},
-                                           NoVersionCase{"long text", std::string(3000, 'v'), false}),
-                         [](const ::testing::TestParamInfo<NoVersionCase> &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (ch == ' ') ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, NoVersionTest,
+    ::testing::Values(NoVersionCase{"empty", "", false}, NoVersionCase{"colon", ":", false},
+                      NoVersionCase{"major only", "5", false}, NoVersionCase{"major and colon", "5:", false},
+                      NoVersionCase{"minor only", ":10", false}, NoVersionCase{"dotted", "5.10", false},
+                      NoVersionCase{"blank before", " 5:10", true}, NoVersionCase{"three parts", "5:10:2", true},
+                      NoVersionCase{"control bytes", "\x01\x7f\xff", false},
+                      NoVersionCase{"long text", std::string(3000, 'v'), false}),
+    [](const ::testing::TestParamInfo<NoVersionCase> &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 // ---- Loaded, unloaded and loaded again ----
 
@@ -292,8 +291,9 @@ TEST_F(FaultsTest, LoadedUnloadedAndLoadedAgainInOneProcessTheLibraryStartsAfres
         server.reset();
         Start();
     }
-    EXPECT_EQ(ReadTextFile(path), "QUORBEX (HUD): ALERT MESSAGE (at_notice): First\n"
-                                  "QUORBEX (HUD): ALERT MESSAGE (at_notice): Second\n");
+    EXPECT_EQ(ReadTextFile(path),
+              "QUORBEX (HUD): ALERT MESSAGE (at_notice): First\n"
+              "QUORBEX (HUD): ALERT MESSAGE (at_notice): Second\n");
 }
 
 // In the same server the engine still holds the first load's variable records, now inside an
@@ -307,9 +307,10 @@ TEST_F(FaultsTest, LoadedAgainInTheSameServerMeetsOnlyTheVariablesTheEngineStill
     ASSERT_TRUE(sv().LoadPlugin(PluginPath()));
     std::vector<std::string> faults = TakeFaults();
     std::vector<std::string> expected;
-    for (const char *name : {"hook_dispatch", "hook_network", "hook_alert", "hook_messages", "logfile",
-                             "iaintnocheater", "iaintnobirdie"})
-        expected.push_back(std::string(name) + " belonged to an unloaded plugin: a real engine would use freed memory here");
+    for (const char *name :
+         {"hook_dispatch", "hook_network", "hook_alert", "hook_messages", "logfile", "iaintnocheater", "iaintnobirdie"})
+        expected.push_back(std::string(name) +
+                           " belonged to an unloaded plugin: a real engine would use freed memory here");
     EXPECT_EQ(faults, expected);
     sv().TakeConsole();
     EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"0\"\n");

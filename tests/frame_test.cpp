@@ -62,26 +62,25 @@ TEST_P(HandshakeTest, AnswersEachHostVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, HandshakeTest,
-    ::testing::Values(
-        HandshakeCase{"5:10", true, {}, {}},
-        HandshakeCase{"5:13", true, {Mismatch("5:13")}, {"[QUORBEX] " + Mismatch("5:13")}},
-        HandshakeCase{"5:010", true, {Mismatch("5:010")}, {"[QUORBEX] " + Mismatch("5:010")}},
-        HandshakeCase{"5:9",
-                      false,
-                      {Mismatch("5:9"), kTooOld},
-                      {"[QUORBEX] " + Mismatch("5:9"), std::string("[QUORBEX] ERROR: ") + kTooOld}},
-        HandshakeCase{"4:20",
-                      false,
-                      {Mismatch("4:20"), kTooOld},
-                      {"[QUORBEX] " + Mismatch("4:20"), std::string("[QUORBEX] ERROR: ") + kTooOld}},
-        HandshakeCase{"6:0",
-                      false,
-                      {Mismatch("6:0"), kIncompatible},
-                      {"[QUORBEX] " + Mismatch("6:0"), std::string("[QUORBEX] ERROR: ") + kIncompatible}},
-        HandshakeCase{"metamod",
-                      false,
-                      {Mismatch("metamod"), kTooOld},
-                      {"[QUORBEX] " + Mismatch("metamod"), std::string("[QUORBEX] ERROR: ") + kTooOld}}));
+    ::testing::Values(HandshakeCase{"5:10", true, {}, {}},
+                      HandshakeCase{"5:13", true, {Mismatch("5:13")}, {"[QUORBEX] " + Mismatch("5:13")}},
+                      HandshakeCase{"5:010", true, {Mismatch("5:010")}, {"[QUORBEX] " + Mismatch("5:010")}},
+                      HandshakeCase{"5:9",
+                                    false,
+                                    {Mismatch("5:9"), kTooOld},
+                                    {"[QUORBEX] " + Mismatch("5:9"), std::string("[QUORBEX] ERROR: ") + kTooOld}},
+                      HandshakeCase{"4:20",
+                                    false,
+                                    {Mismatch("4:20"), kTooOld},
+                                    {"[QUORBEX] " + Mismatch("4:20"), std::string("[QUORBEX] ERROR: ") + kTooOld}},
+                      HandshakeCase{"6:0",
+                                    false,
+                                    {Mismatch("6:0"), kIncompatible},
+                                    {"[QUORBEX] " + Mismatch("6:0"), std::string("[QUORBEX] ERROR: ") + kIncompatible}},
+                      HandshakeCase{"metamod",
+                                    false,
+                                    {Mismatch("metamod"), kTooOld},
+                                    {"[QUORBEX] " + Mismatch("metamod"), std::string("[QUORBEX] ERROR: ") + kTooOld}}));
 
 TEST_F(FrameTest, InformationRecordDescribesThePlugin) {
     options.interfaceVersion = "5:10";
@@ -160,20 +159,17 @@ TEST_P(DetachTest, RefusesOnlyAtAnyPauseUnlessForced) {
         EXPECT_FALSE(sv().PluginLoaded());
     } else {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin NOT detaching (can't unload plugin right now)"));
-        EXPECT_THAT(log,
-                    ElementsAre("[QUORBEX] ERROR: Quorbex: plugin NOT detaching (can't unload plugin right now)"));
+        EXPECT_THAT(log, ElementsAre("[QUORBEX] ERROR: Quorbex: plugin NOT detaching (can't unload plugin right now)"));
         EXPECT_TRUE(sv().PluginLoaded());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(UnloadTimes, DetachTest,
-                         ::testing::Values(DetachCase{PT_NEVER, PNL_COMMAND, true},
-                                           DetachCase{PT_STARTUP, PNL_INI_DELETED, true},
-                                           DetachCase{PT_CHANGELEVEL, PNL_FILE_NEWER, true},
-                                           DetachCase{PT_ANYTIME, PNL_COMMAND, true},
-                                           DetachCase{PT_ANYPAUSE, PNL_COMMAND, false},
-                                           DetachCase{PT_ANYPAUSE, PNL_RELOAD, false},
-                                           DetachCase{PT_ANYPAUSE, PNL_CMD_FORCED, true}));
+INSTANTIATE_TEST_SUITE_P(
+    UnloadTimes, DetachTest,
+    ::testing::Values(DetachCase{PT_NEVER, PNL_COMMAND, true}, DetachCase{PT_STARTUP, PNL_INI_DELETED, true},
+                      DetachCase{PT_CHANGELEVEL, PNL_FILE_NEWER, true}, DetachCase{PT_ANYTIME, PNL_COMMAND, true},
+                      DetachCase{PT_ANYPAUSE, PNL_COMMAND, false}, DetachCase{PT_ANYPAUSE, PNL_RELOAD, false},
+                      DetachCase{PT_ANYPAUSE, PNL_CMD_FORCED, true}));
 
 std::vector<size_t> SetSlots(const void *table, size_t slots) {
     std::vector<size_t> set;
@@ -204,17 +200,16 @@ TEST_F(FrameTest, RegistersTwelveCommandsThenSevenVariablesInOrder) {
     Start(false);
     std::vector<std::string> names;
     for (const char *name : sv().plugin.commands) names.push_back(name);
-    EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull",
-                                   "tracetexture", "pointcontents", "locate", "teleport", "dumpglobals", "extract"));
+    EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull", "tracetexture",
+                                   "pointcontents", "locate", "teleport", "dumpglobals", "extract"));
     // The engine records each registration as it arrives: name, default, flags, value, next.
     std::vector<std::string> plugin(sv().cvarRegistrations.end() - 7, sv().cvarRegistrations.end());
-    EXPECT_THAT(plugin, ElementsAre("hook_dispatch \"0\" flags 8 value 0 next null",
-                                    "hook_network \"0\" flags 8 value 0 next null",
-                                    "hook_alert \"0\" flags 8 value 0 next null",
-                                    "hook_messages \"\" flags 8 value 0 next null",
-                                    "logfile \"\" flags 8 value 0 next null",
-                                    "iaintnocheater \"0\" flags 8 value 0 next null",
-                                    "iaintnobirdie \"0\" flags 8 value 0 next null"));
+    EXPECT_THAT(
+        plugin,
+        ElementsAre("hook_dispatch \"0\" flags 8 value 0 next null", "hook_network \"0\" flags 8 value 0 next null",
+                    "hook_alert \"0\" flags 8 value 0 next null", "hook_messages \"\" flags 8 value 0 next null",
+                    "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
+                    "iaintnobirdie \"0\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
     EXPECT_LT(sv().registrationOrder.rfind("command extract"), sv().registrationOrder.find("cvar hook_dispatch"));
 }

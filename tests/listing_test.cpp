@@ -50,12 +50,12 @@ const char kLocal[] = "1 player \"Dev\" (gordon): min (-17, -17, -1); siz (32, 3
 std::string S(const char *line, const char *distance = "") { return std::string(line) + distance; }
 
 TEST_F(ListingTest, WithoutALocalClientEverythingIsListedAtDistanceMinusOneAndNothingIsDrawn) {
-    EXPECT_THAT(RunLines("listent"),
-                ElementsAre("Printing out ALL entities in game...", kHeader,
-                            "1  (): min (0, 0, 0); siz (0, 0, 0); dst -1", "2  (): min (0, 0, 0); siz (0, 0, 0); dst -1",
-                            S(kStart, "-1"), S(kScientist, "-1"), S(kZombie, "-1"), S(kBattery, "-1"),
-                            S(kHealth, "-1"), S(kTarget, "-1"), kNull, kLandmark, S(kDoor, "-1"),
-                            "End of list - 11 entities found."));
+    EXPECT_THAT(
+        RunLines("listent"),
+        ElementsAre("Printing out ALL entities in game...", kHeader, "1  (): min (0, 0, 0); siz (0, 0, 0); dst -1",
+                    "2  (): min (0, 0, 0); siz (0, 0, 0); dst -1", S(kStart, "-1"), S(kScientist, "-1"),
+                    S(kZombie, "-1"), S(kBattery, "-1"), S(kHealth, "-1"), S(kTarget, "-1"), kNull, kLandmark,
+                    S(kDoor, "-1"), "End of list - 11 entities found."));
     EXPECT_THAT(sv().TakeMessages(), IsEmpty());
 }
 
@@ -97,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"info_", {S(kStart, "-1"), S(kTarget, "-1"), kNull, kLandmark}},
                       FilterCase{"_z", {S(kZombie, "-1")}},
                       FilterCase{"player", {S(kStart, "-1")}},  // no client: only the start's name holds it
-                      FilterCase{"Door", {}}, FilterCase{"worldspawn", {}},
-                      FilterCase{"func_door_rotating", {}}));
+                      FilterCase{"Door", {}}, FilterCase{"worldspawn", {}}, FilterCase{"func_door_rotating", {}}));
 
 TEST_F(ListingTest, APlayerLineTakesTheNetnameAndTheModelOfItsInfoKeys) {
     edict_t *local = Local();
@@ -172,11 +171,12 @@ TEST_F(ListingTest, OnlyTheExactClassnamePlayerGetsAnEyeBeamAndThePlayerLine) {
     Local();
     for (const char *classname : {"Player", "players"})
         ASSERT_NE(sv().GameSpawn(classname, {{"origin", "60 -20 36"}}), nullptr);
-    EXPECT_THAT(RunLines("asearch 70"),
-                ElementsAre("Searching for ALL entities in player's neighbourhood (radius 70.0)...", kHeader,
-                            S(kLocal, "2"), S(kStart, "2"), S(kHealth, "71"), kNull, kLandmark,
-                            "12 Player (): min (59, -21, 35); siz (0, 0, 0); dst 63",
-                            "13 players (): min (59, -21, 35); siz (0, 0, 0); dst 63", "End of list - 7 entities found."));
+    EXPECT_THAT(
+        RunLines("asearch 70"),
+        ElementsAre("Searching for ALL entities in player's neighbourhood (radius 70.0)...", kHeader, S(kLocal, "2"),
+                    S(kStart, "2"), S(kHealth, "71"), kNull, kLandmark,
+                    "12 Player (): min (59, -21, 35); siz (0, 0, 0); dst 63",
+                    "13 players (): min (59, -21, 35); siz (0, 0, 0); dst 63", "End of list - 7 entities found."));
     // Seven boxes; an eye beam only for the local player, the second message.
     std::vector<sb::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 7u * 12u + 1u);
@@ -211,10 +211,10 @@ TEST_F(ListingTest, SearchListsAndBoxesWhatIsAheadAndInSight) {
     // In sight and ahead: the scientist, the zero-size target and the door. The walk passes
     // over the player, the start, the zombie (behind the wall), the battery (behind), the
     // health kit (straight above) and the two point entities at the player's feet.
-    EXPECT_THAT(RunLines("search"),
-                ElementsAre("Searching for VISIBLE entities in player's neighbourhood (radius 500.0)...", kHeader,
-                            S(kScientist, "127"), S(kTarget, "106"), S(kDoor, "229"),
-                            "End of list - 3 entities found."));
+    EXPECT_THAT(
+        RunLines("search"),
+        ElementsAre("Searching for VISIBLE entities in player's neighbourhood (radius 500.0)...", kHeader,
+                    S(kScientist, "127"), S(kTarget, "106"), S(kDoor, "229"), "End of list - 3 entities found."));
     // Three boxes, the zero-size one as twelve beams of no length.
     std::vector<sb::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 36u);
@@ -226,11 +226,11 @@ TEST_F(ListingTest, SearchListsAndBoxesWhatIsAheadAndInSight) {
 
 TEST_F(ListingTest, AsearchListsAndBoxesEverythingInTheSphereSeenOrNot) {
     Local();
-    EXPECT_THAT(RunLines("asearch"),
-                ElementsAre("Searching for ALL entities in player's neighbourhood (radius 500.0)...", kHeader,
-                            S(kLocal, "2"), S(kStart, "2"), S(kScientist, "127"), S(kZombie, "399"),
-                            S(kBattery, "132"), S(kHealth, "71"), S(kTarget, "106"), kNull, kLandmark,
-                            S(kDoor, "229"), "End of list - 10 entities found."));
+    EXPECT_THAT(
+        RunLines("asearch"),
+        ElementsAre("Searching for ALL entities in player's neighbourhood (radius 500.0)...", kHeader, S(kLocal, "2"),
+                    S(kStart, "2"), S(kScientist, "127"), S(kZombie, "399"), S(kBattery, "132"), S(kHealth, "71"),
+                    S(kTarget, "106"), kNull, kLandmark, S(kDoor, "229"), "End of list - 10 entities found."));
     // Ten boxes and the local player's eye beam.
     EXPECT_EQ(sv().TakeBeams().size(), 10u * 12u + 1u);
 }

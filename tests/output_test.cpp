@@ -91,8 +91,8 @@ TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOnceP
     // A directory is no file either: a new failing path is reported again.
     UseLog(dir);
     sv().GameAlert(at_notice, "c");
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): c\nQUORBEX: cannot open log file \"" + dir +
-                                      "\"; lines are not logged\n");
+    EXPECT_EQ(sv().TakeConsole(),
+              "ALERT MESSAGE (at_notice): c\nQUORBEX: cannot open log file \"" + dir + "\"; lines are not logged\n");
     // Once a path opens again, lines are logged.
     UseLog(dir + "/q.log");
     sv().GameAlert(at_notice, "d");
@@ -127,7 +127,8 @@ TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
     for (size_t i = 0; i < chat.size(); ++i) {
         EXPECT_EQ(chat[i].client, sv().IndexOf(local));
         EXPECT_LE(sent[i].size, MAX_USER_MSG_DATA);
-        EXPECT_NE(static_cast<unsigned char>(chat[i].text[0]) & 0xC0, 0x80u) << "message " << i << " starts mid-character";
+        EXPECT_NE(static_cast<unsigned char>(chat[i].text[0]) & 0xC0, 0x80u)
+            << "message " << i << " starts mid-character";
         joined += chat[i].text;
     }
     EXPECT_EQ(joined, whole);
@@ -219,8 +220,8 @@ TEST_F(OutputTest, ALaterLocalConnectionReplacesTheEarlierOne) {
 TEST_F(OutputTest, NamingRulesInTraceLines) {
     Run("hook_dispatch 2");
     edict_t *local = ConnectLocal("Bob");
-    edict_t *door = sv().Edict(sv().engineTable.pfnIndexOfEdict(
-        sv().engineTable.pfnFindEntityByString(nullptr, "classname", "func_door")));
+    edict_t *door = sv().Edict(
+        sv().engineTable.pfnIndexOfEdict(sv().engineTable.pfnFindEntityByString(nullptr, "classname", "func_door")));
     sv().TakeChat();
     // A door has no netname and is named by its class; a player with a netname by it.
     sv().engineToGame.pfnUse(door, local);

@@ -66,7 +66,7 @@ TEST_F(PakTest, ArchivesComeBeforeLooseFilesAndTheHigherNumberWins) {
     EXPECT_EQ(Load("maps\\b.bsp"), "b from pak0");
     EXPECT_EQ(Load("maps/d.bsp"), "d loose");
     EXPECT_EQ(Load("maps/none.bsp"), "<none>");
-    EXPECT_EQ(Load("maps"), "<none>");  // a folder is no file
+    EXPECT_EQ(Load("maps"), "<none>");       // a folder is no file
     EXPECT_EQ(Load("GFX/C.LMP"), "<none>");  // archive names match exactly
     EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>("gfx/c.lmp")), 11);
     EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>("maps/none.bsp")), -1);
@@ -156,7 +156,8 @@ TEST_F(PakTest, BufferNotGivenBackIsAFault) {
     byte *buffer = engine().pfnLoadFileForMe(const_cast<char *>("a.txt"), &length);
     ASSERT_NE(buffer, nullptr);
     sv().CheckLentBuffers();
-    EXPECT_THAT(TakeFaults(), ElementsAre(HasSubstr("buffer of 12 bytes lent by pfnLoadFileForMe was never given back")));
+    EXPECT_THAT(TakeFaults(),
+                ElementsAre(HasSubstr("buffer of 12 bytes lent by pfnLoadFileForMe was never given back")));
     EXPECT_TRUE(sv().lentBuffers.empty());
 }
 
@@ -171,7 +172,8 @@ TEST_F(PakTest, BufferGivenBackTwiceOrNeverLentIsAFault) {
     engine().pfnFreeFile(buffer);
     std::vector<std::string> faults = TakeFaults();
     ASSERT_EQ(faults.size(), 2u);
-    for (const std::string &fault : faults) EXPECT_THAT(fault, HasSubstr("pfnFreeFile given a buffer the engine did not lend"));
+    for (const std::string &fault : faults)
+        EXPECT_THAT(fault, HasSubstr("pfnFreeFile given a buffer the engine did not lend"));
 }
 
 // ---- The game directory's name ----

@@ -69,7 +69,7 @@ struct TraceCase {
     Vector origin;
     std::vector<std::string> before;  // announcement and notes
     Report report;
-    std::vector<std::string> after;   // hint and syntax, when argument 1 is empty
+    std::vector<std::string> after;  // hint and syntax, when argument 1 is empty
 };
 void PrintTo(const TraceCase &c, std::ostream *os) { *os << c.name; }
 
@@ -94,16 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "traceline",
                   Vector(0, 0, 36),
                   {kLine10000},
-                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.01 (0% completed)", "100.0, 0.0, 64.0",
-                   "-100.00", "-1.0, 0.0, 0.0", "Entity #5 (\"func_wall\")", kNothing, "100.0"},
+                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.01 (0% completed)", "100.0, 0.0, 64.0", "-100.00",
+                   "-1.0, 0.0, 0.0", "Entity #5 (\"func_wall\")", kNothing, "100.0"},
                   {"Hint: you can specify ignore_monsters and ignore_glass",
                    "The syntax is: traceline [distance] [ignore_monsters] [ignore_glass]"}},
         TraceCase{"LineThroughTheGlassHitsTheScientistsChest",
                   "traceline ignore_glass",
                   Vector(0, 0, 36),
                   {kLine10000, "IGNORING glass"},
-                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.02 (1% completed)", "184.0, 0.0, 64.0",
-                   "-184.00", "-1.0, 0.0, 0.0", "Entity #4 (\"monster_scientist\")", "2 (body part #2)", "184.0"},
+                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.02 (1% completed)", "184.0, 0.0, 64.0", "-184.00",
+                   "-1.0, 0.0, 0.0", "Entity #4 (\"monster_scientist\")", "2 (body part #2)", "184.0"},
                   {}},
         // 0.53796875 of the way: printed as 0.54, and 53 per cent (truncated, not rounded).
         TraceCase{"LinePastGlassMonstersAndClipHitsTheFarWall",
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Vector(0, 0, 36),
                   {"Tracing a LINE 1000 units forward from player's view angles (0.0 0.0 0.0)", "IGNORING glass",
                    "IGNORING monsters"},
-                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.54 (53% completed)", "538.0, 0.0, 64.0",
-                   "-538.00", "-1.0, 0.0, 0.0", "Entity #0 (\"worldspawn\")", kNothing, "538.0"},
+                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.54 (53% completed)", "538.0, 0.0, 64.0", "-538.00",
+                   "-1.0, 0.0, 0.0", "Entity #0 (\"worldspawn\")", kNothing, "538.0"},
                   {}},
         // A miss: the engine names no entity.
         TraceCase{"LineThatMeetsNothing",
@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Vector(0, 0, 36),
                   {"Tracing a HULL 10000 units forward from player's view angles (0.0 0.0 0.0)", "IGNORING glass",
                    "Hull type: large_hull (big monster size)"},
-                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.02 (1% completed)", "152.0, 0.0, 64.0",
-                   "-152.00", "-1.0, 0.0, 0.0", "Entity #4 (\"monster_scientist\")", kNothing, "152.0"},
+                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.02 (1% completed)", "152.0, 0.0, 64.0", "-152.00",
+                   "-1.0, 0.0, 0.0", "Entity #4 (\"monster_scientist\")", kNothing, "152.0"},
                   {}},
         // Clip brushes stop hulls but not lines.
         TraceCase{"HumanHullStopsAtTheClipWall",
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Vector(0, 0, 36),
                   {"Tracing a HULL 1000 units forward from player's view angles (0.0 0.0 0.0)", "IGNORING monsters",
                    "IGNORING glass", "Hull type: human_hull (standing player size)"},
-                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.28 (28% completed)", "284.0, 0.0, 64.0",
-                   "-284.00", "-1.0, 0.0, 0.0", "Entity #0 (\"worldspawn\")", kNothing, "284.0"},
+                  {kValid, kNotStartSolid, kInOpen, kNotInWater, "0.28 (28% completed)", "284.0, 0.0, 64.0", "-284.00",
+                   "-1.0, 0.0, 0.0", "Entity #0 (\"worldspawn\")", kNothing, "284.0"},
                   {}}));
 
 // The words examined, and what the announcement and the notes show for them.
@@ -331,32 +331,30 @@ TEST_P(ContentsTest, NamesTheContentsAtThePlayersOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Probes, ContentsTest,
-    ::testing::Values(ContentsCase{"Air", Vector(0, 0, 36), "Contents: CONTENT_EMPTY [air, reachable] (-1)"},
-                      ContentsCase{"InsideAWall", Vector(546, 0, 100),
-                                   "Contents: CONTENT_SOLID [void / outside of map] (-2)"},
-                      ContentsCase{"TheVoidOutsideTheMap", Vector(-400, 0, 36),
-                                   "Contents: CONTENT_SOLID [void / outside of map] (-2)"},
-                      ContentsCase{"Water", Vector(-150, 150, 30), "Contents: CONTENT_WATER (-3)"},
-                      ContentsCase{"Slime", Vector(-150, -150, 16), "Contents: CONTENT_SLIME (-4)"},
-                      ContentsCase{"Lava", Vector(0, 200, 16), "Contents: CONTENT_LAVA (-5)"},
-                      ContentsCase{"Sky", Vector(400, 0, 264), "Contents: CONTENT_SKY [skybox / outside of map] (-6)"},
-                      // Clip brushes are only in the hulls: a point inside one is in the air.
-                      ContentsCase{"InsideTheClipWall", Vector(308, 0, 36),
-                                   "Contents: CONTENT_EMPTY [air, reachable] (-1)"},
-                      ContentsCase{"Ladder", Vector(408, 228, 36), "Contents: CONTENT_LADDER (-16)"},
-                      ContentsCase{"FuncWater", Vector(20, -230, 32), "Contents: CONTENT_WATER (-3)"},
-                      ContentsCase{"Current", Vector(60, -230, 32), "Contents: CONTENT_CURRENT_90 (-10)"},
-                      ContentsCase{"Fog", Vector(100, -230, 32), "Contents: CONTENT_FOG (-19)"},
-                      ContentsCase{"UnknownPositive", Vector(140, -230, 32),
-                                   "Contents: CONTENT_??? [unknown content] (5)"},
-                      ContentsCase{"UnknownBelowTheTable", Vector(180, -230, 32),
-                                   "Contents: CONTENT_??? [unknown content] (-20)"}));
+    ::testing::Values(
+        ContentsCase{"Air", Vector(0, 0, 36), "Contents: CONTENT_EMPTY [air, reachable] (-1)"},
+        ContentsCase{"InsideAWall", Vector(546, 0, 100), "Contents: CONTENT_SOLID [void / outside of map] (-2)"},
+        ContentsCase{"TheVoidOutsideTheMap", Vector(-400, 0, 36),
+                     "Contents: CONTENT_SOLID [void / outside of map] (-2)"},
+        ContentsCase{"Water", Vector(-150, 150, 30), "Contents: CONTENT_WATER (-3)"},
+        ContentsCase{"Slime", Vector(-150, -150, 16), "Contents: CONTENT_SLIME (-4)"},
+        ContentsCase{"Lava", Vector(0, 200, 16), "Contents: CONTENT_LAVA (-5)"},
+        ContentsCase{"Sky", Vector(400, 0, 264), "Contents: CONTENT_SKY [skybox / outside of map] (-6)"},
+        // Clip brushes are only in the hulls: a point inside one is in the air.
+        ContentsCase{"InsideTheClipWall", Vector(308, 0, 36), "Contents: CONTENT_EMPTY [air, reachable] (-1)"},
+        ContentsCase{"Ladder", Vector(408, 228, 36), "Contents: CONTENT_LADDER (-16)"},
+        ContentsCase{"FuncWater", Vector(20, -230, 32), "Contents: CONTENT_WATER (-3)"},
+        ContentsCase{"Current", Vector(60, -230, 32), "Contents: CONTENT_CURRENT_90 (-10)"},
+        ContentsCase{"Fog", Vector(100, -230, 32), "Contents: CONTENT_FOG (-19)"},
+        ContentsCase{"UnknownPositive", Vector(140, -230, 32), "Contents: CONTENT_??? [unknown content] (5)"},
+        ContentsCase{"UnknownBelowTheTable", Vector(180, -230, 32), "Contents: CONTENT_??? [unknown content] (-20)"}));
 
 TEST_F(ProbesTest, LocateDrawsAWhiteBeamFromTheOriginToTheAbsolutePosition) {
     Place(Vector(10, 20, 36));
     EXPECT_EQ(Run("locate"), "Locating (0.0, 0.0, 0.0) position relatively to player for 10 seconds\n");
     EXPECT_EQ(Run("locate 100"), "Locating (100.0, 0.0, 0.0) position relatively to player for 10 seconds\n");
-    EXPECT_EQ(Run("locate 0.06 -1e2 7 99"), "Locating (0.1, -100.0, 7.0) position relatively to player for 10 seconds\n");
+    EXPECT_EQ(Run("locate 0.06 -1e2 7 99"),
+              "Locating (0.1, -100.0, 7.0) position relatively to player for 10 seconds\n");
     std::vector<sb::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 3u);
     EXPECT_EQ(beams[0].start, Vector(10, 20, 36));  // the origin, not the eyes
@@ -409,8 +407,8 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
     sv().Connect("Remote", "10.0.0.2:27005");
     edict_t *remote = sv().Edict(1);
     const Vector before = remote->v.origin;
-    for (const char *line : {"traceline", "tracehull 100 large_hull", "tracetexture", "pointcontents", "locate 1 2 3",
-                             "teleport 1 2 3"}) {
+    for (const char *line :
+         {"traceline", "tracehull 100 large_hull", "tracetexture", "pointcontents", "locate 1 2 3", "teleport 1 2 3"}) {
         std::string command = sb::SplitWords(line)[0];
         EXPECT_EQ(Run(line), command + ": only works from a local client console\n") << line;
     }

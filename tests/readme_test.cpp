@@ -31,7 +31,8 @@ std::vector<std::vector<std::string>> TableAfter(const std::string &heading) {
         size_t from = 1;
         for (size_t bar = line.find('|', from); bar != std::string::npos; bar = line.find('|', from)) {
             std::string cell = line.substr(from, bar - from);
-            cell = cell.substr(cell.find_first_not_of(' ') == std::string::npos ? cell.size() : cell.find_first_not_of(' '));
+            cell = cell.substr(cell.find_first_not_of(' ') == std::string::npos ? cell.size()
+                                                                                : cell.find_first_not_of(' '));
             cell.erase(cell.find_last_not_of(' ') + 1);
             std::string plain;
             for (char c : cell)
@@ -56,8 +57,8 @@ TEST(ReadmeTest, ReadmeCommandTableIsTheRegistry) {
 TEST(ReadmeTest, ReadmeVariableTableIsTheRegistry) {
     std::vector<std::vector<std::string>> expected;
     for (const ConsoleVariable *variable : kConsoleVariables)
-        expected.push_back({variable->szName, variable->szDefault[0] != '\0' ? variable->szDefault : "(empty)",
-                            variable->szHelp});
+        expected.push_back(
+            {variable->szName, variable->szDefault[0] != '\0' ? variable->szDefault : "(empty)", variable->szHelp});
     EXPECT_EQ(TableAfter("## Console variables"), expected);
 }
 

@@ -36,12 +36,12 @@ TEST_P(SandboxFaultTest, RecordsTheFault) {
     EXPECT_THAT(faults[0], HasSubstr(GetParam().fault));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SandboxFaultTest,
-    ::testing::Values(FaultCase{"bad_nest", "New message started when msg 'SayText' has not been sent yet"},
-                      FaultCase{"bad_oversize", "exceeds 192"},
-                      FaultCase{"bad_nobody", "no connected client as target"},
-                      FaultCase{"bad_precache", "Precache can only be done in spawn functions"}));
+INSTANTIATE_TEST_SUITE_P(Faults, SandboxFaultTest,
+                         ::testing::Values(FaultCase{"bad_nest",
+                                                     "New message started when msg 'SayText' has not been sent yet"},
+                                           FaultCase{"bad_oversize", "exceeds 192"},
+                                           FaultCase{"bad_nobody", "no connected client as target"},
+                                           FaultCase{"bad_precache", "Precache can only be done in spawn functions"}));
 
 TEST_F(MisbehavingPluginTest, AHookThatLeavesTheResultUnsetIsAPluginFault) {
     server->RunFrames(2);  // the zombie thinks; the plugin's think hook leaves mres unset

@@ -58,7 +58,8 @@ std::string Describe(const sb::Message &m) {
     std::ostringstream out;
     out << std::hexfloat << "dest " << m.dest << " type " << m.type << " origin " << m.hasOrigin << ' ' << m.origin.x
         << ' ' << m.origin.y << ' ' << m.origin.z << " target " << m.target << " size " << m.size;
-    for (const sb::MessageField &f : m.fields) out << " | " << f.kind << ' ' << f.i << ' ' << f.f << " \"" << f.s << '"';
+    for (const sb::MessageField &f : m.fields)
+        out << " | " << f.kind << ' ' << f.i << ' ' << f.f << " \"" << f.s << '"';
     return out.str();
 }
 
@@ -94,20 +95,24 @@ protected:
 
 TEST_F(TracingTest, EveryDispatchLineWithTheNamesTheEntityHasAtThatMoment) {
     Run("hook_dispatch 4");
-    edict_t *button = sv().GameSpawn("func_button", {{"targetname", "b2"}, {"netname", "panel"}, {"origin", "8 16 24"}});
+    edict_t *button =
+        sv().GameSpawn("func_button", {{"targetname", "b2"}, {"netname", "panel"}, {"origin", "8 16 24"}});
     ASSERT_NE(button, nullptr);
     edict_t *zombie = Find("monster_zombie");
     const std::string b = Index(button), z = Index(zombie);
     // The hook runs before the game handles the key: the netname counts from the next call on.
-    EXPECT_THAT(Lines(sv().TakeConsole()),
-                ElementsAre("Entity " + b + " (\"func_button\") SETS KEY \"targetname\" TO VALUE \"b2\" FOR Classname "
-                                            "\"func_button\"",
-                            "Entity " + b + " (\"func_button\") SETS KEY \"netname\" TO VALUE \"panel\" FOR Classname "
-                                            "\"func_button\"",
-                            "Entity " + b + " (\"panel\") SETS KEY \"origin\" TO VALUE \"8 16 24\" FOR Classname "
-                                            "\"func_button\"",
-                            "Entity " + b + " (\"panel\") SPAWNS",
-                            "Entity " + b + " (\"panel\") SETS OBJECT COLLISION BOX"));
+    EXPECT_THAT(
+        Lines(sv().TakeConsole()),
+        ElementsAre("Entity " + b +
+                        " (\"func_button\") SETS KEY \"targetname\" TO VALUE \"b2\" FOR Classname "
+                        "\"func_button\"",
+                    "Entity " + b +
+                        " (\"func_button\") SETS KEY \"netname\" TO VALUE \"panel\" FOR Classname "
+                        "\"func_button\"",
+                    "Entity " + b +
+                        " (\"panel\") SETS KEY \"origin\" TO VALUE \"8 16 24\" FOR Classname "
+                        "\"func_button\"",
+                    "Entity " + b + " (\"panel\") SPAWNS", "Entity " + b + " (\"panel\") SETS OBJECT COLLISION BOX"));
     Game().pfnThink(zombie);
     Game().pfnUse(button, zombie);
     Game().pfnTouch(button, zombie);
@@ -137,9 +142,9 @@ TEST_F(TracingTest, ThePlayerWhoActsComesFirstAndThinksWaitForALevelAboveOne) {
 
 struct BandCase {
     const char *level;
-    bool events;     // uses, touches, blocks, saves, restores
-    bool life;       // spawns, thinks, key values
-    bool boxes;      // collision boxes
+    bool events;  // uses, touches, blocks, saves, restores
+    bool life;    // spawns, thinks, key values
+    bool boxes;   // collision boxes
 };
 void PrintTo(const BandCase &c, std::ostream *os) { *os << "hook_dispatch " << c.level; }
 
@@ -232,10 +237,11 @@ TEST_P(MessageLevelTest, ChoosesWhatToPrintByLevelAndName) {
     std::string expected;
     if (c.summary) expected += Summary("NULLENT [= Game]", Type("SayText"), "SayText", MSG_ALL, "MSG_ALL", "NULL");
     if (c.listing)
-        expected += "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\n"
-                    "WRITE_BYTE (0 [0x0])\n"
-                    "WRITE_STRING (\"hi\")\n"
-                    "MESSAGE_END ()\n";
+        expected +=
+            "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\n"
+            "WRITE_BYTE (0 [0x0])\n"
+            "WRITE_STRING (\"hi\")\n"
+            "MESSAGE_END ()\n";
     EXPECT_EQ(sv().TakeConsole(), expected);
 }
 
@@ -265,14 +271,27 @@ TEST_F(TracingTest, EachFieldIsListedWithItsValueAsReceived) {
     sv().TakeChat();
     Run("hook_network 2; hook_messages TextMsg");
     const int iFree = sv().globals.maxEntities - 1;
-    sv().GameSend(MakeMessage(
-        MSG_ALL, Type("TextMsg"),
-        {Int(Kind::Byte, 255), Int(Kind::Byte, -1), Int(Kind::Char, 'A'), Int(Kind::Char, '\\'), Int(Kind::Char, 0),
-         Int(Kind::Char, '\n'), Int(Kind::Char, -1), Int(Kind::Char, 200), Int(Kind::Short, -1),
-         Int(Kind::Short, 70000), Int(Kind::Long, -2147483647 - 1), Float(Kind::Angle, 45.5f),
-         Float(Kind::Coord, -1000.25f), Text("hello"), Text(""), Int(Kind::Entity, 0),
-         Int(Kind::Entity, sv().IndexOf(local)), Int(Kind::Entity, sv().IndexOf(button)), Int(Kind::Entity, iFree),
-         Int(Kind::Entity, 9999)}));
+    sv().GameSend(MakeMessage(MSG_ALL, Type("TextMsg"),
+                              {Int(Kind::Byte, 255),
+                               Int(Kind::Byte, -1),
+                               Int(Kind::Char, 'A'),
+                               Int(Kind::Char, '\\'),
+                               Int(Kind::Char, 0),
+                               Int(Kind::Char, '\n'),
+                               Int(Kind::Char, -1),
+                               Int(Kind::Char, 200),
+                               Int(Kind::Short, -1),
+                               Int(Kind::Short, 70000),
+                               Int(Kind::Long, -2147483647 - 1),
+                               Float(Kind::Angle, 45.5f),
+                               Float(Kind::Coord, -1000.25f),
+                               Text("hello"),
+                               Text(""),
+                               Int(Kind::Entity, 0),
+                               Int(Kind::Entity, sv().IndexOf(local)),
+                               Int(Kind::Entity, sv().IndexOf(button)),
+                               Int(Kind::Entity, iFree),
+                               Int(Kind::Entity, 9999)}));
     EXPECT_THAT(ChatTexts(),
                 ElementsAre(Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL")));
     // A character that is not printable stands as an escape, so that its line stays whole.
@@ -293,16 +312,16 @@ TEST_F(TracingTest, OriginTargetAndNamelessTypesInTheSummary) {
     // No origin, no target; the world as target; an engine message, which has no name.
     sv().GameSend(MakeMessage(MSG_BROADCAST, Type("HudText"), {Text("x")}));
     sv().GameSend(WithOrigin(MakeMessage(MSG_PVS, Type("HudText"), {}, 0), Vector(1.75f, -2.0f, 0.0f)));
-    sv().GameSend(WithOrigin(MakeMessage(MSG_PAS, SVC_TEMPENTITY,
-                                         {Int(Kind::Byte, 3), Float(Kind::Coord, 10), Float(Kind::Coord, 20),
-                                          Float(Kind::Coord, 30), Int(Kind::Short, 1), Int(Kind::Byte, 10),
-                                          Int(Kind::Byte, 15), Int(Kind::Byte, 0)}),
-                             Vector(10, 20, 30)));
-    EXPECT_EQ(sv().TakeConsole(),
-              Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_BROADCAST, "MSG_BROADCAST", "NULL") +
-                  Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_PVS, "MSG_PVS",
-                          "Vector (1.8, -2.0, 0.0)") +
-                  Summary("NULLENT [= Game]", SVC_TEMPENTITY, "(null)", MSG_PAS, "MSG_PAS", "Vector (10.0, 20.0, 30.0)"));
+    sv().GameSend(WithOrigin(
+        MakeMessage(MSG_PAS, SVC_TEMPENTITY,
+                    {Int(Kind::Byte, 3), Float(Kind::Coord, 10), Float(Kind::Coord, 20), Float(Kind::Coord, 30),
+                     Int(Kind::Short, 1), Int(Kind::Byte, 10), Int(Kind::Byte, 15), Int(Kind::Byte, 0)}),
+        Vector(10, 20, 30)));
+    EXPECT_EQ(
+        sv().TakeConsole(),
+        Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_BROADCAST, "MSG_BROADCAST", "NULL") +
+            Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_PVS, "MSG_PVS", "Vector (1.8, -2.0, 0.0)") +
+            Summary("NULLENT [= Game]", SVC_TEMPENTITY, "(null)", MSG_PAS, "MSG_PAS", "Vector (10.0, 20.0, 30.0)"));
     // A message without a name is never listed, whatever hook_messages holds.
     Run("hook_network 2; hook_messages \"(null) svc_tempentity\"");
     sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
@@ -312,7 +331,7 @@ TEST_F(TracingTest, OriginTargetAndNamelessTypesInTheSummary) {
 class DestinationTest : public TracingTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DestinationTest, NamesEachDestinationAndNumbersOthers) {
-    static const char *const kNames[] = {"MSG_BROADCAST", "MSG_ONE", "MSG_ALL", "MSG_INIT", "MSG_PVS",
+    static const char *const kNames[] = {"MSG_BROADCAST", "MSG_ONE",   "MSG_ALL",   "MSG_INIT",           "MSG_PVS",
                                          "MSG_PAS",       "MSG_PVS_R", "MSG_PAS_R", "MSG_ONE_UNRELIABLE", "MSG_SPEC"};
     const int dest = GetParam();
     edict_t *bob = sv().Connect("Bob", "10.0.0.2:27005");
@@ -323,9 +342,9 @@ TEST_P(DestinationTest, NamesEachDestinationAndNumbersOthers) {
     // is not what this test is about.
     TakeFaults();
     const std::string destText = dest >= 0 && dest <= 9 ? kNames[dest] : std::to_string(dest) + " [???]";
-    EXPECT_EQ(sv().TakeConsole(),
-              Summary("Entity #1 (Bob)", Type("TextMsg"), "TextMsg", dest, destText, "NULL") + "MESSAGE_BEGIN (" +
-                  destText + ", TextMsg, NULL, Entity #1 (Bob))\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().TakeConsole(), Summary("Entity #1 (Bob)", Type("TextMsg"), "TextMsg", dest, destText, "NULL") +
+                                      "MESSAGE_BEGIN (" + destText +
+                                      ", TextMsg, NULL, Entity #1 (Bob))\nMESSAGE_END ()\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, DestinationTest, ::testing::Range(-1, 12));
@@ -338,17 +357,19 @@ TEST_F(TracingTest, LongOriginsAndNamesAreNeverCut) {
     ASSERT_NE(monster, nullptr);
     Run("hook_network 2; hook_messages TextMsg");
     sv().TakeConsole();
-    sv().GameSend(MakeMessage(MSG_ONE, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(player)));
+    sv().GameSend(
+        MakeMessage(MSG_ONE, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(player)));
     sv().GameSend(WithOrigin(MakeMessage(MSG_PVS, Type("TextMsg"), {}, sv().IndexOf(monster)),
                              Vector(-123456.0f, 654321.0f, -1000000.0f)));
     const std::string player_text = "Entity #1 (" + name + ")";
     const std::string monster_text = "Entity #" + Index(monster) + " (" + longClass + ")";
     const std::string origin = "Vector (-123456.0, 654321.0, -1000000.0)";
-    EXPECT_EQ(sv().TakeConsole(),
-              Summary(player_text, Type("TextMsg"), "TextMsg", MSG_ONE, "MSG_ONE", "NULL") + "MESSAGE_BEGIN (MSG_ONE, TextMsg, NULL, " +
-                  player_text + ")\nWRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\nMESSAGE_END ()\n" +
-                  Summary(monster_text, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", origin) +
-                  "MESSAGE_BEGIN (MSG_PVS, TextMsg, " + origin + ", " + monster_text + ")\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().TakeConsole(), Summary(player_text, Type("TextMsg"), "TextMsg", MSG_ONE, "MSG_ONE", "NULL") +
+                                      "MESSAGE_BEGIN (MSG_ONE, TextMsg, NULL, " + player_text + ")\nWRITE_ENTITY (" +
+                                      Index(monster) + " [" + longClass + "])\nMESSAGE_END ()\n" +
+                                      Summary(monster_text, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", origin) +
+                                      "MESSAGE_BEGIN (MSG_PVS, TextMsg, " + origin + ", " + monster_text +
+                                      ")\nMESSAGE_END ()\n");
 }
 
 TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineAt1023Characters) {
@@ -357,13 +378,14 @@ TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineAt1023Characters) {
     ASSERT_NE(monster, nullptr);
     Run("hook_network 2; hook_messages TextMsg");
     sv().TakeConsole();
-    sv().GameSend(MakeMessage(MSG_PVS, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(monster)));
+    sv().GameSend(
+        MakeMessage(MSG_PVS, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(monster)));
     const std::string entity = "Entity #" + Index(monster) + " (" + longClass + ")";
     auto cut = [](const std::string &line) { return line.substr(0, 1023); };
-    EXPECT_EQ(sv().TakeConsole(),
-              cut(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
-                  cut("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
-                  cut("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") + "MESSAGE_END ()\n");
+    EXPECT_EQ(sv().TakeConsole(), cut(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
+                                      cut("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
+                                      cut("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") +
+                                      "MESSAGE_END ()\n");
 }
 
 TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
@@ -377,21 +399,22 @@ TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].text, Summary("NULLENT [= Game]", Type("SayText"), "SayText", MSG_ALL, "MSG_ALL", "NULL"));
     EXPECT_EQ(chat[1].text, "hi\n");
-    EXPECT_EQ(sv().TakeConsole(),
-              "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\nWRITE_BYTE (0 [0x0])\nWRITE_STRING (\"hi\n\")\n"
-              "MESSAGE_END ()\n");
+    EXPECT_EQ(
+        sv().TakeConsole(),
+        "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\nWRITE_BYTE (0 [0x0])\nWRITE_STRING (\"hi\n\")\n"
+        "MESSAGE_END ()\n");
 }
 
 TEST_F(TracingTest, ATracedMessageReachesTheClientUnchanged) {
     edict_t *local = ConnectLocal("Dev");
     sv().Connect("Bob", "10.0.0.2:27005");
-    const sb::Message sent = WithOrigin(
-        MakeMessage(MSG_ONE, Type("TextMsg"),
-                    {Int(Kind::Byte, 300), Int(Kind::Char, 0), Int(Kind::Short, -40000), Int(Kind::Long, 123456789),
-                     Float(Kind::Angle, 271.3f), Float(Kind::Coord, -8191.9f), Text("%s %d \\ text"),
-                     Int(Kind::Entity, 2)},
-                    sv().IndexOf(local)),
-        Vector(1, 2, 3));
+    const sb::Message sent =
+        WithOrigin(MakeMessage(MSG_ONE, Type("TextMsg"),
+                               {Int(Kind::Byte, 300), Int(Kind::Char, 0), Int(Kind::Short, -40000),
+                                Int(Kind::Long, 123456789), Float(Kind::Angle, 271.3f), Float(Kind::Coord, -8191.9f),
+                                Text("%s %d \\ text"), Int(Kind::Entity, 2)},
+                               sv().IndexOf(local)),
+                   Vector(1, 2, 3));
     std::vector<std::string> received;
     for (const char *settings : {"hook_network 0", "hook_network 1", "hook_network 2; hook_messages TextMsg"}) {
         Run(settings);
@@ -443,18 +466,18 @@ TEST_P(AlertTest, RepeatsTheAlertWithItsTypeName) {
     EXPECT_EQ(sv().TakeConsole(), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Alerts, AlertTest,
-    ::testing::Values(AlertCase{"1", 3, "low on ammo\n", "ALERT MESSAGE (at_warning): low on ammo\n\n"},
-                      AlertCase{"1", 0, "n", "ALERT MESSAGE (at_notice): n\n"},
-                      AlertCase{"1", 1, "c", "ALERT MESSAGE (at_console): c\n"},
-                      AlertCase{"1", 2, "a", "ALERT MESSAGE (at_aiconsole): a\n"},
-                      AlertCase{"1", 4, "e", "ALERT MESSAGE (at_error): e\n"},
-                      AlertCase{"1", 5, "l", "ALERT MESSAGE (at_logged): l\n"},
-                      AlertCase{"1", 7, "seven", "ALERT MESSAGE (unknown alert): seven\n"},
-                      AlertCase{"1", 6, "six", "ALERT MESSAGE (unknown alert): six\n"},
-                      AlertCase{"0.5", 1, "100% sure", "ALERT MESSAGE (at_console): 100% sure\n"},
-                      AlertCase{"0", 3, "quiet", ""}, AlertCase{"-1", 3, "quiet", ""}));
+INSTANTIATE_TEST_SUITE_P(Alerts, AlertTest,
+                         ::testing::Values(AlertCase{"1", 3, "low on ammo\n",
+                                                     "ALERT MESSAGE (at_warning): low on ammo\n\n"},
+                                           AlertCase{"1", 0, "n", "ALERT MESSAGE (at_notice): n\n"},
+                                           AlertCase{"1", 1, "c", "ALERT MESSAGE (at_console): c\n"},
+                                           AlertCase{"1", 2, "a", "ALERT MESSAGE (at_aiconsole): a\n"},
+                                           AlertCase{"1", 4, "e", "ALERT MESSAGE (at_error): e\n"},
+                                           AlertCase{"1", 5, "l", "ALERT MESSAGE (at_logged): l\n"},
+                                           AlertCase{"1", 7, "seven", "ALERT MESSAGE (unknown alert): seven\n"},
+                                           AlertCase{"1", 6, "six", "ALERT MESSAGE (unknown alert): six\n"},
+                                           AlertCase{"0.5", 1, "100% sure", "ALERT MESSAGE (at_console): 100% sure\n"},
+                                           AlertCase{"0", 3, "quiet", ""}, AlertCase{"-1", 3, "quiet", ""}));
 
 // ---- God mode and no-clip ----
 
@@ -578,7 +601,7 @@ TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
     ASSERT_TRUE(sv().SaveGame());
     const std::vector<std::pair<int, std::string>> inUse = {{0, "worldspawn"},        {1, "Bob"},
                                                             {9, "info_player_start"}, {10, "func_button"},
-                                                            {11, "monster_zombie"},  {12, "item_healthkit"}};
+                                                            {11, "monster_zombie"},   {12, "item_healthkit"}};
     std::vector<std::string> saves, restores;
     for (const auto &e : inUse) {
         saves.push_back("Entity " + std::to_string(e.first) + " (\"" + e.second + "\") SAVES DATA");
@@ -629,8 +652,8 @@ TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
     sv().engineTable.pfnSetOrigin(local, vecOnItem.Base());
     sv().TakeMessages();
     sv().RunFrames(1);
-    EXPECT_THAT(ChatTexts(), ElementsAre("Entity 1 (\"Dev\") TOUCHES Entity " + std::to_string(iItem) +
-                                         " (\"item_healthkit\")\n"));
+    EXPECT_THAT(ChatTexts(),
+                ElementsAre("Entity 1 (\"Dev\") TOUCHES Entity " + std::to_string(iItem) + " (\"item_healthkit\")\n"));
     EXPECT_EQ(local->v.health, 75.0f);
     // The game tells the player's HUD its new health (after the plugin's chat line).
     std::vector<sb::Message> sent = sv().TakeMessages();

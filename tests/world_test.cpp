@@ -72,31 +72,31 @@ TEST_P(LineTraceTest, FillsEveryFieldAsTheEngineDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Room, LineTraceTest,
-    ::testing::Values(
-        LineCase{"HitsTheDoor", Vector(0, 0, 64), Vector(1000, 0, 64), 0, -1, 0, 0, 1, 0, (200 - kEps) / 1000,
-                 Vector(200 - kEps, 0, 64), -200, Vector(-1, 0, 0), kDoor, 0},
-        LineCase{"HitsTheZombieInTheChest", Vector(0, 64, 48), Vector(1000, 64, 48), 0, -1, 0, 0, 1, 0,
-                 (112 - kEps) / 1000, Vector(112 - kEps, 64, 48), -112, Vector(-1, 0, 0), kZombie, 2},
-        LineCase{"HitsTheZombieInTheHead", Vector(0, 64, 70), Vector(1000, 64, 70), 0, -1, 0, 0, 1, 0,
-                 (112 - kEps) / 1000, Vector(112 - kEps, 64, 70), -112, Vector(-1, 0, 0), kZombie, 1},
-        LineCase{"IgnoringMonstersReachesTheWall", Vector(0, 64, 48), Vector(1000, 64, 48), ignore_monsters, -1, 0,
-                 0, 1, 0, (256 - kEps) / 1000, Vector(256 - kEps, 64, 48), -256, Vector(-1, 0, 0), 0, 0},
-        LineCase{"PassesThroughTheSkippedEntity", Vector(0, 64, 48), Vector(1000, 64, 48), 0, kZombie, 0, 0, 1, 0,
-                 (256 - kEps) / 1000, Vector(256 - kEps, 64, 48), -256, Vector(-1, 0, 0), 0, 0},
-        LineCase{"TriggersDoNotBlock", Vector(0, -64, 8), Vector(-1000, -64, 8), 0, -1, 0, 0, 1, 0,
-                 (256 - kEps) / 1000, Vector(-256 + kEps, -64, 8), -256, Vector(1, 0, 0), 0, 0},
-        LineCase{"MissesWithNoEntity", Vector(0, 0, 64), Vector(100, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
-                 Vector(100, 0, 64), 0, Vector(0, 0, 0), -1, 0},
-        LineCase{"StartsInTheFloorAndLeavesIt", Vector(0, 0, -8), Vector(0, 0, 64), 0, -1, 0, 1, 1, 0, 1.0f,
-                 Vector(0, 0, 64), 0, Vector(0, 0, 0), 0, 0},
-        LineCase{"AllInsideTheFloor", Vector(0, 0, -12), Vector(10, 0, -12), 0, -1, 1, 1, 0, 0, 1.0f,
-                 Vector(10, 0, -12), 0, Vector(0, 0, 0), 0, 0},
-        LineCase{"OutsideTheMapIsSolid", Vector(0, 0, 1000), Vector(0, 0, 2000), 0, -1, 1, 1, 0, 0, 1.0f,
-                 Vector(0, 0, 2000), 0, Vector(0, 0, 0), 0, 0},
-        LineCase{"FromTheFloorsSurfaceDownStopsAtOnce", Vector(0, 0, 0), Vector(0, 0, -100), 0, -1, 0, 0, 1, 0, 0.0f,
-                 Vector(0, 0, 0), 0, Vector(0, 0, 1), 0, 0},
-        LineCase{"NoLengthInOpenSpace", Vector(0, 0, 64), Vector(0, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
-                 Vector(0, 0, 64), 0, Vector(0, 0, 0), -1, 0}));
+    ::testing::Values(LineCase{"HitsTheDoor", Vector(0, 0, 64), Vector(1000, 0, 64), 0, -1, 0, 0, 1, 0,
+                               (200 - kEps) / 1000, Vector(200 - kEps, 0, 64), -200, Vector(-1, 0, 0), kDoor, 0},
+                      LineCase{"HitsTheZombieInTheChest", Vector(0, 64, 48), Vector(1000, 64, 48), 0, -1, 0, 0, 1, 0,
+                               (112 - kEps) / 1000, Vector(112 - kEps, 64, 48), -112, Vector(-1, 0, 0), kZombie, 2},
+                      LineCase{"HitsTheZombieInTheHead", Vector(0, 64, 70), Vector(1000, 64, 70), 0, -1, 0, 0, 1, 0,
+                               (112 - kEps) / 1000, Vector(112 - kEps, 64, 70), -112, Vector(-1, 0, 0), kZombie, 1},
+                      LineCase{"IgnoringMonstersReachesTheWall", Vector(0, 64, 48), Vector(1000, 64, 48),
+                               ignore_monsters, -1, 0, 0, 1, 0, (256 - kEps) / 1000, Vector(256 - kEps, 64, 48), -256,
+                               Vector(-1, 0, 0), 0, 0},
+                      LineCase{"PassesThroughTheSkippedEntity", Vector(0, 64, 48), Vector(1000, 64, 48), 0, kZombie, 0,
+                               0, 1, 0, (256 - kEps) / 1000, Vector(256 - kEps, 64, 48), -256, Vector(-1, 0, 0), 0, 0},
+                      LineCase{"TriggersDoNotBlock", Vector(0, -64, 8), Vector(-1000, -64, 8), 0, -1, 0, 0, 1, 0,
+                               (256 - kEps) / 1000, Vector(-256 + kEps, -64, 8), -256, Vector(1, 0, 0), 0, 0},
+                      LineCase{"MissesWithNoEntity", Vector(0, 0, 64), Vector(100, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
+                               Vector(100, 0, 64), 0, Vector(0, 0, 0), -1, 0},
+                      LineCase{"StartsInTheFloorAndLeavesIt", Vector(0, 0, -8), Vector(0, 0, 64), 0, -1, 0, 1, 1, 0,
+                               1.0f, Vector(0, 0, 64), 0, Vector(0, 0, 0), 0, 0},
+                      LineCase{"AllInsideTheFloor", Vector(0, 0, -12), Vector(10, 0, -12), 0, -1, 1, 1, 0, 0, 1.0f,
+                               Vector(10, 0, -12), 0, Vector(0, 0, 0), 0, 0},
+                      LineCase{"OutsideTheMapIsSolid", Vector(0, 0, 1000), Vector(0, 0, 2000), 0, -1, 1, 1, 0, 0, 1.0f,
+                               Vector(0, 0, 2000), 0, Vector(0, 0, 0), 0, 0},
+                      LineCase{"FromTheFloorsSurfaceDownStopsAtOnce", Vector(0, 0, 0), Vector(0, 0, -100), 0, -1, 0, 0,
+                               1, 0, 0.0f, Vector(0, 0, 0), 0, Vector(0, 0, 1), 0, 0},
+                      LineCase{"NoLengthInOpenSpace", Vector(0, 0, 64), Vector(0, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
+                               Vector(0, 0, 64), 0, Vector(0, 0, 0), -1, 0}));
 
 TEST_F(WorldTest, BrushEntitiesTakeTheirBoxFromTheirBrushes) {
     edict_t *door = Ent(kDoor);
@@ -137,18 +137,20 @@ TEST_F(WorldTest, AnOriginBrushGivesTheEntityItsOriginAndItsBrushesStayRelative)
 TEST_F(WorldTest, MalformedBrushesAreReportedAndInsideOutOnesDropped) {
     std::string why;
     sb::MapData map;
-    EXPECT_FALSE(sb::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 1 1 ) ( 2 2 2 ) X 0 0 0 1 1\n"
-                              "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) X 0 0 0 1 1\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) X 0 0 0 1 1\n"
-                              "( 0 0 0 ) ( 1 0 0 ) ( 0 0 1 ) X 0 0 0 1 1\n}\n}\n",
-                              &map, &why));
+    EXPECT_FALSE(
+        sb::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 1 1 ) ( 2 2 2 ) X 0 0 0 1 1\n"
+                     "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) X 0 0 0 1 1\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) X 0 0 0 1 1\n"
+                     "( 0 0 0 ) ( 1 0 0 ) ( 0 0 1 ) X 0 0 0 1 1\n}\n}\n",
+                     &map, &why));
     EXPECT_THAT(why, HasSubstr("a face whose three points make no plane"));
     // The faces of the old placeholder floor, wound the wrong way round: it encloses nothing.
-    ASSERT_TRUE(sb::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n"
-                             "( -256 -256 -16 ) ( -256 256 -16 ) ( 256 256 -16 ) FLOOR 0 0 0 1 1\n"
-                             "( -256 -256 0 ) ( 256 256 0 ) ( -256 256 0 ) FLOOR 0 0 0 1 1\n"
-                             "( -272 -256 0 ) ( -272 256 0 ) ( -272 256 256 ) FLOOR 0 0 0 1 1\n"
-                             "( 272 -256 0 ) ( 272 256 256 ) ( 272 256 0 ) FLOOR 0 0 0 1 1\n}\n}\n",
-                             &map, &why));
+    ASSERT_TRUE(
+        sb::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n"
+                     "( -256 -256 -16 ) ( -256 256 -16 ) ( 256 256 -16 ) FLOOR 0 0 0 1 1\n"
+                     "( -256 -256 0 ) ( 256 256 0 ) ( -256 256 0 ) FLOOR 0 0 0 1 1\n"
+                     "( -272 -256 0 ) ( -272 256 0 ) ( -272 256 256 ) FLOOR 0 0 0 1 1\n"
+                     "( 272 -256 0 ) ( 272 256 256 ) ( 272 256 0 ) FLOOR 0 0 0 1 1\n}\n}\n",
+                     &map, &why));
     EXPECT_TRUE(map.entities[0].brushes.empty());
     ASSERT_EQ(map.warnings.size(), 1u);
     EXPECT_EQ(map.warnings[0], "brush 1 of entity 0 (worldspawn) encloses no space; dropped");
@@ -184,7 +186,6 @@ TEST_F(WorldTest, SetOriginMovesTheEntityAndItsBox) {
     EXPECT_FLOAT_EQ(tr.vecEndPos.y, 84 - kEps);
 }
 
-
 struct HullCase {
     const char *name;
     int hull;
@@ -219,22 +220,21 @@ TEST_P(HullTraceTest, StopsTheHullsBoxAtBrushesAndBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hulls, HullTraceTest,
-    ::testing::Values(
-        HullCase{"PointHitsTheDoor", 0, Vector(0, 0, 64), Vector(1000, 0, 64), 0, Vector(200 - kEps, 0, 64),
-                 Vector(-1, 0, 0), -200, kDoor},
-        HullCase{"HumanHullMeetsTheDoorSixteenSooner", 1, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
-                 Vector(184 - kEps, 0, 64), Vector(-1, 0, 0), -184, kDoor},
-        HullCase{"LargeHullMeetsTheDoorThirtyTwoSooner", 2, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
-                 Vector(168 - kEps, 0, 64), Vector(-1, 0, 0), -168, kDoor},
-        HullCase{"LargeHullCatchesTheZombiesBoxBesideTheLine", 2, Vector(0, 20, 64), Vector(1000, 20, 64), 0,
-                 Vector(80 - kEps, 20, 64), Vector(-1, 0, 0), -80, kZombie},
-        HullCase{"HeadHullStandsEighteenAboveTheFloor", 3, Vector(0, 0, 64), Vector(0, 0, -100), 0,
-                 Vector(0, 0, 18 + kEps), Vector(0, 0, 1), 18, 0},
-        HullCase{"LargeHullStopsThirtyTwoBelowTheCeiling", 2, Vector(0, 0, 64), Vector(0, 0, 1000), 0,
-                 Vector(0, 0, 224 - kEps), Vector(0, 0, -1), -224, 0},
-        // The human hull's box reaches 36 below its centre: at 20 it starts in the floor.
-        HullCase{"HumanHullStartingInTheFloor", 1, Vector(0, 0, 20), Vector(0, 0, 100), 1, Vector(0, 0, 100),
-                 Vector(0, 0, 0), 0, 0}));
+    ::testing::Values(HullCase{"PointHitsTheDoor", 0, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
+                               Vector(200 - kEps, 0, 64), Vector(-1, 0, 0), -200, kDoor},
+                      HullCase{"HumanHullMeetsTheDoorSixteenSooner", 1, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
+                               Vector(184 - kEps, 0, 64), Vector(-1, 0, 0), -184, kDoor},
+                      HullCase{"LargeHullMeetsTheDoorThirtyTwoSooner", 2, Vector(0, 0, 64), Vector(1000, 0, 64), 0,
+                               Vector(168 - kEps, 0, 64), Vector(-1, 0, 0), -168, kDoor},
+                      HullCase{"LargeHullCatchesTheZombiesBoxBesideTheLine", 2, Vector(0, 20, 64), Vector(1000, 20, 64),
+                               0, Vector(80 - kEps, 20, 64), Vector(-1, 0, 0), -80, kZombie},
+                      HullCase{"HeadHullStandsEighteenAboveTheFloor", 3, Vector(0, 0, 64), Vector(0, 0, -100), 0,
+                               Vector(0, 0, 18 + kEps), Vector(0, 0, 1), 18, 0},
+                      HullCase{"LargeHullStopsThirtyTwoBelowTheCeiling", 2, Vector(0, 0, 64), Vector(0, 0, 1000), 0,
+                               Vector(0, 0, 224 - kEps), Vector(0, 0, -1), -224, 0},
+                      // The human hull's box reaches 36 below its centre: at 20 it starts in the floor.
+                      HullCase{"HumanHullStartingInTheFloor", 1, Vector(0, 0, 20), Vector(0, 0, 100), 1,
+                               Vector(0, 0, 100), Vector(0, 0, 0), 0, 0}));
 
 TEST_F(WorldTest, AHullNumberOutsideTheFourIsAFault) {
     TraceResult tr;
@@ -271,8 +271,8 @@ TEST_F(WorldTest, TheGamesMaterialListComparesTwelveCharactersIgnoringCase) {
     EXPECT_EQ(sb::MaterialType(const_cast<char *>("Grate1")), 'G');
     EXPECT_EQ(sb::MaterialType(const_cast<char *>("COMPUTER1")), 'P');
     EXPECT_EQ(sb::MaterialType(const_cast<char *>("metalplate_lxyz")), 'M');  // listed as METALPLATE_LONG
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("GRATE")), 'C');          // not listed: concrete
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("!waterblue")), 'C');     // the game strips no prefix
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("GRATE")), 'C');            // not listed: concrete
+    EXPECT_EQ(sb::MaterialType(const_cast<char *>("!waterblue")), 'C');       // the game strips no prefix
     EXPECT_EQ(sb::MaterialType(const_cast<char *>("")), 'C');
     // The game DLL's entry answers from the same list.
     EXPECT_EQ(sv().gameDll.pfnPM_FindTextureType(const_cast<char *>("grate1")), 'G');

@@ -32,7 +32,8 @@ edict_t *EntityArg(Console &c, const Words &w, size_t i) {
     std::string text = Arg(w, i);
     char *end = nullptr;
     long index = std::strtol(text.c_str(), &end, 10);
-    edict_t *e = (text.empty() || *end != '\0') ? nullptr : c.sv.engineTable.pfnPEntityOfEntIndex(static_cast<int>(index));
+    edict_t *e =
+        (text.empty() || *end != '\0') ? nullptr : c.sv.engineTable.pfnPEntityOfEntIndex(static_cast<int>(index));
     if (e == nullptr) std::printf("%s: no entity %s\n", w[0].c_str(), text.empty() ? "given" : text.c_str());
     return e;
 }
@@ -55,8 +56,9 @@ void CmdMap(Console &c, const Words &w) { c.sv.LoadMap(Arg(w, 1)); }
 
 void CmdConnect(Console &c, const Words &w) {
     edict_t *e = c.sv.Connect(Arg(w, 1), w.size() > 2 ? Arg(w, 2) : "192.168.0.2:27005");
-    if (e) std::printf("%s connected as client %d from %s\n", Arg(w, 1).c_str(), c.sv.IndexOf(e),
-                       w.size() > 2 ? Arg(w, 2).c_str() : "192.168.0.2:27005");
+    if (e)
+        std::printf("%s connected as client %d from %s\n", Arg(w, 1).c_str(), c.sv.IndexOf(e),
+                    w.size() > 2 ? Arg(w, 2).c_str() : "192.168.0.2:27005");
 }
 
 void CmdDisconnect(Console &c, const Words &w) {
@@ -168,11 +170,12 @@ void CmdTrace(Console &c, const Words &w) {
     int flags = static_cast<int>(std::strtol(Arg(w, 8).c_str(), nullptr, 0));
     TraceResult tr{};
     c.sv.engineTable.pfnTraceHull(from.Base(), to.Base(), flags, hull, nullptr, &tr);
-    std::printf("allsolid %d startsolid %d inopen %d inwater %d fraction %.3f end (%.1f %.1f %.1f) plane (%.2f %.2f "
-                "%.2f) dist %.2f hit %d hitgroup %d\n",
-                tr.fAllSolid, tr.fStartSolid, tr.fInOpen, tr.fInWater, tr.flFraction, tr.vecEndPos.x, tr.vecEndPos.y,
-                tr.vecEndPos.z, tr.vecPlaneNormal.x, tr.vecPlaneNormal.y, tr.vecPlaneNormal.z, tr.flPlaneDist,
-                tr.pHit ? c.sv.IndexOf(tr.pHit) : -1, tr.iHitgroup);
+    std::printf(
+        "allsolid %d startsolid %d inopen %d inwater %d fraction %.3f end (%.1f %.1f %.1f) plane (%.2f %.2f "
+        "%.2f) dist %.2f hit %d hitgroup %d\n",
+        tr.fAllSolid, tr.fStartSolid, tr.fInOpen, tr.fInWater, tr.flFraction, tr.vecEndPos.x, tr.vecEndPos.y,
+        tr.vecEndPos.z, tr.vecPlaneNormal.x, tr.vecPlaneNormal.y, tr.vecPlaneNormal.z, tr.flPlaneDist,
+        tr.pHit ? c.sv.IndexOf(tr.pHit) : -1, tr.iHitgroup);
 }
 
 void CmdContents(Console &c, const Words &w) {
@@ -202,9 +205,12 @@ void CmdSphere(Console &c, const Words &w) {
 
 void CmdSnapshot(Console &c, const Words &w) {
     std::string error;
-    if (Arg(w, 1).empty()) std::printf("usage: snapshot FILE.svg\n");
-    else if (!WriteSnapshot(c.sv, Arg(w, 1), &error)) std::printf("snapshot: %s\n", error.c_str());
-    else std::printf("snapshot written to %s\n", Arg(w, 1).c_str());
+    if (Arg(w, 1).empty())
+        std::printf("usage: snapshot FILE.svg\n");
+    else if (!WriteSnapshot(c.sv, Arg(w, 1), &error))
+        std::printf("snapshot: %s\n", error.c_str());
+    else
+        std::printf("snapshot written to %s\n", Arg(w, 1).c_str());
 }
 
 const Command kCommands[] = {

@@ -52,18 +52,30 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             }
             return argv[++i];
         };
-        if (a == "--plugin") s->plugin = value();
-        else if (a == "--map") s->map = value();
-        else if (a == "--gamedir") s->options.gameDirPath = value();
-        else if (a == "--gamedir-name") s->options.gameDirName = value();
-        else if (a == "--dedicated") s->dedicated = true;
-        else if (a == "--interface") s->options.interfaceVersion = value();
-        else if (a == "--loadtime") s->options.loadTime = static_cast<PLUG_LOADTIME>(std::atoi(value().c_str()));
-        else if (a == "--maxentities") s->options.maxEntities = std::atoi(value().c_str());
-        else if (a == "--startup") s->startup = value();
-        else if (a == "--no-startup") s->startup.clear();
-        else if (a == "--script") s->script = value();
-        else if (a == "--snapshot") s->snapshotAtExit = value();
+        if (a == "--plugin")
+            s->plugin = value();
+        else if (a == "--map")
+            s->map = value();
+        else if (a == "--gamedir")
+            s->options.gameDirPath = value();
+        else if (a == "--gamedir-name")
+            s->options.gameDirName = value();
+        else if (a == "--dedicated")
+            s->dedicated = true;
+        else if (a == "--interface")
+            s->options.interfaceVersion = value();
+        else if (a == "--loadtime")
+            s->options.loadTime = static_cast<PLUG_LOADTIME>(std::atoi(value().c_str()));
+        else if (a == "--maxentities")
+            s->options.maxEntities = std::atoi(value().c_str());
+        else if (a == "--startup")
+            s->startup = value();
+        else if (a == "--no-startup")
+            s->startup.clear();
+        else if (a == "--script")
+            s->script = value();
+        else if (a == "--snapshot")
+            s->snapshotAtExit = value();
         else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -150,7 +162,8 @@ int main(int argc, char **argv) {
     if (interactive && !console.quit) std::printf("\n");
     if (!s.snapshotAtExit.empty()) {
         std::string error;
-        if (!sbc::WriteSnapshot(sv, s.snapshotAtExit, &error)) std::fprintf(stderr, "quorbex-sandbox: %s\n", error.c_str());
+        if (!sbc::WriteSnapshot(sv, s.snapshotAtExit, &error))
+            std::fprintf(stderr, "quorbex-sandbox: %s\n", error.c_str());
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);

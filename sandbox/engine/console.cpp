@@ -1,9 +1,9 @@
 // Console variables, server commands with a console's word splitting, printing and alerts.
+#include <strings.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "internal.h"
 
@@ -136,8 +136,9 @@ void FillConsoleSlots(enginefuncs_t *t) {
 // Variables of the engine itself, so that the plugin's are found in a list of several.
 void RegisterEngineCvars(Server &server) {
     static const char *const kNames[][2] = {
-        {"developer", "0"}, {"sv_cheats", "0"}, {"deathmatch", "0"}, {"coop", "0"}, {"maxplayers", "8"},
-        {"hostname", "Quorbex sandbox"}, {"sv_gravity", "800"}, {"mp_timelimit", "0"},
+        {"developer", "0"},    {"sv_cheats", "0"},    {"deathmatch", "0"},
+        {"coop", "0"},         {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
+        {"sv_gravity", "800"}, {"mp_timelimit", "0"},
     };
     for (const auto &row : kNames) {
         server.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));

@@ -160,11 +160,16 @@ edict_t *FindEntityByString(edict_t *pStart, const char *pszField, const char *p
         edict_t *e = &S().edicts[i];
         if (e->free) continue;
         string_t field = 0;
-        if (std::strcmp(pszField, "classname") == 0) field = e->v.classname;
-        else if (std::strcmp(pszField, "targetname") == 0) field = e->v.targetname;
-        else if (std::strcmp(pszField, "target") == 0) field = e->v.target;
-        else if (std::strcmp(pszField, "netname") == 0) field = e->v.netname;
-        else return nullptr;
+        if (std::strcmp(pszField, "classname") == 0)
+            field = e->v.classname;
+        else if (std::strcmp(pszField, "targetname") == 0)
+            field = e->v.targetname;
+        else if (std::strcmp(pszField, "target") == 0)
+            field = e->v.target;
+        else if (std::strcmp(pszField, "netname") == 0)
+            field = e->v.netname;
+        else
+            return nullptr;
         if (field != 0 && std::strcmp(S().String(field), pszValue) == 0) return e;
     }
     return nullptr;

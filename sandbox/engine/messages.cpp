@@ -116,8 +116,19 @@ void DecodeTempEntity(const Message &m) {
     }
     const auto &f = m.fields;
     for (int client : Receivers(m)) {
-        Beam b{client,      Vector(f[1].f, f[2].f, f[3].f), Vector(f[4].f, f[5].f, f[6].f),
-               f[7].i,      f[8].i,  f[9].i,  f[10].i, f[11].i, f[12].i, f[13].i, f[14].i, f[15].i, f[16].i,
+        Beam b{client,
+               Vector(f[1].f, f[2].f, f[3].f),
+               Vector(f[4].f, f[5].f, f[6].f),
+               f[7].i,
+               f[8].i,
+               f[9].i,
+               f[10].i,
+               f[11].i,
+               f[12].i,
+               f[13].i,
+               f[14].i,
+               f[15].i,
+               f[16].i,
                f[17].i};
         sv.beams.push_back(b);
         sv.beamLog.push_back(b);
@@ -134,8 +145,8 @@ void MessageEnd() {
     sv.messageOpen = false;
     Message m = sv.current;
     if (m.type >= FIRST_USER_MSG && m.size > MAX_USER_MSG_DATA) {
-        sv.Fault("SV_WriteUserMessages: user message '%s' of %d bytes exceeds %d; dropped", MessageName(m.type),
-                 m.size, MAX_USER_MSG_DATA);
+        sv.Fault("SV_WriteUserMessages: user message '%s' of %d bytes exceeds %d; dropped", MessageName(m.type), m.size,
+                 MAX_USER_MSG_DATA);
         return;
     }
     if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(sv.userMessages.size())) {

@@ -45,21 +45,36 @@ void KeyValue(edict_t *pent, KeyValueData *pkvd) {
     const char *key = pkvd->szKeyName;
     const char *value = pkvd->szValue;
     pkvd->fHandled = 1;
-    if (std::strcmp(key, "origin") == 0) v.origin = ReadVector(value);
-    else if (std::strcmp(key, "angles") == 0) v.angles = ReadVector(value);
-    else if (std::strcmp(key, "angle") == 0) v.angles = Vector(0, static_cast<float>(std::atof(value)), 0);
-    else if (std::strcmp(key, "targetname") == 0) v.targetname = e.pfnAllocString(value);
-    else if (std::strcmp(key, "target") == 0) v.target = e.pfnAllocString(value);
-    else if (std::strcmp(key, "netname") == 0) v.netname = e.pfnAllocString(value);
-    else if (std::strcmp(key, "message") == 0) v.message = e.pfnAllocString(value);
-    else if (std::strcmp(key, "model") == 0) v.model = e.pfnAllocString(value);
-    else if (std::strcmp(key, "health") == 0) v.health = static_cast<float>(std::atof(value));
-    else if (std::strcmp(key, "spawnflags") == 0) v.spawnflags = std::atoi(value);
-    else if (std::strcmp(key, "speed") == 0) v.speed = static_cast<float>(std::atof(value));
-    else if (std::strcmp(key, "renderamt") == 0) v.renderamt = static_cast<float>(std::atof(value));
-    else if (std::strcmp(key, "rendermode") == 0) v.rendermode = std::atoi(value);
-    else if (std::strcmp(key, "skin") == 0) v.skin = std::atoi(value);
-    else pkvd->fHandled = 0;
+    if (std::strcmp(key, "origin") == 0)
+        v.origin = ReadVector(value);
+    else if (std::strcmp(key, "angles") == 0)
+        v.angles = ReadVector(value);
+    else if (std::strcmp(key, "angle") == 0)
+        v.angles = Vector(0, static_cast<float>(std::atof(value)), 0);
+    else if (std::strcmp(key, "targetname") == 0)
+        v.targetname = e.pfnAllocString(value);
+    else if (std::strcmp(key, "target") == 0)
+        v.target = e.pfnAllocString(value);
+    else if (std::strcmp(key, "netname") == 0)
+        v.netname = e.pfnAllocString(value);
+    else if (std::strcmp(key, "message") == 0)
+        v.message = e.pfnAllocString(value);
+    else if (std::strcmp(key, "model") == 0)
+        v.model = e.pfnAllocString(value);
+    else if (std::strcmp(key, "health") == 0)
+        v.health = static_cast<float>(std::atof(value));
+    else if (std::strcmp(key, "spawnflags") == 0)
+        v.spawnflags = std::atoi(value);
+    else if (std::strcmp(key, "speed") == 0)
+        v.speed = static_cast<float>(std::atof(value));
+    else if (std::strcmp(key, "renderamt") == 0)
+        v.renderamt = static_cast<float>(std::atof(value));
+    else if (std::strcmp(key, "rendermode") == 0)
+        v.rendermode = std::atoi(value);
+    else if (std::strcmp(key, "skin") == 0)
+        v.skin = std::atoi(value);
+    else
+        pkvd->fHandled = 0;
 }
 
 void SetSizeOf(edict_t *pent, const Vector &mins, const Vector &maxs) {
@@ -104,7 +119,7 @@ int Spawn(edict_t *pent) {
         if (std::strcmp(classname, "func_ladder") == 0) v.skin = CONTENTS_LADDER;
         if (v.skin != 0 || std::strcmp(classname, "func_illusionary") == 0) v.solid = SOLID_NOT;
         v.movetype = (StartsWith(classname, "func_door") || StartsWith(classname, "func_button")) ? MOVETYPE_PUSH
-                                                                                                   : MOVETYPE_NONE;
+                                                                                                  : MOVETYPE_NONE;
         if (v.model != 0) e.pfnSetModel(pent, Str(v.model));
     }
     e.pfnSetOrigin(pent, v.origin.Base());
@@ -256,17 +271,18 @@ char PM_FindTextureType(char *name) { return MaterialType(name); }
 
 void Server::GameSend(const Message &m) {
     enginefuncs_t &e = GameEngine();
-    e.pfnMessageBegin(m.dest, m.type, m.hasOrigin ? m.origin.Base() : nullptr, m.target >= 0 ? Edict(m.target) : nullptr);
+    e.pfnMessageBegin(m.dest, m.type, m.hasOrigin ? m.origin.Base() : nullptr,
+                      m.target >= 0 ? Edict(m.target) : nullptr);
     for (const MessageField &f : m.fields) {
         switch (f.kind) {
-            case MessageField::Byte: e.pfnWriteByte(f.i); break;
-            case MessageField::Char: e.pfnWriteChar(f.i); break;
-            case MessageField::Short: e.pfnWriteShort(f.i); break;
-            case MessageField::Long: e.pfnWriteLong(f.i); break;
-            case MessageField::Angle: e.pfnWriteAngle(f.f); break;
-            case MessageField::Coord: e.pfnWriteCoord(f.f); break;
-            case MessageField::String: e.pfnWriteString(f.s.c_str()); break;
-            case MessageField::Entity: e.pfnWriteEntity(f.i); break;
+        case MessageField::Byte: e.pfnWriteByte(f.i); break;
+        case MessageField::Char: e.pfnWriteChar(f.i); break;
+        case MessageField::Short: e.pfnWriteShort(f.i); break;
+        case MessageField::Long: e.pfnWriteLong(f.i); break;
+        case MessageField::Angle: e.pfnWriteAngle(f.f); break;
+        case MessageField::Coord: e.pfnWriteCoord(f.f); break;
+        case MessageField::String: e.pfnWriteString(f.s.c_str()); break;
+        case MessageField::Entity: e.pfnWriteEntity(f.i); break;
         }
     }
     e.pfnMessageEnd();

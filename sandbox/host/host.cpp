@@ -55,8 +55,10 @@ struct EngineRoute<Offset, R (*)(A...)> {
         F real = SlotOf<F>(&sv.engineTable, Offset);
         if (real == nullptr) sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
         if (supersede || real == nullptr) {
-            if constexpr (std::is_void_v<R>) return;
-            else return R();
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R();
         }
         return real(a...);
     }
@@ -79,8 +81,10 @@ struct GameRoute<Offset, R (*)(A...)> {
         }
         F real = SlotOf<F>(&sv.gameDll, Offset);
         if (supersede || real == nullptr) {
-            if constexpr (std::is_void_v<R>) return;
-            else return R();
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R();
         }
         return real(a...);
     }
@@ -88,8 +92,7 @@ struct GameRoute<Offset, R (*)(A...)> {
 
 #define ROUTE_ENGINE(member) \
     t.member = &EngineRoute<offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
-#define ROUTE_GAME(member) \
-    g.member = &GameRoute<offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
+#define ROUTE_GAME(member) g.member = &GameRoute<offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
 
 // The host formats an alert once and hands the text on as "%s", as a real host does.
 void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {

@@ -16,8 +16,8 @@ void *OpenLibrary(const std::string &path, std::string *error) {
     if (!h) {
         DWORD code = GetLastError();
         char text[256] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof(text), nullptr);
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof(text),
+                       nullptr);
         std::string words(text);
         while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
             words.pop_back();

@@ -3,6 +3,8 @@
 
 namespace sb {
 
+// The names keep their hand-laid rows.
+// clang-format off
 const char *const kEngineSlotNames[155] = {
     "pfnPrecacheModel", "pfnPrecacheSound", "pfnSetModel", "pfnModelIndex",
     "pfnModelFrames", "pfnSetSize", "pfnChangeLevel", "pfnGetSpawnParms",
@@ -60,5 +62,6 @@ const char *const kDllSlotNames[50] = {
     "pfnCmdEnd", "pfnConnectionlessPacket", "pfnGetHullBounds", "pfnCreateInstancedBaselines",
     "pfnInconsistentFile", "pfnAllowLagCompensation",
 };
+// clang-format on
 
 }  // namespace sb

@@ -95,11 +95,21 @@ struct TexturePrefix {
     int contents;
 };
 constexpr TexturePrefix kTextureContents[] = {
-    {"sky", CONTENTS_SKY},          {"clip", CONTENTS_CLIP},          {"origin", CONTENTS_ORIGIN},
-    {"!lava", CONTENTS_LAVA},       {"*lava", CONTENTS_LAVA},         {"!slime", CONTENTS_SLIME},
-    {"*slime", CONTENTS_SLIME},     {"!cur_0", CONTENTS_CURRENT_0},   {"!cur_90", CONTENTS_CURRENT_90},
-    {"!cur_180", CONTENTS_CURRENT_180}, {"!cur_270", CONTENTS_CURRENT_270}, {"!cur_up", CONTENTS_CURRENT_UP},
-    {"!cur_dwn", CONTENTS_CURRENT_DOWN}, {"!", CONTENTS_WATER},    {"*", CONTENTS_WATER},
+    {"sky", CONTENTS_SKY},
+    {"clip", CONTENTS_CLIP},
+    {"origin", CONTENTS_ORIGIN},
+    {"!lava", CONTENTS_LAVA},
+    {"*lava", CONTENTS_LAVA},
+    {"!slime", CONTENTS_SLIME},
+    {"*slime", CONTENTS_SLIME},
+    {"!cur_0", CONTENTS_CURRENT_0},
+    {"!cur_90", CONTENTS_CURRENT_90},
+    {"!cur_180", CONTENTS_CURRENT_180},
+    {"!cur_270", CONTENTS_CURRENT_270},
+    {"!cur_up", CONTENTS_CURRENT_UP},
+    {"!cur_dwn", CONTENTS_CURRENT_DOWN},
+    {"!", CONTENTS_WATER},
+    {"*", CONTENTS_WATER},
 };
 
 float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -118,7 +128,9 @@ bool PlaneOfFace(BrushFace *face) {
     if (len < 1e-6) return false;
     nx /= len, ny /= len, nz /= len;
     // Axial normals exactly axial, as compilers snap them.
-    auto snap = [](double v) { return std::fabs(v) < 1e-6 ? 0.0 : (std::fabs(std::fabs(v) - 1.0) < 1e-6 ? (v > 0 ? 1.0 : -1.0) : v); };
+    auto snap = [](double v) {
+        return std::fabs(v) < 1e-6 ? 0.0 : (std::fabs(std::fabs(v) - 1.0) < 1e-6 ? (v > 0 ? 1.0 : -1.0) : v);
+    };
     nx = snap(nx), ny = snap(ny), nz = snap(nz);
     face->plane.normal = Vector(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
     face->plane.dist = static_cast<float>(nx * face->p[1].x + ny * face->p[1].y + nz * face->p[1].z);
@@ -164,7 +176,10 @@ bool BrushBounds(Brush *brush) {
     // A brush encloses space only when its corners span all three axes.
     if (!any || maxs.x - mins.x < 0.01f || maxs.y - mins.y < 0.01f || maxs.z - mins.z < 0.01f) return false;
     // Corners come out of the solve with rounding; map coordinates are whole or nearly so.
-    auto tidy = [](float v) { float r = std::round(v); return std::fabs(v - r) < 0.01f ? r : v; };
+    auto tidy = [](float v) {
+        float r = std::round(v);
+        return std::fabs(v - r) < 0.01f ? r : v;
+    };
     brush->mins = Vector(tidy(mins.x), tidy(mins.y), tidy(mins.z));
     brush->maxs = Vector(tidy(maxs.x), tidy(maxs.y), tidy(maxs.z));
     return true;
@@ -304,7 +319,8 @@ bool ParseMap(const std::string &text, MapData *out, std::string *error) {
                 if (quoted || token != "(") return fail("expected ( to open a brush face");
                 BrushFace face;
                 for (int p = 0; p < 3; ++p) {
-                    if (p > 0 && (!lex.Next(&token, &quoted) || token != "(")) return fail("expected ( of a plane point");
+                    if (p > 0 && (!lex.Next(&token, &quoted) || token != "("))
+                        return fail("expected ( of a plane point");
                     float xyz[3];
                     for (float &v : xyz)
                         if (!lex.Next(&token, &quoted) || !ReadNumber(token, &v)) return fail("bad plane point number");
@@ -316,7 +332,8 @@ bool ParseMap(const std::string &text, MapData *out, std::string *error) {
                 // Texture offsets, rotation and scales: five numbers (further Valve 220 forms are not read).
                 for (int n = 0; n < 5; ++n) {
                     float ignored;
-                    if (!lex.Next(&token, &quoted) || !ReadNumber(token, &ignored)) return fail("bad texture alignment");
+                    if (!lex.Next(&token, &quoted) || !ReadNumber(token, &ignored))
+                        return fail("bad texture alignment");
                 }
                 brush.faces.push_back(face);
             }

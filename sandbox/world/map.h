@@ -19,9 +19,9 @@ struct Plane {
 };
 
 struct BrushFace {
-    Vector p[3];          // three points on the plane, clockwise seen from outside
+    Vector p[3];  // three points on the plane, clockwise seen from outside
     std::string texture;
-    Plane plane;          // outward normal: (p0 - p1) x (p2 - p1), normalised
+    Plane plane;  // outward normal: (p0 - p1) x (p2 - p1), normalised
 };
 
 struct Brush {

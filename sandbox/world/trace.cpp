@@ -26,9 +26,9 @@ float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z
 
 // Which contents wins where brushes overlap: earlier rows win; anything else loses to them all.
 constexpr int kContentsRank[] = {
-    CONTENTS_SOLID,       CONTENTS_SKY,         CONTENTS_LAVA,        CONTENTS_SLIME,         CONTENTS_WATER,
-    CONTENTS_CURRENT_0,   CONTENTS_CURRENT_90,  CONTENTS_CURRENT_180, CONTENTS_CURRENT_270,   CONTENTS_CURRENT_UP,
-    CONTENTS_CURRENT_DOWN, CONTENTS_TRANSLUCENT, CONTENTS_LADDER,     CONTENTS_FLYFIELD,      CONTENTS_GRAVITY_FLYFIELD,
+    CONTENTS_SOLID,        CONTENTS_SKY,         CONTENTS_LAVA,        CONTENTS_SLIME,       CONTENTS_WATER,
+    CONTENTS_CURRENT_0,    CONTENTS_CURRENT_90,  CONTENTS_CURRENT_180, CONTENTS_CURRENT_270, CONTENTS_CURRENT_UP,
+    CONTENTS_CURRENT_DOWN, CONTENTS_TRANSLUCENT, CONTENTS_LADDER,      CONTENTS_FLYFIELD,    CONTENTS_GRAVITY_FLYFIELD,
     CONTENTS_FOG,
 };
 
@@ -95,9 +95,9 @@ void AddBrushVolumes(std::vector<Volume> *out, const MapEntity &entity, const Ve
 // Where a line crosses a volume: the part of [0, 1] strictly inside it, and the plane by
 // which it enters.
 struct Crossing {
-    bool inside = false;     // some part of the line lies inside
+    bool inside = false;  // some part of the line lies inside
     float a = 0.0f, b = 0.0f;
-    bool enters = false;     // it enters at a, coming from outside (else it starts inside)
+    bool enters = false;  // it enters at a, coming from outside (else it starts inside)
     Plane enterPlane;
     float enterD1 = 0.0f, enterD2 = 0.0f;  // the line's start and end measured from that plane
 };
@@ -395,7 +395,8 @@ int ContentsAt(const Vector &point) {
         if (model == nullptr) continue;
         for (const Brush &brush : sv.map.entities[model->entity].brushes) {
             std::vector<Plane> planes;
-            for (const BrushFace &face : brush.faces) planes.push_back(Expanded(face.plane, e->v.origin, kHullSizes[0]));
+            for (const BrushFace &face : brush.faces)
+                planes.push_back(Expanded(face.plane, e->v.origin, kHullSizes[0]));
             if (StrictlyInside(planes, point)) return e->v.skin;
         }
     }
@@ -406,7 +407,8 @@ const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vec
     Server &sv = S();
     const BrushModel *model = BrushModelOf(pTextureEntity != nullptr ? pTextureEntity : &sv.edicts[0]);
     if (model == nullptr) return nullptr;
-    Vector offset = (pTextureEntity != nullptr && pTextureEntity != &sv.edicts[0]) ? pTextureEntity->v.origin : Vector();
+    Vector offset =
+        (pTextureEntity != nullptr && pTextureEntity != &sv.edicts[0]) ? pTextureEntity->v.origin : Vector();
     const char *name = nullptr;
     float nearest = 2.0f;
     for (const Brush &brush : sv.map.entities[model->entity].brushes) {

@@ -17,8 +17,8 @@ constexpr ValueName kFixAngleNames[] = {
 
 // 1 and 2 have no name.
 constexpr ValueName kMoveTypeNames[] = {
-    {0, "MOVETYPE_NONE"},    {3, "MOVETYPE_WALK"},        {4, "MOVETYPE_STEP"},        {5, "MOVETYPE_FLY"},
-    {6, "MOVETYPE_TOSS"},    {7, "MOVETYPE_PUSH"},        {8, "MOVETYPE_NOCLIP"},      {9, "MOVETYPE_FLYMISSILE"},
+    {0, "MOVETYPE_NONE"},    {3, "MOVETYPE_WALK"},           {4, "MOVETYPE_STEP"},    {5, "MOVETYPE_FLY"},
+    {6, "MOVETYPE_TOSS"},    {7, "MOVETYPE_PUSH"},           {8, "MOVETYPE_NOCLIP"},  {9, "MOVETYPE_FLYMISSILE"},
     {10, "MOVETYPE_BOUNCE"}, {11, "MOVETYPE_BOUNCEMISSILE"}, {12, "MOVETYPE_FOLLOW"}, {13, "MOVETYPE_PUSHSTEP"},
 };
 
@@ -32,13 +32,13 @@ constexpr ValueName kRenderModeNames[] = {
 };
 
 constexpr ValueName kRenderFxNames[] = {
-    {0, "kRenderFxNone"},           {1, "kRenderFxPulseSlow"},      {2, "kRenderFxPulseFast"},
-    {3, "kRenderFxPulseSlowWide"},  {4, "kRenderFxPulseFastWide"},  {5, "kRenderFxFadeSlow"},
-    {6, "kRenderFxFadeFast"},       {7, "kRenderFxSolidSlow"},      {8, "kRenderFxSolidFast"},
-    {9, "kRenderFxStrobeSlow"},     {10, "kRenderFxStrobeFast"},    {11, "kRenderFxStrobeFaster"},
-    {12, "kRenderFxFlickerSlow"},   {13, "kRenderFxFlickerFast"},   {14, "kRenderFxNoDissipation"},
-    {15, "kRenderFxDistort"},       {16, "kRenderFxHologram"},      {17, "kRenderFxDeadPlayer"},
-    {18, "kRenderFxExplode"},       {19, "kRenderFxGlowShell"},     {20, "kRenderFxClampMinScale"},
+    {0, "kRenderFxNone"},          {1, "kRenderFxPulseSlow"},     {2, "kRenderFxPulseFast"},
+    {3, "kRenderFxPulseSlowWide"}, {4, "kRenderFxPulseFastWide"}, {5, "kRenderFxFadeSlow"},
+    {6, "kRenderFxFadeFast"},      {7, "kRenderFxSolidSlow"},     {8, "kRenderFxSolidFast"},
+    {9, "kRenderFxStrobeSlow"},    {10, "kRenderFxStrobeFast"},   {11, "kRenderFxStrobeFaster"},
+    {12, "kRenderFxFlickerSlow"},  {13, "kRenderFxFlickerFast"},  {14, "kRenderFxNoDissipation"},
+    {15, "kRenderFxDistort"},      {16, "kRenderFxHologram"},     {17, "kRenderFxDeadPlayer"},
+    {18, "kRenderFxExplode"},      {19, "kRenderFxGlowShell"},    {20, "kRenderFxClampMinScale"},
 };
 
 constexpr ValueName kDeadFlagNames[] = {
@@ -58,10 +58,10 @@ constexpr BitName kEffectsBits[] = {
 };
 
 constexpr BitName kButtonBits[] = {
-    {0x1, "IN_ATTACK"},     {0x2, "IN_JUMP"},         {0x4, "IN_DUCK"},        {0x8, "IN_FORWARD"},
-    {0x10, "IN_BACK"},      {0x20, "IN_USE"},         {0x40, "IN_CANCEL"},     {0x80, "IN_LEFT"},
-    {0x100, "IN_RIGHT"},    {0x200, "IN_MOVELEFT"},   {0x400, "IN_MOVERIGHT"}, {0x800, "IN_ATTACK2"},
-    {0x1000, "IN_RUN"},     {0x2000, "IN_RELOAD"},    {0x4000, "IN_ALT1"},     {0x8000, "IN_SCORE"},
+    {0x1, "IN_ATTACK"},  {0x2, "IN_JUMP"},       {0x4, "IN_DUCK"},        {0x8, "IN_FORWARD"},
+    {0x10, "IN_BACK"},   {0x20, "IN_USE"},       {0x40, "IN_CANCEL"},     {0x80, "IN_LEFT"},
+    {0x100, "IN_RIGHT"}, {0x200, "IN_MOVELEFT"}, {0x400, "IN_MOVERIGHT"}, {0x800, "IN_ATTACK2"},
+    {0x1000, "IN_RUN"},  {0x2000, "IN_RELOAD"},  {0x4000, "IN_ALT1"},     {0x8000, "IN_SCORE"},
 };
 
 // Every bit but 28 (0x10000000), which has no name.
@@ -134,8 +134,7 @@ constexpr bool SingleBitsAscending(const BitName (&table)[N]) {
     return true;
 }
 
-static_assert(SingleBitsAscending(kEffectsBits) && SingleBitsAscending(kButtonBits) &&
-                  SingleBitsAscending(kFlagsBits),
+static_assert(SingleBitsAscending(kEffectsBits) && SingleBitsAscending(kButtonBits) && SingleBitsAscending(kFlagsBits),
               "flag tables hold single bits in ascending order");
 static_assert(LongestFlagNamesText(kEffectsBits) == 113, "every effects name");
 static_assert(LongestFlagNamesText(kButtonBits) == 178, "every button name");
@@ -183,8 +182,8 @@ const char *FlagNamesText(int iFlags, const BitNameTable &table) {
         const BitName &row = table.pRows[i];
         if ((iBits & row.iBit) == 0) continue;
         const int iRoom = static_cast<int>(sizeof(szFlagNames)) - iLength;
-        const int iWritten = std::snprintf(szFlagNames + iLength, iRoom, "%s%s", iLength > 0 ? kFlagSeparator : "",
-                                           row.szName);
+        const int iWritten =
+            std::snprintf(szFlagNames + iLength, iRoom, "%s%s", iLength > 0 ? kFlagSeparator : "", row.szName);
         if (iWritten < 0 || iWritten >= iRoom) break;
         iLength += iWritten;
     }

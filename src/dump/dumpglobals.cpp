@@ -56,7 +56,8 @@ constexpr FieldRow kGlobalFields[] = {
 #undef GLOBAL
 
 static_assert(std::size(kGlobalFields) == 31, "one row for each of the 31 members of globalvars_t");
-static_assert(FieldsCoverRecord<globalvars_t>(kGlobalFields, FieldDump::Globals), "the rows follow globalvars_t member by member");
+static_assert(FieldsCoverRecord<globalvars_t>(kGlobalFields, FieldDump::Globals),
+              "the rows follow globalvars_t member by member");
 
 // A pointer as the 32-bit server holds it; on a 64-bit build, its low 32 bits.
 unsigned int PointerValue(const void *p) {
@@ -66,12 +67,8 @@ unsigned int PointerValue(const void *p) {
 void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
     const char *szName = field.szName;
     switch (field.kind) {
-    case FieldKind::Float:
-        ConsolePrintf("gpGlobals->%s = %.3f\n", szName, FieldValue<float>(&globals, field));
-        break;
-    case FieldKind::FloatSix:
-        ConsolePrintf("gpGlobals->%s = %f\n", szName, FieldValue<float>(&globals, field));
-        break;
+    case FieldKind::Float: ConsolePrintf("gpGlobals->%s = %.3f\n", szName, FieldValue<float>(&globals, field)); break;
+    case FieldKind::FloatSix: ConsolePrintf("gpGlobals->%s = %f\n", szName, FieldValue<float>(&globals, field)); break;
     case FieldKind::HexString: {
         const string_t iText = FieldValue<string_t>(&globals, field);
         ConsolePrintf("gpGlobals->%s = 0x%x (%.*s)\n", szName, static_cast<unsigned int>(iText), kMaxShownText,
@@ -83,9 +80,7 @@ void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
         ConsolePrintf("gpGlobals->%s = Vector (%.1f, %.1f, %.1f)\n", szName, vec.x, vec.y, vec.z);
         break;
     }
-    case FieldKind::Int:
-        ConsolePrintf("gpGlobals->%s = %d\n", szName, FieldValue<int>(&globals, field));
-        break;
+    case FieldKind::Int: ConsolePrintf("gpGlobals->%s = %d\n", szName, FieldValue<int>(&globals, field)); break;
     case FieldKind::Pointer: {
         const unsigned int iValue = PointerValue(FieldValue<const void *>(&globals, field));
         ConsolePrintf("gpGlobals->%s = %d (0x%x)\n", szName, static_cast<int>(iValue), iValue);
@@ -117,8 +112,8 @@ void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
         const int iValue = FieldValue<int>(&globals, field);
         const edict_t *pEntity = g_engfuncs.pfnPEntityOfEntIndex(iValue);
         const char *szEntityName = pEntity != nullptr ? EntityDisplayName(pEntity) : "";
-        ConsolePrintf("gpGlobals->%s = %d (destination of message is entity #%d - \"%.*s\")\n", szName, iValue,
-                      iValue, kMaxShownText, szEntityName);
+        ConsolePrintf("gpGlobals->%s = %d (destination of message is entity #%d - \"%.*s\")\n", szName, iValue, iValue,
+                      kMaxShownText, szEntityName);
         break;
     }
     default: break;  // the entity dump's kinds: no row holds one (the static_assert above)

@@ -160,7 +160,8 @@ constexpr FieldRow kEntityFields[] = {
 #undef ENTVAR
 
 static_assert(std::size(kEntityFields) == 123, "one row for each of the 123 members of entvars_t");
-static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity), "the rows follow entvars_t member by member");
+static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
+              "the rows follow entvars_t member by member");
 
 float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
 float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
@@ -182,23 +183,18 @@ void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
     }
     case FieldKind::VectorLength: {
         const Vector vec = FieldValue<Vector>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f\n", szName, vec.x,
-                      vec.y, vec.z, VectorLength(vec), VectorLength2D(vec));
+        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f\n", szName, vec.x, vec.y,
+                      vec.z, VectorLength(vec), VectorLength2D(vec));
         break;
     }
-    case FieldKind::Float:
-        ConsolePrintf("pEntity->v.%s = %.3f\n", szName, FieldValue<float>(&vars, field));
-        break;
+    case FieldKind::Float: ConsolePrintf("pEntity->v.%s = %.3f\n", szName, FieldValue<float>(&vars, field)); break;
     case FieldKind::FloatTime:
-        ConsolePrintf("pEntity->v.%s = %.3f (current time is %.3f)\n", szName, FieldValue<float>(&vars, field),
-                      flTime);
+        ConsolePrintf("pEntity->v.%s = %.3f (current time is %.3f)\n", szName, FieldValue<float>(&vars, field), flTime);
         break;
     case FieldKind::IntTime:
         ConsolePrintf("pEntity->v.%s = %d (current time is %.3f)\n", szName, FieldValue<int>(&vars, field), flTime);
         break;
-    case FieldKind::Int:
-        ConsolePrintf("pEntity->v.%s = %d\n", szName, FieldValue<int>(&vars, field));
-        break;
+    case FieldKind::Int: ConsolePrintf("pEntity->v.%s = %d\n", szName, FieldValue<int>(&vars, field)); break;
     case FieldKind::Named: {
         const int iValue = FieldValue<int>(&vars, field);
         ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, field.decoder.pfnName(iValue));

@@ -15,15 +15,15 @@ gamedll_funcs_t *gpGamedllFuncs;
 
 // __DATE__ has exactly the "Nov  9 2004" form: month, day right-aligned in two, year.
 plugin_info_t Plugin_info = {
-    META_INTERFACE_VERSION,
-    "Quorbex",
-    __DATE__,
-    __DATE__,
-    "The Quorbex developers",
-    "https://quorbex.invalid/",
-    "QUORBEX",
-    PT_CHANGELEVEL,
-    PT_ANYTIME,
+    META_INTERFACE_VERSION,      // ifvers
+    "Quorbex",                   // name
+    __DATE__,                    // version
+    __DATE__,                    // date
+    "The Quorbex developers",    // author
+    "https://quorbex.invalid/",  // url
+    "QUORBEX",                   // logtag
+    PT_CHANGELEVEL,              // loadable
+    PT_ANYTIME,                  // unloadable
 };
 
 #if defined(_WIN32)
@@ -87,7 +87,8 @@ QUORBEX_EXPORT int Meta_Query(char *interfaceVersion, plugin_info_t **plinfo, mu
         return 0;
     }
     if (ourMajor < hostMajor) {
-        Report(HostLog::Error, "metamod version is incompatible with this plugin; please find a newer version of this plugin");
+        Report(HostLog::Error,
+               "metamod version is incompatible with this plugin; please find a newer version of this plugin");
         return 0;
     }
     return 1;

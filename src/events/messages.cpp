@@ -22,7 +22,7 @@ namespace {
 bool bTraceMessage = false;
 
 constexpr const char *kDestinationNames[] = {
-    "MSG_BROADCAST", "MSG_ONE", "MSG_ALL",   "MSG_INIT",           "MSG_PVS",
+    "MSG_BROADCAST", "MSG_ONE",   "MSG_ALL",   "MSG_INIT",           "MSG_PVS",
     "MSG_PAS",       "MSG_PVS_R", "MSG_PAS_R", "MSG_ONE_UNRELIABLE", "MSG_SPEC",
 };
 
@@ -78,8 +78,7 @@ void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
     if (!bSummaryOnly && flLevel < 1.0f) return;
 
     const char *szName = gpMetaUtilFuncs->pfnGetUserMsgName(PLID, msg_type, nullptr);
-    if (flLevel > 1.0f && szName != nullptr &&
-        std::strstr(VariableString(kHookMessages), szName) != nullptr)
+    if (flLevel > 1.0f && szName != nullptr && std::strstr(VariableString(kHookMessages), szName) != nullptr)
         bTraceMessage = true;
     if (!bTraceMessage && !bSummaryOnly) return;
 
@@ -89,7 +88,8 @@ void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
     DescribeTarget(ed);
     HudPrintf("%s SENDS MESSAGE type %d (\"%s\") in %d (\"%s\") from %s\n", szEntity, msg_type, szShownName, msg_dest,
               szDestination, szOrigin);
-    if (bTraceMessage) ConsolePrintf("MESSAGE_BEGIN (%s, %s, %s, %s)\n", szDestination, szShownName, szOrigin, szEntity);
+    if (bTraceMessage)
+        ConsolePrintf("MESSAGE_BEGIN (%s, %s, %s, %s)\n", szDestination, szShownName, szOrigin, szEntity);
 }
 
 }  // namespace

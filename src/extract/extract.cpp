@@ -65,8 +65,10 @@ const char *GameDirName() {
 bool IsParentComponent(const char *pStart, const char *pEnd) {
     int iDots = 0;
     for (const char *p = pStart; p < pEnd; ++p) {
-        if (*p == '.') ++iDots;
-        else if (*p != ' ') return false;
+        if (*p == '.')
+            ++iDots;
+        else if (*p != ' ')
+            return false;
     }
     return iDots >= 2;
 }

@@ -5,6 +5,8 @@
 
 typedef void (*pfnGameUnused_t)(void);  // a slot neither the plugin nor the sandbox calls
 
+// The slot numbers stay in their hand-aligned column.
+// clang-format off
 struct DLL_FUNCTIONS {
     void (*pfnGameInit)(void);                                                        // 0
     int (*pfnSpawn)(edict_t *pent);                                                   // 1
@@ -57,6 +59,7 @@ struct DLL_FUNCTIONS {
     pfnGameUnused_t pfnInconsistentFile;                                              // 48
     pfnGameUnused_t pfnAllowLagCompensation;                                          // 49
 };
+// clang-format on
 
 constexpr int DLL_FUNCTIONS_SLOTS = 50;
 static_assert(sizeof(DLL_FUNCTIONS) == DLL_FUNCTIONS_SLOTS * sizeof(void *), "one pointer per slot");

@@ -6,6 +6,8 @@
 
 typedef void (*pfnUnused_t)(void);  // a slot the plugin and the sandbox never call
 
+// The slot numbers stay in their hand-aligned column.
+// clang-format off
 struct enginefuncs_t {
     int (*pfnPrecacheModel)(char *s);                                  // 0
     int (*pfnPrecacheSound)(char *s);                                  // 1
@@ -163,6 +165,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnConstructTutorMessageDecayBuffer;                   // 153
     pfnUnused_t pfnResetTutorMessageDecayData;                         // 154
 };
+// clang-format on
 
 constexpr int ENGINE_FUNCS_SLOTS = 155;
 static_assert(sizeof(enginefuncs_t) == ENGINE_FUNCS_SLOTS * sizeof(void *), "one pointer per slot");

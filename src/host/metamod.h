@@ -84,18 +84,18 @@ struct gamedll_funcs_t {
 typedef void (*pfnMutilUnused_t)(void);
 
 struct mutil_funcs_t {
-    void (*pfnLogConsole)(plid_t plid, const char *fmt, ...);               // 0
-    void (*pfnLogMessage)(plid_t plid, const char *fmt, ...);               // 1
-    void (*pfnLogError)(plid_t plid, const char *fmt, ...);                 // 2
-    void (*pfnLogDeveloper)(plid_t plid, const char *fmt, ...);             // 3
-    pfnMutilUnused_t pfnCenterSay;                                          // 4
-    pfnMutilUnused_t pfnCenterSayParms;                                     // 5
-    pfnMutilUnused_t pfnCenterSayVarargs;                                   // 6
-    pfnMutilUnused_t pfnCallGameEntity;                                     // 7
-    int (*pfnGetUserMsgID)(plid_t plid, const char *msgname, int *size);    // 8
-    const char *(*pfnGetUserMsgName)(plid_t plid, int msgid, int *size);    // 9
-    pfnMutilUnused_t pfnGetPluginPath;                                      // 10
-    pfnMutilUnused_t pfnGetGameInfo;                                        // 11
+    void (*pfnLogConsole)(plid_t plid, const char *fmt, ...);             // 0
+    void (*pfnLogMessage)(plid_t plid, const char *fmt, ...);             // 1
+    void (*pfnLogError)(plid_t plid, const char *fmt, ...);               // 2
+    void (*pfnLogDeveloper)(plid_t plid, const char *fmt, ...);           // 3
+    pfnMutilUnused_t pfnCenterSay;                                        // 4
+    pfnMutilUnused_t pfnCenterSayParms;                                   // 5
+    pfnMutilUnused_t pfnCenterSayVarargs;                                 // 6
+    pfnMutilUnused_t pfnCallGameEntity;                                   // 7
+    int (*pfnGetUserMsgID)(plid_t plid, const char *msgname, int *size);  // 8
+    const char *(*pfnGetUserMsgName)(plid_t plid, int msgid, int *size);  // 9
+    pfnMutilUnused_t pfnGetPluginPath;                                    // 10
+    pfnMutilUnused_t pfnGetGameInfo;                                      // 11
 };
 
 // The six entry points the host looks up by name.

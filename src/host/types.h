@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-typedef int string_t;   // offset of a text in the engine's string pool
-typedef int qboolean;   // 0 or 1, four bytes wide
+typedef int string_t;  // offset of a text in the engine's string pool
+typedef int qboolean;  // 0 or 1, four bytes wide
 typedef unsigned char byte;
 
 // A point, offset or direction in world units; laid out as the engine's vec3.

@@ -44,8 +44,8 @@ constexpr int X = 1, Y = 2, Z = 4;
 constexpr struct {
     int from, to;
 } kBoxEdges[] = {
-    {0, X},         {0, Y},         {0, Z},         {X | Y | Z, Y | Z}, {X | Y | Z, X | Z}, {X | Y | Z, X | Y},
-    {X, X | Y},     {X, X | Z},     {Y, X | Y},     {Y, Y | Z},         {Z, X | Z},         {Z, Y | Z},
+    {0, X},     {0, Y},     {0, Z},     {X | Y | Z, Y | Z}, {X | Y | Z, X | Z}, {X | Y | Z, X | Y},
+    {X, X | Y}, {X, X | Z}, {Y, X | Y}, {Y, Y | Z},         {Z, X | Z},         {Z, Y | Z},
 };
 
 Vector Corner(const Vector &m, const Vector &M, int corner) {
@@ -57,8 +57,7 @@ Vector Corner(const Vector &m, const Vector &M, int corner) {
 void DrawBoundingBox(edict_t *pEntity) {
     const Vector m = pEntity->v.absmin;
     const Vector M = pEntity->v.absmin + pEntity->v.size;
-    for (const auto &edge : kBoxEdges)
-        DrawBeam(Corner(m, M, edge.from), Corner(m, M, edge.to), kBoxBeam);
+    for (const auto &edge : kBoxEdges) DrawBeam(Corner(m, M, edge.from), Corner(m, M, edge.to), kBoxBeam);
 }
 
 void DrawEyeBeam(edict_t *pEntity) {

@@ -13,10 +13,10 @@ struct BeamStyle {
     int iSpeed;
 };
 
-constexpr BeamStyle kBoxBeam = {2000, 10, 0, 0, 255, 0, 255, 0};            // an entity's box, green
-constexpr BeamStyle kEyeBeam = {2000, 10, 0, 255, 0, 0, 255, 0};            // a player's eye line, red
-constexpr BeamStyle kTraceBeam = {600, 10, 2, 250, 250, 250, 200, 10};      // traceline and tracehull
-constexpr BeamStyle kLocateBeam = {100, 10, 0, 255, 255, 255, 255, 255};    // locate, white
+constexpr BeamStyle kBoxBeam = {2000, 10, 0, 0, 255, 0, 255, 0};          // an entity's box, green
+constexpr BeamStyle kEyeBeam = {2000, 10, 0, 255, 0, 0, 255, 0};          // a player's eye line, red
+constexpr BeamStyle kTraceBeam = {600, 10, 2, 250, 250, 250, 200, 10};    // traceline and tracehull
+constexpr BeamStyle kLocateBeam = {100, 10, 0, 255, 255, 255, 255, 255};  // locate, white
 
 // One TE_BEAMPOINTS beam to the local player; nothing without a valid local client.
 void DrawBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style);

@@ -99,7 +99,8 @@ void PrintTraceResult(const TraceResult &tr, float flDistance) {
     if (tr.pHit == nullptr)
         ConsolePrintf("   pHit = NULL\n");
     else
-        ConsolePrintf("   pHit = Entity #%d (\"%s\")\n", g_engfuncs.pfnIndexOfEdict(tr.pHit), STRING(tr.pHit->v.classname));
+        ConsolePrintf("   pHit = Entity #%d (\"%s\")\n", g_engfuncs.pfnIndexOfEdict(tr.pHit),
+                      STRING(tr.pHit->v.classname));
     ConsolePrintf("   iHitgroup = %d (%s%d)\n", tr.iHitgroup, tr.iHitgroup != 0 ? "body part #" : "nothing - ",
                   tr.iHitgroup);
     ConsolePrintf("Distance traced: %.1f\n", dFraction * flDistance);

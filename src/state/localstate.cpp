@@ -22,8 +22,7 @@ const char *EntityNetnameOrClassname(const edict_t *pEntity) {
 }
 
 void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress) {
-    if (std::strcmp(pszAddress, "loopback") == 0 || std::strcmp(pszAddress, "127.0.0.1") == 0)
-        pLocalClient = pEntity;
+    if (std::strcmp(pszAddress, "loopback") == 0 || std::strcmp(pszAddress, "127.0.0.1") == 0) pLocalClient = pEntity;
 }
 
 void ForgetLocalClient(edict_t *pEntity) {

@@ -37,8 +37,7 @@ namespace {
 // time never share a folder; it is removed when the process ends.
 struct ProcessTempRoot {
     std::filesystem::path path;
-    ProcessTempRoot()
-        : path(std::filesystem::temp_directory_path() / ("quorbex-tests-" + std::to_string(getpid()))) {}
+    ProcessTempRoot() : path(std::filesystem::temp_directory_path() / ("quorbex-tests-" + std::to_string(getpid()))) {}
     ~ProcessTempRoot() {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
