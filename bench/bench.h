@@ -18,7 +18,7 @@
 #endif
 #endif
 
-namespace qb {
+namespace bench {
 
 struct Settings {
     bool smoke = false;      // one short round of everything: checks that it runs, nothing more
@@ -46,12 +46,12 @@ double Now();  // seconds, steady clock
 constexpr int kCvarsBefore = 200;
 constexpr int kCvarsAfter = 200;
 // `beforeLoad` may change the engine's table before the plugin takes its copy of it.
-std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options,
-                                       void (*beforeLoad)(sb::Server &server) = nullptr);
+std::unique_ptr<sandbox::Server> MakeServer(Variant variant, const sandbox::Options &options,
+                                            void (*beforeLoad)(sandbox::Server &server) = nullptr);
 
 // The plugin's console variable lookups, counted: as `beforeLoad`, routes the engine's
 // pfnCVarGetFloat and pfnCVarGetString through counters (one increment each).
-void CountLookups(sb::Server &server);
+void CountLookups(sandbox::Server &server);
 extern long g_lookups;
 
 // A map source with a world, a player start and `count` point entities of the classes given
@@ -60,7 +60,7 @@ std::string GridMap(int count, const std::vector<std::string> &classes);
 
 // Throws away what the server recorded (console, chat, beams, messages), so long loops keep a
 // flat memory; fails the run on any fault.
-void Drain(sb::Server &server, const char *where);
+void Drain(sandbox::Server &server, const char *where);
 
 // A row of the report: a name, a measured value with its unit, and an optional note.
 void Report(const std::string &bench, const std::string &what, double value, const char *unit,
@@ -78,4 +78,4 @@ void BenchMemory();
 void CallgrindHooks();
 void CallgrindListing();
 
-}  // namespace qb
+}  // namespace bench

@@ -15,7 +15,7 @@
 
 extern char **environ;
 
-namespace qb {
+namespace bench {
 
 namespace {
 
@@ -33,7 +33,7 @@ void MakeFiles() {
         bytes[i] = static_cast<char>(x);
     }
     std::string error;
-    if (!sb::WritePak(Root() + "/valve/pak0.pak", {{"maps/big.bin", bytes}}, &error)) Fail("extract: " + error);
+    if (!sandbox::WritePak(Root() + "/valve/pak0.pak", {{"maps/big.bin", bytes}}, &error)) Fail("extract: " + error);
     FILE *f = std::fopen((Root() + "/source.bin").c_str(), "wb");
     if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) Fail("extract: cannot write");
     std::fclose(f);
@@ -46,7 +46,7 @@ void CheckCopy(const std::string &path) {
 }
 
 double TimeExtract() {
-    sb::Options options;
+    sandbox::Options options;
     options.gameDirName = "valve";
     options.gameDirPath = Root() + "/valve";
     auto server = MakeServer(Variant::Quorbex, options);
@@ -62,7 +62,7 @@ double TimeExtract() {
 
 // The engine's part alone: lending the file out of the archive and taking it back.
 double TimeLend() {
-    sb::Options options;
+    sandbox::Options options;
     options.gameDirName = "valve";
     options.gameDirPath = Root() + "/valve";
     auto server = MakeServer(Variant::None, options);
@@ -118,4 +118,4 @@ void BenchExtract() {
     Report("extract", "the plugin's own part / cp", (bestExtract - bestLend) / bestCp, "ratio");
 }
 
-}  // namespace qb
+}  // namespace bench

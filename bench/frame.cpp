@@ -7,7 +7,7 @@
 #include "bench.h"
 #include "sandbox/game/game.h"
 
-namespace qb {
+namespace bench {
 
 namespace {
 
@@ -21,17 +21,17 @@ struct FrameCase {
 };
 
 struct FrameServer {
-    std::unique_ptr<sb::Server> server;
+    std::unique_ptr<sandbox::Server> server;
     std::vector<edict_t *> monsters;
 };
 
 FrameServer BuildFrameServer(const FrameCase &c) {
-    sb::Options options;
+    sandbox::Options options;
     options.maxClients = kClients;
     options.maxEntities = kMonsters + kClients + 64;
     FrameServer fs;
     fs.server = MakeServer(c.variant, options, CountLookups);
-    sb::Server &sv = *fs.server;
+    sandbox::Server &sv = *fs.server;
     if (!sv.LoadMapText(GridMap(kMonsters, {"monster_bench"}), "frame")) Fail("frame: map did not load");
     for (int i = sv.options.maxClients + 1; i < sv.globals.maxEntities; ++i) {
         edict_t *e = sv.Edict(i);
@@ -53,7 +53,7 @@ FrameServer BuildFrameServer(const FrameCase &c) {
 // by one unit and is linked.
 void RunFrame(FrameServer &fs, int frame) {
     fs.server->RunFrames(1);
-    enginefuncs_t &e = sb::GameEngine();
+    enginefuncs_t &e = sandbox::GameEngine();
     const float step = (frame & 1) ? -1.0f : 1.0f;
     for (edict_t *pMonster : fs.monsters) {
         Vector origin = pMonster->v.origin;
@@ -118,4 +118,4 @@ void BenchFrame() {
                "ns");
 }
 
-}  // namespace qb
+}  // namespace bench

@@ -8,7 +8,7 @@
 #include "bench.h"
 #include "sandbox/game/game.h"
 
-namespace qb {
+namespace bench {
 
 namespace {
 
@@ -17,17 +17,17 @@ struct Loop {
     const char *name;
     int hookedCalls;  // hooked calls per iteration
     int lookups;      // console variable lookups that Quorbex makes per iteration, tracing off
-    void (*run)(sb::Server &server, edict_t *pMonster, long count);
+    void (*run)(sandbox::Server &server, edict_t *pMonster, long count);
 };
 
-void ThinkLoop(sb::Server &server, edict_t *pMonster, long count) {
+void ThinkLoop(sandbox::Server &server, edict_t *pMonster, long count) {
     auto think = server.engineToGame.pfnThink;
     for (long i = 0; i < count; ++i) think(pMonster);
 }
 
 // One small user message: begin, four bytes, end; six hooked engine calls.
-void MessageLoop(sb::Server &server, edict_t *, long count) {
-    enginefuncs_t &e = sb::GameEngine();
+void MessageLoop(sandbox::Server &server, edict_t *, long count) {
+    enginefuncs_t &e = sandbox::GameEngine();
     const int type = server.UserMsgId("HudText");
     for (long i = 0; i < count; ++i) {
         e.pfnMessageBegin(MSG_BROADCAST, type, nullptr, nullptr);
@@ -41,7 +41,7 @@ void MessageLoop(sb::Server &server, edict_t *, long count) {
 }
 
 // The lookup a Quorbex hook makes, called as the plugin calls it: through the engine's table.
-void LookupLoop(sb::Server &server, edict_t *, long count) {
+void LookupLoop(sandbox::Server &server, edict_t *, long count) {
     auto getFloat = server.engineTable.pfnCVarGetFloat;
     volatile float sink = 0.0f;
     for (long i = 0; i < count; ++i) sink = getFloat("hook_dispatch");
@@ -52,8 +52,8 @@ const Loop kThink = {"game-DLL call (pfnThink)", 1, 1, ThinkLoop};
 const Loop kMessage = {"engine message call (begin, 4 bytes, end)", 6, 1, MessageLoop};
 const Loop kLookup = {"console variable lookup (hook_dispatch)", 1, 0, LookupLoop};
 
-std::unique_ptr<sb::Server> HookServer(Variant variant, edict_t **ppMonster) {
-    sb::Options options;
+std::unique_ptr<sandbox::Server> HookServer(Variant variant, edict_t **ppMonster) {
+    sandbox::Options options;
     auto server = MakeServer(variant, options);
     if (!server->LoadMapText(GridMap(1, {"monster_bench"}), "hooks")) Fail("hooks: map did not load");
     *ppMonster = nullptr;
@@ -144,4 +144,4 @@ void CallgrindHooks() {
 #endif
 }
 
-}  // namespace qb
+}  // namespace bench

@@ -9,7 +9,7 @@
 
 #include "bench.h"
 
-namespace qb {
+namespace bench {
 
 namespace {
 
@@ -18,13 +18,13 @@ constexpr int kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
 
 struct ListCommand {
     const char *label;
-    std::string (*line)(sb::Server &server);
+    std::string (*line)(sandbox::Server &server);
 };
 
-std::string Listent(sb::Server &) { return "listent"; }
-std::string Asearch(sb::Server &) { return "asearch 10000"; }
+std::string Listent(sandbox::Server &) { return "listent"; }
+std::string Asearch(sandbox::Server &) { return "asearch 10000"; }
 // An entity in the middle of the edict array.
-std::string Printent(sb::Server &server) { return "printent " + std::to_string(server.globals.maxEntities / 2); }
+std::string Printent(sandbox::Server &server) { return "printent " + std::to_string(server.globals.maxEntities / 2); }
 
 // The engine's line trace, timed: the plugin's copy of the engine table points here.
 void (*gRealTraceLine)(const float *, const float *, int, edict_t *, TraceResult *);
@@ -36,15 +36,15 @@ void TimedTraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *
     gTraceSeconds += Now() - start;
 }
 
-void TimeTraces(sb::Server &server) {
+void TimeTraces(sandbox::Server &server) {
     gRealTraceLine = server.engineTable.pfnTraceLine;
     server.engineTable.pfnTraceLine = TimedTraceLine;
 }
 
 const ListCommand kCommands[] = {{"listent", Listent}, {"asearch 10000", Asearch}, {"printent", Printent}};
 
-std::unique_ptr<sb::Server> ListingServer(int entities) {
-    sb::Options options;
+std::unique_ptr<sandbox::Server> ListingServer(int entities) {
+    sandbox::Options options;
     options.maxEntities = entities + 64;
     auto server = MakeServer(Variant::Quorbex, options, TimeTraces);
     // The world and the player start count among the map's entities.
@@ -57,7 +57,7 @@ std::unique_ptr<sb::Server> ListingServer(int entities) {
 }
 
 // Seconds of the whole command; *pTraces the part spent in the engine's line traces.
-double TimeCommand(sb::Server &server, const ListCommand &c, size_t *pLines, double *pTraces) {
+double TimeCommand(sandbox::Server &server, const ListCommand &c, size_t *pLines, double *pTraces) {
     const std::string line = c.line(server);
     gTraceSeconds = 0.0;
     const double start = Now();
@@ -114,9 +114,9 @@ void BenchListing() {
     }
 }
 
-}  // namespace qb
+}  // namespace bench
 
-namespace qb {
+namespace bench {
 
 // Under callgrind: each command once on each map, dumped under its own name, for the
 // instructions of the plugin's own work (bench/callgrind.sh), which no cache or trace blurs.
@@ -143,4 +143,4 @@ void CallgrindListing() {
 #endif
 }
 
-}  // namespace qb
+}  // namespace bench

@@ -8,7 +8,7 @@
 
 #include "bench.h"
 
-namespace qb {
+namespace bench {
 
 namespace {
 
@@ -19,9 +19,9 @@ std::string LogPath() { return g_settings.workDir + "/trace.log"; }
 double gLookupsPerLine = 0.0;
 
 double TimeTracing(long lines, std::string *pLine) {
-    sb::Options options;
+    sandbox::Options options;
     auto server = MakeServer(Variant::Quorbex, options);
-    sb::Server &sv = *server;
+    sandbox::Server &sv = *server;
     if (!sv.LoadMapText(GridMap(1, {"monster_bench"}), "logfile")) Fail("logfile: map did not load");
     edict_t *pMonster = nullptr;
     for (int i = sv.options.maxClients + 1; i < sv.globals.maxEntities && !pMonster; ++i)
@@ -104,4 +104,4 @@ void BenchLogfile() {
     Report("logfile", "  quorbex less its two lookups / plain", bestPlain / (bestTrace - bestLookups * lines), "ratio");
 }
 
-}  // namespace qb
+}  // namespace bench

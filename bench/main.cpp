@@ -12,7 +12,7 @@
 
 #include "bench.h"
 
-namespace qb {
+namespace bench {
 
 Settings g_settings;
 
@@ -40,7 +40,7 @@ namespace {
 cvar_t gPadding[kCvarsBefore + kCvarsAfter];
 char szPaddingNames[kCvarsBefore + kCvarsAfter][32];
 
-void RegisterPadding(sb::Server &server, int from, int to) {
+void RegisterPadding(sandbox::Server &server, int from, int to) {
     static const char *const kPrefixes[] = {"sv_", "mp_", "cl_", "gl_", "r_", "host_", "hud_", "net_", "s_", "bot_"};
     for (int i = from; i < to; ++i) {
         std::snprintf(szPaddingNames[i], sizeof(szPaddingNames[i]), "%svar%03d",
@@ -67,16 +67,16 @@ const char *CountedGetString(const char *szVarName) {
 
 long g_lookups = 0;
 
-void CountLookups(sb::Server &server) {
+void CountLookups(sandbox::Server &server) {
     gRealGetFloat = server.engineTable.pfnCVarGetFloat;
     gRealGetString = server.engineTable.pfnCVarGetString;
     server.engineTable.pfnCVarGetFloat = CountedGetFloat;
     server.engineTable.pfnCVarGetString = CountedGetString;
 }
 
-std::unique_ptr<sb::Server> MakeServer(Variant variant, const sb::Options &options,
-                                       void (*beforeLoad)(sb::Server &server)) {
-    auto server = std::make_unique<sb::Server>(options);
+std::unique_ptr<sandbox::Server> MakeServer(Variant variant, const sandbox::Options &options,
+                                            void (*beforeLoad)(sandbox::Server &server)) {
+    auto server = std::make_unique<sandbox::Server>(options);
     RegisterPadding(*server, 0, kCvarsBefore);
     if (beforeLoad) beforeLoad(*server);
     const char *path = variant == Variant::Quorbex ? QUORBEX_PLUGIN_PATH : QUORBEX_NULL_PLUGIN_PATH;
@@ -102,7 +102,7 @@ std::string GridMap(int count, const std::vector<std::string> &classes) {
     return text;
 }
 
-void Drain(sb::Server &server, const char *where) {
+void Drain(sandbox::Server &server, const char *where) {
     server.TakeConsole();
     server.TakeChat();
     server.TakeBeams();
@@ -124,10 +124,10 @@ void Fail(const std::string &why) {
     std::exit(1);
 }
 
-}  // namespace qb
+}  // namespace bench
 
 int main(int argc, char **argv) {
-    using namespace qb;
+    using namespace bench;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             g_settings.smoke = true;

@@ -16,7 +16,7 @@
 
 #include "bench.h"
 
-namespace qb {
+namespace bench {
 
 namespace {
 
@@ -115,4 +115,4 @@ void BenchMemory() {
                objects[i].bss ? "(bss)" : "(data)");
 }
 
-}  // namespace qb
+}  // namespace bench

@@ -9,18 +9,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
-    sb::Server &sv = qf::Sv();
-    qf::LimitPrints(true);
-    qf::BeginInput();
+    sandbox::Server &sv = fuzz::Sv();
+    fuzz::LimitPrints(true);
+    fuzz::BeginInput();
 
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
-    std::string command = qf::kCommands[in.ConsumeIntegralInRange<int>(0, qf::kCommandCount - 1)];
+    std::string command = fuzz::kCommands[in.ConsumeIntegralInRange<int>(0, fuzz::kCommandCount - 1)];
     // The console finds commands whatever their case; word 0 stays as typed.
     if (flags & 0x10)
         for (char &c : command) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     edict_t *pLocal = (flags & 0x01) ? sv.Connect("Dev", "loopback") : nullptr;
     edict_t *pRemote = (flags & 0x02) ? sv.Connect("Remote", "10.0.0.7:27005") : nullptr;
-    if (flags & 0x04) sv.SetCvar("logfile", "fuzz.log");
+    if (flags & 0x04) sv.SetCvar(kLogFile.szName, "fuzz.log");
     if (flags & 0x08) sv.SetCvar("hook_network", "1");  // the plugin's own messages must not be traced
     // A log path inside a folder that does not exist: it never opens, whatever follows.
     if (flags & 0x40) sv.SetCvar("logfile", "nofolder/" + in.ConsumeRandomLengthString(2000));
@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sv.options.gameDirName = "valve";
     if (pRemote) sv.Disconnect(pRemote);
     if (pLocal) sv.Disconnect(pLocal);
-    qf::EndInput();
+    fuzz::EndInput();
     return 0;
 }

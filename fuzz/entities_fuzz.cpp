@@ -18,14 +18,14 @@ edict_t *pLocal = nullptr;
 std::vector<entvars_t> savedVars;  // every slot's variables after setup
 globalvars_t savedGlobals;
 
-sb::Server &Setup() {
-    sb::Server &sv = qf::Sv();
+sandbox::Server &Setup() {
+    sandbox::Server &sv = fuzz::Sv();
     if (pLocal != nullptr) return sv;
     pLocal = sv.Connect("Dev", "loopback");
-    if (pLocal == nullptr) qf::Finding("the local client did not connect");
+    if (pLocal == nullptr) fuzz::Finding("the local client did not connect");
     for (int i = 0; i < kOwnCount; ++i) {
         edict_t *e = sv.Edict(kOwnFirst + i);
-        if (!e->free) qf::Finding("slot %d is already in use", kOwnFirst + i);
+        if (!e->free) fuzz::Finding("slot %d is already in use", kOwnFirst + i);
         e->free = 0;
         e->v.classname = sv.AllocString("info_target");
     }
@@ -36,14 +36,14 @@ sb::Server &Setup() {
 }
 
 string_t PoolOffset(FuzzedDataProvider &in, const std::vector<string_t> &added) {
-    sb::Server &sv = qf::Sv();
+    sandbox::Server &sv = fuzz::Sv();
     if (!added.empty() && in.ConsumeBool()) return added[in.ConsumeIntegralInRange<size_t>(0, added.size() - 1)];
     return static_cast<string_t>(in.ConsumeIntegralInRange<size_t>(0, sv.stringPoolUsed - 1));
 }
 
 edict_t *Reference(FuzzedDataProvider &in) {
-    const int i = in.ConsumeIntegralInRange<int>(-1, qf::Sv().globals.maxEntities - 1);
-    return i < 0 ? nullptr : qf::Sv().Edict(i);
+    const int i = in.ConsumeIntegralInRange<int>(-1, fuzz::Sv().globals.maxEntities - 1);
+    return i < 0 ? nullptr : fuzz::Sv().Edict(i);
 }
 
 void FillVars(FuzzedDataProvider &in, edict_t *e, const std::vector<string_t> &added) {
@@ -60,7 +60,7 @@ void FillVars(FuzzedDataProvider &in, edict_t *e, const std::vector<string_t> &a
 }
 
 void FillGlobals(FuzzedDataProvider &in, const std::vector<string_t> &added) {
-    globalvars_t &g = qf::Sv().globals;
+    globalvars_t &g = fuzz::Sv().globals;
     const globalvars_t kept = g;
     std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof(globalvars_t));
     if (!bytes.empty()) std::memcpy(static_cast<void *>(&g), bytes.data(), bytes.size());
@@ -77,10 +77,10 @@ void FillGlobals(FuzzedDataProvider &in, const std::vector<string_t> &added) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
-    sb::Server &sv = Setup();
-    qf::LimitPrints(true);
-    qf::BeginInput();
-    const qf::PoolMark mark = qf::MarkPool();
+    sandbox::Server &sv = Setup();
+    fuzz::LimitPrints(true);
+    fuzz::BeginInput();
+    const fuzz::PoolMark mark = fuzz::MarkPool();
 
     std::vector<string_t> added;
     const int texts = in.ConsumeIntegralInRange<int>(0, 4);
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (in.ConsumeBool()) FillGlobals(in, added);
 
     std::vector<std::string> words{
-        qf::kCommands[in.ConsumeIntegralInRange<int>(0, qf::kCommandCount - 2)]};  // extract has its own target
+        fuzz::kCommands[in.ConsumeIntegralInRange<int>(0, fuzz::kCommandCount - 2)]};  // extract has its own target
     if (words[0] == "printent" && in.ConsumeBool())
         words.push_back(std::to_string(in.ConsumeIntegralInRange<int>(-2, sv.globals.maxEntities)));
     while (words.size() < 5 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(160));
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Back to the records of the setup.
     for (int i = 0; i < sv.globals.maxEntities; ++i) sv.Edict(i)->v = savedVars[static_cast<size_t>(i)];
     sv.globals = savedGlobals;
-    qf::RestorePool(mark);
-    qf::EndInput();
+    fuzz::RestorePool(mark);
+    fuzz::EndInput();
     return 0;
 }

@@ -11,11 +11,11 @@
 
 #include "sandbox/fs/pak.h"
 
-namespace qf {
+namespace fuzz {
 
 namespace {
 
-sb::Server *pServer = nullptr;
+sandbox::Server *pServer = nullptr;
 std::string sRoot;     // the process's own folder
 std::string sGameDir;  // <work folder>/valve
 int iOpenFiles = 0;
@@ -42,12 +42,12 @@ void Build() {
     std::atexit(RemoveRoot);
     std::ofstream(sGameDir + "/readme.txt") << "loose file\n";
     std::string error;
-    if (!sb::WritePak(sGameDir + "/pak0.pak", {{"maps/packed.txt", "packed"}, {"sound/a.wav", "RIFF"}}, &error))
+    if (!sandbox::WritePak(sGameDir + "/pak0.pak", {{"maps/packed.txt", "packed"}, {"sound/a.wav", "RIFF"}}, &error))
         Finding("cannot write the archive: %s", error.c_str());
 
-    sb::Options options;
+    sandbox::Options options;
     options.gameDirPath = sGameDir;
-    pServer = new sb::Server(options);
+    pServer = new sandbox::Server(options);
     pServer->onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
     // Every text the plugin prints went through a 1024-character buffer, and carries its line
     // end unless the buffer's bound cut it off.
@@ -80,7 +80,7 @@ void Finding(const char *fmt, ...) {
     std::abort();
 }
 
-sb::Server &Sv() {
+sandbox::Server &Sv() {
     if (pServer == nullptr) Build();
     return *pServer;
 }
@@ -98,7 +98,7 @@ int OpenFileCount() {
 void LimitPrints(bool bOn) { bLimitPrints = bOn; }
 
 void BeginInput() {
-    sb::Server &sv = Sv();
+    sandbox::Server &sv = Sv();
     bInInput = true;
     for (const ConsoleVariable *variable : kConsoleVariables) sv.SetCvar(variable->szName, variable->szDefault);
 }
@@ -106,7 +106,7 @@ void BeginInput() {
 void EndInput() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    sb::Server &sv = Sv();
+    sandbox::Server &sv = Sv();
     bInInput = false;
     for (const ConsoleVariable *variable : kConsoleVariables) sv.SetCvar(variable->szName, variable->szDefault);
     if (!sv.lentBuffers.empty()) Finding("%zu file buffers lent and not given back", sv.lentBuffers.size());
@@ -140,7 +140,7 @@ void EndInput() {
 PoolMark MarkPool() { return PoolMark{Sv().stringPoolUsed}; }
 
 void RestorePool(const PoolMark &mark) {
-    sb::Server &sv = Sv();
+    sandbox::Server &sv = Sv();
     if (sv.stringPoolUsed <= mark.used) return;
     std::memset(sv.stringPool.get() + mark.used, 0, sv.stringPoolUsed - mark.used);
     sv.stringPoolUsed = mark.used;
@@ -148,4 +148,4 @@ void RestorePool(const PoolMark &mark) {
         it = (static_cast<size_t>(it->second) >= mark.used) ? sv.stringIndex.erase(it) : std::next(it);
 }
 
-}  // namespace qf
+}  // namespace fuzz

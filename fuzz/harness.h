@@ -14,12 +14,12 @@
 #include "src/entry/commands.h"
 #include "src/state/variables.h"
 
-namespace qf {
+namespace fuzz {
 
 // The server: plugin loaded, the room map spawned, the process in a folder of its own (deep
 // enough that no relative path of 127 characters leaves it) holding the game directory
 // "valve" with one loose file and one archive.
-sb::Server &Sv();
+sandbox::Server &Sv();
 
 // While on, a text reaching the console is a finding when it is longer than 1023 characters,
 // or shorter and without its line end.
@@ -61,4 +61,4 @@ struct PoolMark {
 PoolMark MarkPool();
 void RestorePool(const PoolMark &mark);
 
-}  // namespace qf
+}  // namespace fuzz

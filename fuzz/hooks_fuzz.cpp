@@ -12,7 +12,7 @@
 
 namespace {
 
-sb::Server &Sv() { return qf::Sv(); }
+sandbox::Server &Sv() { return fuzz::Sv(); }
 
 // Any slot, free or not: the target of a message is the game's to choose.
 edict_t *AnySlot(FuzzedDataProvider &in) {
@@ -66,30 +66,30 @@ void Alert(FuzzedDataProvider &in) {
     const std::string text = in.ConsumeRandomLengthString(3000);
     const char *s = text.c_str();
     switch (in.ConsumeIntegralInRange<int>(0, 8)) {
-    case 0: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s"), s); break;
+    case 0: fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s"), s); break;
     case 1: {
         std::string fmt = Literal(text);
-        qf::CallHook("pfnAlertMessage", hook, type, &fmt[0]);
+        fuzz::CallHook("pfnAlertMessage", hook, type, &fmt[0]);
         break;
     }
-    case 2: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s%s\n"), s, s); break;
+    case 2: fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%s%s\n"), s, s); break;
     case 3:
-        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%d: %s\n"), in.ConsumeIntegral<int>(), s);
+        fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%d: %s\n"), in.ConsumeIntegral<int>(), s);
         break;
     case 4:
-        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%.*s"),
-                     in.ConsumeIntegralInRange<int>(0, static_cast<int>(text.size())), s);
+        fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%.*s"),
+                       in.ConsumeIntegralInRange<int>(0, static_cast<int>(text.size())), s);
         break;
     case 5:
-        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%f %g %e"), in.ConsumeFloatingPoint<double>(),
-                     in.ConsumeFloatingPoint<double>(), in.ConsumeFloatingPoint<double>());
+        fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%f %g %e"), in.ConsumeFloatingPoint<double>(),
+                       in.ConsumeFloatingPoint<double>(), in.ConsumeFloatingPoint<double>());
         break;
     case 6:
-        qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%c%c%c"), in.ConsumeIntegral<int>(),
-                     in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+        fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%c%c%c"), in.ConsumeIntegral<int>(),
+                       in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
         break;
-    case 7: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%1100s|"), s); break;
-    default: qf::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%-2000d|"), in.ConsumeIntegral<int>());
+    case 7: fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%1100s|"), s); break;
+    default: fuzz::CallHook("pfnAlertMessage", hook, type, const_cast<char *>("%-2000d|"), in.ConsumeIntegral<int>());
     }
 }
 
@@ -98,21 +98,21 @@ void KeyValue(FuzzedDataProvider &in) {
     std::string value = in.ConsumeRandomLengthString(1500);
     std::string classname = in.ConsumeRandomLengthString(300);
     KeyValueData kvd{&classname[0], &key[0], &value[0], 0};
-    qf::CallHook("pfnKeyValue", Sv().plugin.dllHooks.pfnKeyValue, InUse(in), &kvd);
+    fuzz::CallHook("pfnKeyValue", Sv().plugin.dllHooks.pfnKeyValue, InUse(in), &kvd);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
-    sb::Server &sv = Sv();
-    qf::LimitPrints(true);
-    qf::BeginInput();
-    const qf::PoolMark mark = qf::MarkPool();
+    sandbox::Server &sv = Sv();
+    fuzz::LimitPrints(true);
+    fuzz::BeginInput();
+    const fuzz::PoolMark mark = fuzz::MarkPool();
     const enginefuncs_t &e = sv.plugin.engineHooks;
     const DLL_FUNCTIONS &g = sv.plugin.dllHooks;
     // A message left open by the last input is ended, as the engine would.
-    qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
+    fuzz::CallHook("pfnMessageEnd", e.pfnMessageEnd);
     std::vector<edict_t *> connected;
 
     // Two promises checked as the stream goes: with every tracing variable at its default no
@@ -134,22 +134,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const int dest = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(0, 10) : in.ConsumeIntegral<int>();
             const int type = MessageType(in);
             const float *pOrigin = in.ConsumeBool() ? origin : nullptr;
-            qf::CallHook("pfnMessageBegin", e.pfnMessageBegin, dest, type, pOrigin, AnySlot(in));
+            fuzz::CallHook("pfnMessageBegin", e.pfnMessageBegin, dest, type, pOrigin, AnySlot(in));
             break;
         }
-        case 1: qf::CallHook("pfnMessageEnd", e.pfnMessageEnd); break;
-        case 2: qf::CallHook("pfnWriteByte", e.pfnWriteByte, in.ConsumeIntegral<int>()); break;
-        case 3: qf::CallHook("pfnWriteChar", e.pfnWriteChar, in.ConsumeIntegral<int>()); break;
-        case 4: qf::CallHook("pfnWriteShort", e.pfnWriteShort, in.ConsumeIntegral<int>()); break;
-        case 5: qf::CallHook("pfnWriteLong", e.pfnWriteLong, in.ConsumeIntegral<int>()); break;
-        case 6: qf::CallHook("pfnWriteAngle", e.pfnWriteAngle, in.ConsumeFloatingPoint<float>()); break;
-        case 7: qf::CallHook("pfnWriteCoord", e.pfnWriteCoord, in.ConsumeFloatingPoint<float>()); break;
+        case 1: fuzz::CallHook("pfnMessageEnd", e.pfnMessageEnd); break;
+        case 2: fuzz::CallHook("pfnWriteByte", e.pfnWriteByte, in.ConsumeIntegral<int>()); break;
+        case 3: fuzz::CallHook("pfnWriteChar", e.pfnWriteChar, in.ConsumeIntegral<int>()); break;
+        case 4: fuzz::CallHook("pfnWriteShort", e.pfnWriteShort, in.ConsumeIntegral<int>()); break;
+        case 5: fuzz::CallHook("pfnWriteLong", e.pfnWriteLong, in.ConsumeIntegral<int>()); break;
+        case 6: fuzz::CallHook("pfnWriteAngle", e.pfnWriteAngle, in.ConsumeFloatingPoint<float>()); break;
+        case 7: fuzz::CallHook("pfnWriteCoord", e.pfnWriteCoord, in.ConsumeFloatingPoint<float>()); break;
         case 8: {
             std::string text = in.ConsumeRandomLengthString(2000);
-            qf::CallHook("pfnWriteString", e.pfnWriteString, text.c_str());
+            fuzz::CallHook("pfnWriteString", e.pfnWriteString, text.c_str());
             break;
         }
-        case 9: qf::CallHook("pfnWriteEntity", e.pfnWriteEntity, in.ConsumeIntegral<int>()); break;
+        case 9: fuzz::CallHook("pfnWriteEntity", e.pfnWriteEntity, in.ConsumeIntegral<int>()); break;
         case 10: Alert(in); break;
         case 11: KeyValue(in); break;
         case 12: sv.SetCvar("hook_network", LevelText(in)); break;
@@ -177,38 +177,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 18: {
             edict_t *p = InUse(in);
             // The world spawns only while a map loads; any other entity may spawn at any time.
-            if (p != sv.Edict(0)) qf::CallHook("pfnSpawn", g.pfnSpawn, p);
+            if (p != sv.Edict(0)) fuzz::CallHook("pfnSpawn", g.pfnSpawn, p);
             break;
         }
-        case 19: qf::CallHook("pfnThink", g.pfnThink, InUse(in)); break;
-        case 20: qf::CallHook("pfnUse", g.pfnUse, InUse(in), InUse(in)); break;
-        case 21: qf::CallHook("pfnTouch", g.pfnTouch, InUse(in), InUse(in)); break;
-        case 22: qf::CallHook("pfnBlocked", g.pfnBlocked, InUse(in), InUse(in)); break;
-        case 23: qf::CallHook("pfnSave", g.pfnSave, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr)); break;
+        case 19: fuzz::CallHook("pfnThink", g.pfnThink, InUse(in)); break;
+        case 20: fuzz::CallHook("pfnUse", g.pfnUse, InUse(in), InUse(in)); break;
+        case 21: fuzz::CallHook("pfnTouch", g.pfnTouch, InUse(in), InUse(in)); break;
+        case 22: fuzz::CallHook("pfnBlocked", g.pfnBlocked, InUse(in), InUse(in)); break;
+        case 23: fuzz::CallHook("pfnSave", g.pfnSave, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr)); break;
         case 24:
-            qf::CallHook("pfnRestore", g.pfnRestore, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr),
-                         in.ConsumeIntegral<int>());
+            fuzz::CallHook("pfnRestore", g.pfnRestore, InUse(in), static_cast<SAVERESTOREDATA *>(nullptr),
+                           in.ConsumeIntegral<int>());
             break;
-        case 25: qf::CallHook("pfnSetAbsBox", g.pfnSetAbsBox, InUse(in)); break;
+        case 25: fuzz::CallHook("pfnSetAbsBox", g.pfnSetAbsBox, InUse(in)); break;
         case 26: {
             static const char *const kSwitches[] = {"iaintnocheater", "iaintnobirdie"};
             sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
-            qf::CallHook("pfnStartFrame", g.pfnStartFrame);
+            fuzz::CallHook("pfnStartFrame", g.pfnStartFrame);
             break;
         }
         case 27: {
             // The version handshake again, with any text as the host's version.
-            auto query = reinterpret_cast<META_QUERY_FN>(sb::LibrarySymbol(sv.plugin.handle, "Meta_Query"));
+            auto query = reinterpret_cast<META_QUERY_FN>(sandbox::LibrarySymbol(sv.plugin.handle, "Meta_Query"));
             std::string version = in.ConsumeRandomLengthString(300);
             plugin_info_t *info = nullptr;
             query(&version[0], &info, &sv.metaUtil);
-            if (info != sv.plugin.info) qf::Finding("Meta_Query handed over another information record");
+            if (info != sv.plugin.info) fuzz::Finding("Meta_Query handed over another information record");
             break;
         }
         default: {
             // The game's own chat line, through the host and the engine.
             std::string text = in.ConsumeRandomLengthString(150);
-            qf::CallHook("pfnMessageEnd", e.pfnMessageEnd);
+            fuzz::CallHook("pfnMessageEnd", e.pfnMessageEnd);
             sv.GameSay(in.ConsumeIntegralInRange<int>(0, 8), text);
             break;
         }
@@ -217,15 +217,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (op == 16 && printed == "Server is full.\n") printed.clear();  // the engine's, not the plugin's
         const bool bPrinted = !printed.empty();
         if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.chat.size() != iChat)))
-            qf::Finding("step %d (operation %d) printed with every tracing variable at its default: %.300s", step, op,
-                        printed.c_str());
+            fuzz::Finding("step %d (operation %d) printed with every tracing variable at its default: %.300s", step, op,
+                          printed.c_str());
         if (bIdle && op >= 2 && op <= 9 && bPrinted)
-            qf::Finding("a write after the message's end was listed: %.300s", printed.c_str());
+            fuzz::Finding("a write after the message's end was listed: %.300s", printed.c_str());
         if (op == 0) bIdle = false;
         if (op == 1 || bWholeMessages) bIdle = true;
     }
     for (edict_t *c : connected) sv.Disconnect(c);
-    qf::RestorePool(mark);
-    qf::EndInput();
+    fuzz::RestorePool(mark);
+    fuzz::EndInput();
     return 0;
 }

@@ -7,19 +7,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    sb::MapData parsed;
+    sandbox::MapData parsed;
     std::string error;
-    const bool bParsed = sb::ParseMap(text, &parsed, &error);
-    if (!bParsed && error.empty()) qf::Finding("a map was refused without a reason");
+    const bool bParsed = sandbox::ParseMap(text, &parsed, &error);
+    if (!bParsed && error.empty()) fuzz::Finding("a map was refused without a reason");
     if (!bParsed || parsed.entities.size() > 64) return 0;
 
-    sb::Server &sv = qf::Sv();
-    qf::LimitPrints(false);  // the sandbox's own refusal lines quote the map text
-    qf::BeginInput();
-    const qf::PoolMark mark = qf::MarkPool();
+    sandbox::Server &sv = fuzz::Sv();
+    fuzz::LimitPrints(false);  // the sandbox's own refusal lines quote the map text
+    fuzz::BeginInput();
+    const fuzz::PoolMark mark = fuzz::MarkPool();
     sv.SetCvar("hook_dispatch", "4");
     sv.LoadMapText(text, "fuzz");
-    qf::RestorePool(mark);
-    qf::EndInput();
+    fuzz::RestorePool(mark);
+    fuzz::EndInput();
     return 0;
 }

@@ -7,25 +7,25 @@
 #include "sandbox/fs/pak.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    sb::Server &sv = qf::Sv();
-    qf::BeginInput();
+    sandbox::Server &sv = fuzz::Sv();
+    fuzz::BeginInput();
     const std::string path = sv.options.gameDirPath + "/pak1.pak";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data), static_cast<long>(size));
-    std::vector<sb::PakEntry> entries;
+    std::vector<sandbox::PakEntry> entries;
     std::string error;
-    if (sb::ReadPakDirectory(path, &entries, &error)) {
-        for (const sb::PakEntry &entry : entries) {
+    if (sandbox::ReadPakDirectory(path, &entries, &error)) {
+        for (const sandbox::PakEntry &entry : entries) {
             if (entry.offset > size || entry.length > size - entry.offset)
-                qf::Finding("entry %s lies outside the archive", entry.name.c_str());
+                fuzz::Finding("entry %s lies outside the archive", entry.name.c_str());
             int length = -1;
             std::string name = entry.name;
             byte *buffer = sv.engineTable.pfnLoadFileForMe(&name[0], &length);
             if (buffer != nullptr) sv.engineTable.pfnFreeFile(buffer);
         }
     } else if (error.empty()) {
-        qf::Finding("an archive was refused without a reason");
+        fuzz::Finding("an archive was refused without a reason");
     }
     std::remove(path.c_str());
-    qf::EndInput();
+    fuzz::EndInput();
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "../src/host/host.h"
 #include "world/map.h"
 
-namespace sb {
+namespace sandbox {
 
 struct Options {
     std::string interfaceVersion = "5:13";  // what the host passes to Meta_Query
@@ -241,4 +241,4 @@ void RegisterEngineCvars(Server &server);
 std::vector<std::string> SplitCommands(const std::string &line);
 std::vector<std::string> SplitWords(const std::string &command);
 
-}  // namespace sb
+}  // namespace sandbox

@@ -10,7 +10,7 @@
 #include "engine/internal.h"
 #include "game/game.h"
 
-namespace sb {
+namespace sandbox {
 
 Server *g_server = nullptr;
 
@@ -305,4 +305,4 @@ std::vector<Message> Server::TakeMessages() { return TakeAll(messages); }
 std::vector<std::string> Server::TakeFaults() { return TakeAll(faults); }
 std::vector<std::string> Server::TakeHostLog() { return TakeAll(hostLog); }
 
-}  // namespace sb
+}  // namespace sandbox

@@ -225,7 +225,7 @@ void operator delete[](void *block, size_t, std::align_val_t) noexcept { __libc_
 
 #endif  // QT_COUNT_ALLOCATIONS
 
-namespace qt {
+namespace tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,7 +263,7 @@ bool FindLibraryRange(const std::string &path, uintptr_t *lo, uintptr_t *hi) {
 // Counts the plugin's allocations while it lives.
 class Counting {
 public:
-    explicit Counting(sb::Server &server) {
+    explicit Counting(sandbox::Server &server) {
         ok = FindLibraryRange(server.plugin.copyPath, &gCounter.lo, &gCounter.hi);
         gCounter.count = 0;
         gCounter.firstFunction = nullptr;
@@ -307,15 +307,15 @@ const Setting kSettings[] = {
 struct Phase {
     const char *name;
     const char *tracingLine;  // extra console line for the tracing settings, or null
-    std::function<void(sb::Server &, const std::string &mapPath)> run;
+    std::function<void(sandbox::Server &, const std::string &mapPath)> run;
 };
 
-edict_t *Find(sb::Server &sv, const char *classname) {
+edict_t *Find(sandbox::Server &sv, const char *classname) {
     return sv.engineTable.pfnFindEntityByString(nullptr, "classname", classname);
 }
 
-sb::MessageField Field(sb::MessageField::Kind kind, int i, float f = 0.0f, const char *s = "") {
-    sb::MessageField field;
+sandbox::MessageField Field(sandbox::MessageField::Kind kind, int i, float f = 0.0f, const char *s = "") {
+    sandbox::MessageField field;
     field.kind = kind;
     field.i = i;
     field.f = f;
@@ -324,9 +324,9 @@ sb::MessageField Field(sb::MessageField::Kind kind, int i, float f = 0.0f, const
 }
 
 // A message of every field kind, with an origin and a target client when there is one.
-void SendEveryField(sb::Server &sv) {
-    using K = sb::MessageField::Kind;
-    sb::Message m;
+void SendEveryField(sandbox::Server &sv) {
+    using K = sandbox::MessageField::Kind;
+    sandbox::Message m;
     m.dest = MSG_ALL;
     m.type = sv.UserMsgId("HudText");
     m.hasOrigin = true;
@@ -350,10 +350,10 @@ void SendEveryField(sb::Server &sv) {
 
 std::vector<Phase> Phases() {
     std::vector<Phase> out = {
-        {"MapLoad", nullptr, [](sb::Server &sv, const std::string &map) { ASSERT_TRUE(sv.LoadMap(map)); }},
-        {"Frames", nullptr, [](sb::Server &sv, const std::string &) { sv.RunFrames(5); }},
+        {"MapLoad", nullptr, [](sandbox::Server &sv, const std::string &map) { ASSERT_TRUE(sv.LoadMap(map)); }},
+        {"Frames", nullptr, [](sandbox::Server &sv, const std::string &) { sv.RunFrames(5); }},
         {"UseTouchBlocked", nullptr,
-         [](sb::Server &sv, const std::string &) {
+         [](sandbox::Server &sv, const std::string &) {
              edict_t *door = Find(sv, "func_door"), *zombie = Find(sv, "monster_zombie");
              ASSERT_TRUE(door && zombie);
              sv.engineToGame.pfnUse(door, zombie);
@@ -361,12 +361,12 @@ std::vector<Phase> Phases() {
              sv.engineToGame.pfnBlocked(door, zombie);
          }},
         {"SaveAndRestore", nullptr,
-         [](sb::Server &sv, const std::string &) {
+         [](sandbox::Server &sv, const std::string &) {
              ASSERT_TRUE(sv.SaveGame());
              ASSERT_TRUE(sv.LoadGame());
          }},
         {"ConnectAndDisconnect", nullptr,
-         [](sb::Server &sv, const std::string &) {
+         [](sandbox::Server &sv, const std::string &) {
              edict_t *remote = sv.Connect("Other", "10.0.0.2:27005");
              edict_t *local = sv.Connect("Second", "127.0.0.1");
              ASSERT_TRUE(remote && local);
@@ -374,17 +374,17 @@ std::vector<Phase> Phases() {
              sv.Disconnect(local);
          }},
         {"MessageSummaries", "hook_network 1",
-         [](sb::Server &sv, const std::string &) {
+         [](sandbox::Server &sv, const std::string &) {
              sv.GameSay(0, "hello from the game\n");
              SendEveryField(sv);
          }},
         {"MessageListings", "hook_network 2; hook_messages \"SayText HudText\"",
-         [](sb::Server &sv, const std::string &) {
+         [](sandbox::Server &sv, const std::string &) {
              sv.GameSay(0, "hello from the game\n");
              SendEveryField(sv);
          }},
         {"Alerts", nullptr,
-         [](sb::Server &sv, const std::string &) {
+         [](sandbox::Server &sv, const std::string &) {
              sv.GameAlert(at_warning, "a warning\n");
              sv.GameAlert(at_console, std::string(3000, 'x'));
              sv.GameAlert(static_cast<ALERT_TYPE>(7), "unknown");
@@ -414,7 +414,7 @@ std::vector<Phase> Phases() {
     };
     for (const auto &row : kCommandLines) {
         const std::string line = row[1];
-        out.push_back({row[0], nullptr, [line](sb::Server &sv, const std::string &) { sv.Exec(line); }});
+        out.push_back({row[0], nullptr, [line](sandbox::Server &sv, const std::string &) { sv.Exec(line); }});
     }
     return out;
 }
@@ -431,7 +431,8 @@ protected:
         ServerFolderTest::SetUp();
         fs::create_directories(root / "valve" / "maps");
         std::string error;
-        ASSERT_TRUE(sb::WritePak((root / "valve" / "pak0.pak").string(), {{"maps/cached.bin", kCachedBytes}}, &error))
+        ASSERT_TRUE(
+            sandbox::WritePak((root / "valve" / "pak0.pak").string(), {{"maps/cached.bin", kCachedBytes}}, &error))
             << error;
         options.gameDirName = "valve";
         options.gameDirPath = (root / "valve").string();
@@ -495,7 +496,7 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
 #if !defined(QT_COUNT_ALLOCATIONS)
     GTEST_SKIP() << "allocations are counted on glibc without sanitizers only";
 #else
-    sb::Server server;
+    sandbox::Server server;
     ASSERT_TRUE(server.LoadPlugin(QUORBEX_ALLOCATING_PLUGIN_PATH)) << server.TakeConsole();
     ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map"))) << server.TakeConsole();
     edict_t *zombie = Find(server, "monster_zombie");
@@ -513,4 +514,4 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -9,7 +9,7 @@
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-namespace qt {
+namespace tests {
 namespace {
 
 #if defined(QUORBEX_SANDBOX_PROGRAM)
@@ -103,4 +103,4 @@ TEST(ConsoleProgram, SnapshotDrawsTheLevelTheEntitiesAndTheBeamsSent) {
 #endif
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -8,7 +8,7 @@
 
 using ::testing::SizeIs;
 
-namespace qt {
+namespace tests {
 namespace {
 
 const char kOpenMap[] = "{\n\"classname\" \"worldspawn\"\n}\n";
@@ -233,4 +233,4 @@ TEST_F(DecoderTest, EntityReferencesNameTheClassOrNull) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -12,7 +12,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-namespace qt {
+namespace tests {
 namespace {
 
 // A world with no brushes: open space everywhere, so sight lines run free once traces are real.
@@ -339,7 +339,9 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
 
     // Beams and console lines in the order they happened.
     std::vector<std::string> events;
-    sv().onBeam = [&](const sb::Beam &b) { events.push_back(b.green == 255 ? "green" : b.red == 255 ? "red" : "?"); };
+    sv().onBeam = [&](const sandbox::Beam &b) {
+        events.push_back(b.green == 255 ? "green" : b.red == 255 ? "red" : "?");
+    };
     sv().onConsole = [&](const std::string &text) {
         if (text == "End of dump.\n") events.push_back("end");
     };
@@ -353,7 +355,7 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
     EXPECT_THAT(events, ElementsAreArray(expected));
     EXPECT_THAT(FieldLines(console), SizeIs(123));
 
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_THAT(beams, SizeIs(c.greenBeams + c.redBeams));
     const Vector centre = target->v.absmin + target->v.size * 0.5f;
     for (size_t i = 0; i < beams.size(); ++i) {
@@ -481,8 +483,8 @@ TEST_F(DumpTest, DumpglobalsPrintsEveryGlobalAndIgnoresArguments) {
 
 struct GlobalsCase {
     const char *name;
-    std::function<void(sb::Server &)> set;
-    std::function<std::string(sb::Server &)> line;  // the one line that the setting decides
+    std::function<void(sandbox::Server &)> set;
+    std::function<std::string(sandbox::Server &)> line;  // the one line that the setting decides
 };
 void PrintTo(const GlobalsCase &c, std::ostream *os) { *os << c.name; }
 
@@ -507,40 +509,40 @@ std::string Hex(const void *p) {
 INSTANTIATE_TEST_SUITE_P(
     Values, GlobalsLineTest,
     ::testing::Values(
-        GlobalsCase{"TraceEntNull", [](sb::Server &s) { s.globals.trace_ent = nullptr; },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_ent = 0x0 (NULLENT)"); }},
+        GlobalsCase{"TraceEntNull", [](sandbox::Server &s) { s.globals.trace_ent = nullptr; },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_ent = 0x0 (NULLENT)"); }},
         // The world has offset 0: the reference form, with its non-zero value.
-        GlobalsCase{"TraceEntWorld", [](sb::Server &s) { s.globals.trace_ent = s.Edict(0); },
-                    [](sb::Server &s) { return "gpGlobals->trace_ent = " + Hex(s.Edict(0)) + " (NULLENT)"; }},
-        GlobalsCase{"TraceEntPlayer", [](sb::Server &s) { s.globals.trace_ent = s.Edict(1); },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_ent = Entity #1 (\"player\")"); }},
-        GlobalsCase{"HitGroupNothing", [](sb::Server &s) { s.globals.trace_hitgroup = 0; },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_hitgroup = 0 (nothing - 0)"); }},
-        GlobalsCase{"HitGroupNegative", [](sb::Server &s) { s.globals.trace_hitgroup = -1; },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_hitgroup = -1 (body part #-1)"); }},
-        GlobalsCase{"TraceFlagsNone", [](sb::Server &s) { s.globals.trace_flags = 0; },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_flags = 0 (none)"); }},
-        GlobalsCase{"TraceFlagsTwo", [](sb::Server &s) { s.globals.trace_flags = 2; },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_flags = 2 (none)"); }},
-        GlobalsCase{"TraceFlagsThree", [](sb::Server &s) { s.globals.trace_flags = 3; },
-                    [](sb::Server &) { return std::string("gpGlobals->trace_flags = 3 (FTRACE_SIMPLEBOX)"); }},
+        GlobalsCase{"TraceEntWorld", [](sandbox::Server &s) { s.globals.trace_ent = s.Edict(0); },
+                    [](sandbox::Server &s) { return "gpGlobals->trace_ent = " + Hex(s.Edict(0)) + " (NULLENT)"; }},
+        GlobalsCase{"TraceEntPlayer", [](sandbox::Server &s) { s.globals.trace_ent = s.Edict(1); },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_ent = Entity #1 (\"player\")"); }},
+        GlobalsCase{"HitGroupNothing", [](sandbox::Server &s) { s.globals.trace_hitgroup = 0; },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_hitgroup = 0 (nothing - 0)"); }},
+        GlobalsCase{"HitGroupNegative", [](sandbox::Server &s) { s.globals.trace_hitgroup = -1; },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_hitgroup = -1 (body part #-1)"); }},
+        GlobalsCase{"TraceFlagsNone", [](sandbox::Server &s) { s.globals.trace_flags = 0; },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_flags = 0 (none)"); }},
+        GlobalsCase{"TraceFlagsTwo", [](sandbox::Server &s) { s.globals.trace_flags = 2; },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_flags = 2 (none)"); }},
+        GlobalsCase{"TraceFlagsThree", [](sandbox::Server &s) { s.globals.trace_flags = 3; },
+                    [](sandbox::Server &) { return std::string("gpGlobals->trace_flags = 3 (FTRACE_SIMPLEBOX)"); }},
         // No validity test on the destination: 0 names the world by its class.
-        GlobalsCase{"MsgEntityWorld", [](sb::Server &s) { s.globals.msg_entity = 0; },
-                    [](sb::Server &) {
+        GlobalsCase{"MsgEntityWorld", [](sandbox::Server &s) { s.globals.msg_entity = 0; },
+                    [](sandbox::Server &) {
                         return std::string(
                             "gpGlobals->msg_entity = 0 (destination of message is entity #0 - \"worldspawn\")");
                     }},
         // An index without an entity: the value twice and an empty name.
-        GlobalsCase{"MsgEntityFreeSlot", [](sb::Server &s) { s.globals.msg_entity = 300; },
-                    [](sb::Server &) {
+        GlobalsCase{"MsgEntityFreeSlot", [](sandbox::Server &s) { s.globals.msg_entity = 300; },
+                    [](sandbox::Server &) {
                         return std::string(
                             "gpGlobals->msg_entity = 300 (destination of message is entity #300 - \"\")");
                     }},
-        GlobalsCase{"MsgEntityOutOfRange", [](sb::Server &s) { s.globals.msg_entity = -7; },
-                    [](sb::Server &) {
+        GlobalsCase{"MsgEntityOutOfRange", [](sandbox::Server &s) { s.globals.msg_entity = -7; },
+                    [](sandbox::Server &) {
                         return std::string("gpGlobals->msg_entity = -7 (destination of message is entity #-7 - \"\")");
                     }}),
     [](const ::testing::TestParamInfo<GlobalsCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -15,7 +15,7 @@
 
 #include "support/fixture.h"
 
-namespace qt {
+namespace tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,11 +176,11 @@ EdgeCase SummaryCase(const char *edge, size_t nameLength) {
                 player->v.netname = t.sv().AllocString(std::string(nameLength, 'n'));
                 t.Run("hook_network 1");
                 t.sv().TakeConsole();
-                sb::Message m;
+                sandbox::Message m;
                 m.dest = MSG_ONE;
                 m.type = t.sv().UserMsgId("Health");
                 m.target = t.sv().IndexOf(player);
-                m.fields.push_back({sb::MessageField::Byte, 1, 0.0f, ""});
+                m.fields.push_back({sandbox::MessageField::Byte, 1, 0.0f, ""});
                 t.sv().GameSend(m);
                 const std::string full = "Entity #" + std::to_string(m.target) + " (" + std::string(nameLength, 'n') +
                                          ") SENDS MESSAGE type " + std::to_string(m.type) +
@@ -194,7 +194,7 @@ EdgeCase WidestOriginCase() {
     return {"message-summary texts", "the widest origin", [](EdgeTest &t) {
                 t.Run("hook_network 1");
                 t.sv().TakeConsole();
-                sb::Message m;
+                sandbox::Message m;
                 m.dest = MSG_PVS;
                 m.type = t.sv().UserMsgId("TextMsg");
                 m.hasOrigin = true;
@@ -218,10 +218,10 @@ EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
                 e->v.classname = t.sv().AllocString(classname);
                 t.Run("hook_network 2; hook_messages TextMsg");
                 t.sv().TakeConsole();
-                sb::Message m;
+                sandbox::Message m;
                 m.dest = MSG_ALL;
                 m.type = t.sv().UserMsgId("TextMsg");
-                m.fields.push_back({sb::MessageField::Entity, t.sv().IndexOf(e), 0.0f, ""});
+                m.fields.push_back({sandbox::MessageField::Entity, t.sv().IndexOf(e), 0.0f, ""});
                 t.sv().GameSend(m);
                 const std::string console = t.sv().TakeConsole();
                 const size_t at = console.find(head);
@@ -321,4 +321,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -20,7 +20,7 @@
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-namespace qt {
+namespace tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,11 +39,11 @@ class ExtractTest : public ServerFolderTest {
 protected:
     // Makes root/folder with a maps folder and a pak0.pak of the files, tells the engine to
     // report the game directory as `reported`, and starts the server.
-    void StartGame(const std::vector<sb::PakFile> &files, const std::string &reported = "mygame",
+    void StartGame(const std::vector<sandbox::PakFile> &files, const std::string &reported = "mygame",
                    const std::string &folder = "mygame") {
         fs::create_directories(root / folder / "maps");
         std::string error;
-        ASSERT_TRUE(sb::WritePak((root / folder / "pak0.pak").string(), files, &error)) << error;
+        ASSERT_TRUE(sandbox::WritePak((root / folder / "pak0.pak").string(), files, &error)) << error;
         options.gameDirName = reported;
         options.gameDirPath = (root / folder).string();
         Start(false);  // extract needs no map
@@ -301,4 +301,4 @@ TEST_F(ExtractTest, SampleGameFilesComeOutByteForByte) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -25,7 +25,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-namespace qt {
+namespace tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,16 +197,16 @@ TEST_F(FaultsTest, WithoutSayTextTracedMessagesGoToTheConsoleAndPassUnchanged) {
     edict_t *local = ConnectLocal();
     sv().TakeMessages();
     Run("hook_network 1");
-    sb::Message health;
+    sandbox::Message health;
     health.dest = MSG_ONE;
     health.type = sv().UserMsgId("Health");
     health.target = sv().IndexOf(local);
-    health.fields.push_back({sb::MessageField::Byte, 77, 0.0f, ""});
+    health.fields.push_back({sandbox::MessageField::Byte, 77, 0.0f, ""});
     sv().GameSend(health);
     const std::string index = std::to_string(sv().IndexOf(local));
     EXPECT_EQ(sv().TakeConsole(), "Entity #" + index + " (Dev) SENDS MESSAGE type " + std::to_string(health.type) +
                                       " (\"Health\") in 1 (\"MSG_ONE\") from NULL\n");
-    std::vector<sb::Message> sent = sv().TakeMessages();
+    std::vector<sandbox::Message> sent = sv().TakeMessages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, health.type);
     ASSERT_EQ(sent[0].fields.size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(FaultsTest, WithoutSayTextTracedMessagesGoToTheConsoleAndPassUnchanged) {
 TEST_F(FaultsTest, AMessageTypeFarOutsideTheRegisteredOnesIsNamedNull) {
     Run("hook_network 1");
     for (int type : {INT_MIN, -1, 1000, INT_MAX}) {
-        sb::Message m;
+        sandbox::Message m;
         m.dest = MSG_BROADCAST;
         m.type = type;
         sv().GameSend(m);
@@ -245,7 +245,7 @@ class NoVersionTest : public SandboxTest, public ::testing::WithParamInterface<N
 TEST_P(NoVersionTest, ReadsWhatNumbersThereAreAndRefusesTheRest) {
     const NoVersionCase &c = GetParam();
     options.interfaceVersion = c.version;
-    server = std::make_unique<sb::Server>(options);
+    server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
     const std::vector<std::string> lines = Lines(sv().TakeConsole());
     ASSERT_GE(lines.size(), 2u);
@@ -361,4 +361,4 @@ TEST_F(ExtractFaultsTest, EveryCommandAndTraceLeavesNoFileOpenAndNoBufferLent) {
 #endif
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

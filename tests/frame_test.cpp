@@ -9,7 +9,7 @@
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-namespace qt {
+namespace tests {
 namespace {
 
 class FrameTest : public SandboxTest {};
@@ -46,7 +46,7 @@ class HandshakeTest : public FrameTest, public ::testing::WithParamInterface<Han
 TEST_P(HandshakeTest, AnswersEachHostVersion) {
     const HandshakeCase &c = GetParam();
     options.interfaceVersion = c.hostVersion;
-    server = std::make_unique<sb::Server>(options);
+    server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
     std::vector<std::string> console = PluginLines(sv().TakeConsole());
     std::vector<std::string> log = sv().TakeHostLog();
@@ -102,7 +102,7 @@ TEST_F(FrameTest, RefusedQueryStillStoresTheRecord) {
     // A host that refuses the plugin still got its record: the sandbox's host reports a query
     // that hands over none as a fault, so a refused load without faults shows it was handed over.
     options.interfaceVersion = "6:0";
-    server = std::make_unique<sb::Server>(options);
+    server = std::make_unique<sandbox::Server>(options);
     EXPECT_FALSE(sv().LoadPlugin(PluginPath()));
     EXPECT_TRUE(sv().faults.empty());
 }
@@ -118,7 +118,7 @@ class AttachTest : public FrameTest, public ::testing::WithParamInterface<Attach
 TEST_P(AttachTest, AttachesOnlyUpToChangelevel) {
     options.interfaceVersion = "5:10";
     options.loadTime = GetParam().now;
-    server = std::make_unique<sb::Server>(options);
+    server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), GetParam().attached);
     std::vector<std::string> console = PluginLines(sv().TakeConsole());
     std::vector<std::string> log = sv().TakeHostLog();
@@ -184,7 +184,7 @@ std::vector<size_t> SetSlots(const void *table, size_t slots) {
 
 TEST_F(FrameTest, HookTablesHoldExactlyTheObservedSlots) {
     Start(false);
-    const sb::PluginSlot &p = sv().plugin;
+    const sandbox::PluginSlot &p = sv().plugin;
     // Spawn, Think, Use, Touch, Blocked, KeyValue, Save, Restore, SetAbsBox, ClientConnect,
     // ClientDisconnect, StartFrame.
     EXPECT_THAT(SetSlots(&p.dllHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 25));
@@ -240,4 +240,4 @@ TEST_F(FrameTest, EveryHookReportsIgnoredAndLeavesTheCallAlone) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -10,7 +10,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-namespace qt {
+namespace tests {
 namespace {
 
 const char kHeader[] = "index CLASSNAME [\"netname\"] (model): absmin (x, y, z); size (x, y, z); distance d";
@@ -68,7 +68,7 @@ TEST_F(ListingTest, WithTheLocalClientDistancesAreMeasuredAndOnlyWhatItSeesIsBox
                             kLandmark, S(kDoor, "229"), "End of list - 11 entities found."));
     // Boxed: the scientist and the door. Not boxed: the player itself and the battery (behind),
     // the zombie (behind the wall), the health kit (straight above), the zero-size entities.
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 24u);
     EXPECT_EQ(beams[0].start, Vector(111, -17, -1));
     EXPECT_EQ(beams[12].start, Vector(199, 63, -1));
@@ -127,7 +127,7 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
     sv().engineTable.pfnSetOrigin(remote, at.Base());
     sv().TakeMessages();
     Run("listent player");
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 13u);
     const Vector m(143, -81, -1), M(175, -49, 71);  // absmin and absmin + size of the remote player
     const Vector edges[12][2] = {
@@ -140,7 +140,7 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
     };
     const int sprite = sv().engineTable.pfnModelIndex("sprites/lgtning.spr");
     for (int i = 0; i < 12; ++i) {
-        const sb::Beam &b = beams[i];
+        const sandbox::Beam &b = beams[i];
         EXPECT_EQ(b.client, 1) << "beam " << i;
         EXPECT_EQ(b.start, edges[i][0]) << "beam " << i;
         EXPECT_EQ(b.end, edges[i][1]) << "beam " << i;
@@ -150,16 +150,16 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
             << "beam " << i;
     }
     // The eye beam runs from the box centre (not the origin) to the centre plus view_ofs.
-    const sb::Beam &eye = beams[12];
+    const sandbox::Beam &eye = beams[12];
     EXPECT_EQ(eye.start, Vector(159, -65, 35));
     EXPECT_EQ(eye.end, Vector(159, -65, 63));
     EXPECT_THAT((std::vector<int>{eye.sprite, eye.startFrame, eye.frameRate, eye.life, eye.width, eye.noise, eye.red,
                                   eye.green, eye.blue, eye.brightness, eye.speed}),
                 ElementsAre(sprite, 1, 10, 2000, 10, 0, 255, 0, 0, 255, 0));
     // Every beam is a message of its own, to the local player alone.
-    std::vector<sb::Message> messages = sv().TakeMessages();
+    std::vector<sandbox::Message> messages = sv().TakeMessages();
     ASSERT_EQ(messages.size(), 13u);
-    for (const sb::Message &msg : messages) {
+    for (const sandbox::Message &msg : messages) {
         EXPECT_EQ(msg.dest, MSG_ONE_UNRELIABLE);
         EXPECT_EQ(msg.type, SVC_TEMPENTITY);
         EXPECT_EQ(msg.target, 1);
@@ -178,7 +178,7 @@ TEST_F(ListingTest, OnlyTheExactClassnamePlayerGetsAnEyeBeamAndThePlayerLine) {
                     "12 Player (): min (59, -21, 35); siz (0, 0, 0); dst 63",
                     "13 players (): min (59, -21, 35); siz (0, 0, 0); dst 63", "End of list - 7 entities found."));
     // Seven boxes; an eye beam only for the local player, the second message.
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 7u * 12u + 1u);
     EXPECT_EQ(beams[12].red, 255);
     for (size_t i = 13; i < beams.size(); ++i) EXPECT_EQ(beams[i].green, 255) << "beam " << i;
@@ -216,7 +216,7 @@ TEST_F(ListingTest, SearchListsAndBoxesWhatIsAheadAndInSight) {
         ElementsAre("Searching for VISIBLE entities in player's neighbourhood (radius 500.0)...", kHeader,
                     S(kScientist, "127"), S(kTarget, "106"), S(kDoor, "229"), "End of list - 3 entities found."));
     // Three boxes, the zero-size one as twelve beams of no length.
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 36u);
     for (int i = 12; i < 24; ++i) {
         EXPECT_EQ(beams[i].start, Vector(99, 39, 36));
@@ -284,4 +284,4 @@ TEST_F(ListingTest, SearchesRefuseWithoutALocalClient) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -10,7 +10,7 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-namespace qt {
+namespace tests {
 namespace {
 
 class OutputTest : public SandboxTest {
@@ -41,7 +41,7 @@ TEST_F(OutputTest, HudTextGoesToTheLocalChatAreaOnlyAndIsStillLogged) {
     Run("hook_alert 1");
     sv().GameAlert(at_console, "hello\n");
     EXPECT_EQ(sv().TakeConsole(), "");
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].sender, sv().IndexOf(local));
@@ -120,8 +120,8 @@ TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
     text += std::string(300, 'k');
     sv().GameAlert(at_notice, text);
     std::string whole = "ALERT MESSAGE (at_notice): " + text + "\n";
-    std::vector<sb::Message> sent = sv().TakeMessages();
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::Message> sent = sv().TakeMessages();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_GE(chat.size(), 3u);
     std::string joined;
     for (size_t i = 0; i < chat.size(); ++i) {
@@ -157,7 +157,7 @@ TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMes
     game.pfnWriteString("game text\n");
     game.pfnMessageEnd();
     EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_warning): inside\n");
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].text, "game text\n");
     // After the game's message has ended, the chat area is used again.
@@ -209,7 +209,7 @@ TEST_F(OutputTest, ALaterLocalConnectionReplacesTheEarlierOne) {
     sv().TakeChat();
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "x");
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(second));
     // The first one leaving does not clear the second.
@@ -228,7 +228,7 @@ TEST_F(OutputTest, NamingRulesInTraceLines) {
     // A client whose netname is empty is named by its classname in these lines.
     local->v.netname = 0;
     sv().engineToGame.pfnThink(local);
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 2u);
     int iLocal = sv().IndexOf(local), iDoor = sv().IndexOf(door);
     EXPECT_EQ(chat[0].text, "Entity " + std::to_string(iLocal) + " (\"Bob\") USES Entity " + std::to_string(iDoor) +
@@ -248,4 +248,4 @@ TEST_F(OutputTest, TheBeamSpriteIsPrecachedAtTheWorldsSpawnOfEachMap) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -13,7 +13,7 @@
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-namespace qt {
+namespace tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,10 +24,11 @@ protected:
 
     void SetUp() override { game = fs::path(TempDir()) / "mygame"; }
 
-    void Pak(int number, const std::vector<sb::PakFile> &files) {
+    void Pak(int number, const std::vector<sandbox::PakFile> &files) {
         fs::create_directories(game);
         std::string error;
-        ASSERT_TRUE(sb::WritePak((game / ("pak" + std::to_string(number) + ".pak")).string(), files, &error)) << error;
+        ASSERT_TRUE(sandbox::WritePak((game / ("pak" + std::to_string(number) + ".pak")).string(), files, &error))
+            << error;
     }
     void Loose(const std::string &name, const std::string &data) {
         fs::create_directories((game / name).parent_path());
@@ -35,7 +36,7 @@ protected:
     }
     void Boot() {
         options.gameDirPath = game.string();
-        server = std::make_unique<sb::Server>(options);
+        server = std::make_unique<sandbox::Server>(options);
     }
     enginefuncs_t &engine() { return sv().engineTable; }
 
@@ -142,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PakFormat, NamesMustFitAnEntry) {
     std::string archive, error;
-    EXPECT_TRUE(sb::BuildPak({{std::string(55, 'n'), "x"}}, &archive, &error)) << error;
-    EXPECT_FALSE(sb::BuildPak({{std::string(56, 'n'), "x"}}, &archive, &error));
-    EXPECT_FALSE(sb::BuildPak({{"", "x"}}, &archive, &error));
+    EXPECT_TRUE(sandbox::BuildPak({{std::string(55, 'n'), "x"}}, &archive, &error)) << error;
+    EXPECT_FALSE(sandbox::BuildPak({{std::string(56, 'n'), "x"}}, &archive, &error));
+    EXPECT_FALSE(sandbox::BuildPak({{"", "x"}}, &archive, &error));
 }
 
 // ---- Lent buffers ----
@@ -207,22 +208,23 @@ TEST_F(PakTest, OverlongGameDirFillsTheBufferAndIsAFault) {
 TEST(SampleGame, ArchiveMatchesItsSources) {
     const fs::path sample = fs::path(QUORBEX_SOURCE_DIR) / "sandbox/gamedir";
     const fs::path sources = sample / "sources/pak0";
-    std::vector<sb::PakFile> files;
+    std::vector<sandbox::PakFile> files;
     for (const auto &entry : fs::recursive_directory_iterator(sources))
         if (entry.is_regular_file())
             files.push_back({fs::relative(entry.path(), sources).generic_string(), ReadFile(entry.path().string())});
-    std::sort(files.begin(), files.end(), [](const sb::PakFile &a, const sb::PakFile &b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const sandbox::PakFile &a, const sandbox::PakFile &b) { return a.name < b.name; });
     std::string archive, error;
-    ASSERT_TRUE(sb::BuildPak(files, &archive, &error)) << error;
+    ASSERT_TRUE(sandbox::BuildPak(files, &archive, &error)) << error;
     EXPECT_TRUE(archive == ReadFile((sample / "valve/pak0.pak").string()))
         << "rebuild with tools/makepak.py sandbox/gamedir/valve/pak0.pak sandbox/gamedir/sources/pak0";
 
-    std::vector<sb::PakEntry> entries;
-    ASSERT_TRUE(sb::ReadPakDirectory((sample / "valve/pak0.pak").string(), &entries, &error)) << error;
+    std::vector<sandbox::PakEntry> entries;
+    ASSERT_TRUE(sandbox::ReadPakDirectory((sample / "valve/pak0.pak").string(), &entries, &error)) << error;
     std::vector<std::string> names;
-    for (const sb::PakEntry &e : entries) names.push_back(e.name);
+    for (const sandbox::PakEntry &e : entries) names.push_back(e.name);
     EXPECT_THAT(names, ElementsAre("maps/test.bsp", "scripts/quorbex.txt", "sound/quorbex/beep.wav"));
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

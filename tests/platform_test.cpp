@@ -6,7 +6,7 @@
 
 #include "support/fixture.h"
 
-namespace qt {
+namespace tests {
 namespace {
 
 class PlatformTest : public SandboxTest {
@@ -43,7 +43,7 @@ TEST_F(PlatformTest, TheLogFileHasThePlatformsLineEnds) {
 TEST(PlatformLoader, AFileThatIsNoLibraryIsRefusedWithTheSystemsReason) {
     std::string path = TempDir() + "/not_a_library.txt";
     std::ofstream(path, std::ios::binary) << "just text\n";
-    sb::Server server{sb::Options()};
+    sandbox::Server server{sandbox::Options()};
     EXPECT_FALSE(server.LoadPlugin(path));
     EXPECT_FALSE(server.PluginLoaded());
     std::string console = server.TakeConsole();
@@ -55,4 +55,4 @@ TEST(PlatformLoader, AFileThatIsNoLibraryIsRefusedWithTheSystemsReason) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-namespace qt {
+namespace tests {
 namespace {
 
 // With two client slots: the start is entity 3, the scientist 4, the glass wall 5.
@@ -243,9 +243,9 @@ TEST_F(ProbesTest, TheLastHullKeywordDecidesTheHull) {
 TEST_F(ProbesTest, TheTraceBeamRunsFromTheEyesToWhereTheTraceStopped) {
     Place(Vector(0, 0, 36), Vector(0, 0, 0));
     Run("traceline ignore_glass");
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 1u);
-    const sb::Beam &b = beams[0];
+    const sandbox::Beam &b = beams[0];
     EXPECT_EQ(b.client, 1);
     EXPECT_EQ(b.start, Vector(0, 0, 64));
     EXPECT_NEAR(b.end.x, 184 - 0.03125, 1e-3);
@@ -355,7 +355,7 @@ TEST_F(ProbesTest, LocateDrawsAWhiteBeamFromTheOriginToTheAbsolutePosition) {
     EXPECT_EQ(Run("locate 100"), "Locating (100.0, 0.0, 0.0) position relatively to player for 10 seconds\n");
     EXPECT_EQ(Run("locate 0.06 -1e2 7 99"),
               "Locating (0.1, -100.0, 7.0) position relatively to player for 10 seconds\n");
-    std::vector<sb::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 3u);
     EXPECT_EQ(beams[0].start, Vector(10, 20, 36));  // the origin, not the eyes
     EXPECT_EQ(beams[0].end, Vector(0, 0, 0));
@@ -409,7 +409,7 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
     const Vector before = remote->v.origin;
     for (const char *line :
          {"traceline", "tracehull 100 large_hull", "tracetexture", "pointcontents", "locate 1 2 3", "teleport 1 2 3"}) {
-        std::string command = sb::SplitWords(line)[0];
+        std::string command = sandbox::SplitWords(line)[0];
         EXPECT_EQ(Run(line), command + ": only works from a local client console\n") << line;
     }
     EXPECT_EQ(remote->v.origin, before);
@@ -417,4 +417,4 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -10,7 +10,7 @@
 #include "src/state/variables.h"
 #include "support/fixture.h"
 
-namespace qt {
+namespace tests {
 namespace {
 
 // The rows of the README table that follows the heading, each as its cells without the
@@ -63,4 +63,4 @@ TEST(ReadmeTest, ReadmeVariableTableIsTheRegistry) {
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -6,19 +6,19 @@
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-namespace qt {
+namespace tests {
 namespace {
 
 class MisbehavingPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<sb::Server>();
+        server = std::make_unique<sandbox::Server>();
         ASSERT_TRUE(server->LoadPlugin(QUORBEX_MISBEHAVING_PLUGIN_PATH));
         ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
         server->Connect("Dev", "loopback");
         server->TakeFaults();
     }
-    std::unique_ptr<sb::Server> server;
+    std::unique_ptr<sandbox::Server> server;
 };
 
 struct FaultCase {
@@ -89,8 +89,9 @@ TEST_F(SandboxEngineTest, TheSphereWalkEndsWithTheWorldNotNull) {
 }
 
 TEST_F(SandboxEngineTest, ConsoleSplitsWordsAndCommandsAsAConsoleDoes) {
-    EXPECT_THAT(sb::SplitWords("  listent  \"func door\"  x"), ::testing::ElementsAre("listent", "func door", "x"));
-    EXPECT_THAT(sb::SplitCommands("a 1; b \"2;3\" // c"), ::testing::ElementsAre("a 1", " b \"2;3\" "));
+    EXPECT_THAT(sandbox::SplitWords("  listent  \"func door\"  x"),
+                ::testing::ElementsAre("listent", "func door", "x"));
+    EXPECT_THAT(sandbox::SplitCommands("a 1; b \"2;3\" // c"), ::testing::ElementsAre("a 1", " b \"2;3\" "));
     EXPECT_EQ(Run("no_such_command 1"), "Unknown command: no_such_command\n");
 }
 
@@ -104,4 +105,4 @@ TEST_F(SandboxEngineTest, UnloadingLeavesTheEnginesRecordsOfThePluginBehindAsFau
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -14,32 +14,32 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-namespace qt {
+namespace tests {
 namespace {
 
-using Kind = sb::MessageField::Kind;
+using Kind = sandbox::MessageField::Kind;
 
-sb::MessageField Int(Kind kind, int value) {
-    sb::MessageField f;
+sandbox::MessageField Int(Kind kind, int value) {
+    sandbox::MessageField f;
     f.kind = kind;
     f.i = value;
     return f;
 }
-sb::MessageField Float(Kind kind, float value) {
-    sb::MessageField f;
+sandbox::MessageField Float(Kind kind, float value) {
+    sandbox::MessageField f;
     f.kind = kind;
     f.f = value;
     return f;
 }
-sb::MessageField Text(const std::string &value) {
-    sb::MessageField f;
-    f.kind = sb::MessageField::String;
+sandbox::MessageField Text(const std::string &value) {
+    sandbox::MessageField f;
+    f.kind = sandbox::MessageField::String;
     f.s = value;
     return f;
 }
 
-sb::Message MakeMessage(int dest, int type, std::vector<sb::MessageField> fields, int target = -1) {
-    sb::Message m;
+sandbox::Message MakeMessage(int dest, int type, std::vector<sandbox::MessageField> fields, int target = -1) {
+    sandbox::Message m;
     m.dest = dest;
     m.type = type;
     m.target = target;
@@ -47,18 +47,18 @@ sb::Message MakeMessage(int dest, int type, std::vector<sb::MessageField> fields
     return m;
 }
 
-sb::Message WithOrigin(sb::Message m, const Vector &origin) {
+sandbox::Message WithOrigin(sandbox::Message m, const Vector &origin) {
     m.hasOrigin = true;
     m.origin = origin;
     return m;
 }
 
 // Everything the engine received of a message, floats exactly.
-std::string Describe(const sb::Message &m) {
+std::string Describe(const sandbox::Message &m) {
     std::ostringstream out;
     out << std::hexfloat << "dest " << m.dest << " type " << m.type << " origin " << m.hasOrigin << ' ' << m.origin.x
         << ' ' << m.origin.y << ' ' << m.origin.z << " target " << m.target << " size " << m.size;
-    for (const sb::MessageField &f : m.fields)
+    for (const sandbox::MessageField &f : m.fields)
         out << " | " << f.kind << ' ' << f.i << ' ' << f.f << " \"" << f.s << '"';
     return out.str();
 }
@@ -85,7 +85,7 @@ protected:
     int Type(const char *name) { return sv().UserMsgId(name); }
     std::vector<std::string> ChatTexts() {
         std::vector<std::string> out;
-        for (const sb::ChatLine &line : sv().TakeChat()) out.push_back(line.text);
+        for (const sandbox::ChatLine &line : sv().TakeChat()) out.push_back(line.text);
         return out;
     }
     DLL_FUNCTIONS &Game() { return sv().engineToGame; }
@@ -209,7 +209,7 @@ TEST_F(TracingTest, ConnectionLinesFollowHookNetworkAloneWithTheIndexTwice) {
 TEST_F(TracingTest, TheLocalPlayersOwnConnectionLineReachesItsChatArea) {
     Run("hook_network 0.5");
     edict_t *local = ConnectLocal("Dev");
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].text, "Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n");
@@ -394,7 +394,7 @@ TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
     Run("hook_network 2; hook_messages SayText");
     sv().GameSay(0, "hi\n");
     // The summary goes out before the game's own message begins.
-    std::vector<sb::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 2u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].text, Summary("NULLENT [= Game]", Type("SayText"), "SayText", MSG_ALL, "MSG_ALL", "NULL"));
@@ -408,7 +408,7 @@ TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
 TEST_F(TracingTest, ATracedMessageReachesTheClientUnchanged) {
     edict_t *local = ConnectLocal("Dev");
     sv().Connect("Bob", "10.0.0.2:27005");
-    const sb::Message sent =
+    const sandbox::Message sent =
         WithOrigin(MakeMessage(MSG_ONE, Type("TextMsg"),
                                {Int(Kind::Byte, 300), Int(Kind::Char, 0), Int(Kind::Short, -40000),
                                 Int(Kind::Long, 123456789), Float(Kind::Angle, 271.3f), Float(Kind::Coord, -8191.9f),
@@ -420,7 +420,7 @@ TEST_F(TracingTest, ATracedMessageReachesTheClientUnchanged) {
         Run(settings);
         sv().TakeMessages();
         sv().GameSend(sent);
-        for (const sb::Message &m : sv().TakeMessages())
+        for (const sandbox::Message &m : sv().TakeMessages())
             if (m.type == sent.type) received.push_back(Describe(m));
     }
     ASSERT_EQ(received.size(), 3u);
@@ -656,7 +656,7 @@ TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
                 ElementsAre("Entity 1 (\"Dev\") TOUCHES Entity " + std::to_string(iItem) + " (\"item_healthkit\")\n"));
     EXPECT_EQ(local->v.health, 75.0f);
     // The game tells the player's HUD its new health (after the plugin's chat line).
-    std::vector<sb::Message> sent = sv().TakeMessages();
+    std::vector<sandbox::Message> sent = sv().TakeMessages();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].type, Type("SayText"));
     sent.erase(sent.begin());
@@ -686,11 +686,11 @@ TEST_F(TracingTest, WithEveryTracingVariableAtZeroNothingIsPrintedOrLogged) {
     EXPECT_EQ(sv().TakeConsole(), "");
     // The game's own line, and nothing of the plugin's.
     std::vector<std::string> chat;
-    for (const sb::ChatLine &line : sv().TakeChat())
+    for (const sandbox::ChatLine &line : sv().TakeChat())
         if (line.client == sv().IndexOf(local)) chat.push_back(line.text);
     EXPECT_THAT(chat, ElementsAre("game chat\n"));
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -12,7 +12,7 @@
 
 using ::testing::HasSubstr;
 
-namespace qt {
+namespace tests {
 namespace {
 
 // room.map: a room -256..256 x -256..256 x 0..256 with 16-unit walls; with eight client slots
@@ -136,21 +136,21 @@ TEST_F(WorldTest, AnOriginBrushGivesTheEntityItsOriginAndItsBrushesStayRelative)
 
 TEST_F(WorldTest, MalformedBrushesAreReportedAndInsideOutOnesDropped) {
     std::string why;
-    sb::MapData map;
+    sandbox::MapData map;
     EXPECT_FALSE(
-        sb::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 1 1 ) ( 2 2 2 ) X 0 0 0 1 1\n"
-                     "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) X 0 0 0 1 1\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) X 0 0 0 1 1\n"
-                     "( 0 0 0 ) ( 1 0 0 ) ( 0 0 1 ) X 0 0 0 1 1\n}\n}\n",
-                     &map, &why));
+        sandbox::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 1 1 ) ( 2 2 2 ) X 0 0 0 1 1\n"
+                          "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) X 0 0 0 1 1\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) X 0 0 0 1 1\n"
+                          "( 0 0 0 ) ( 1 0 0 ) ( 0 0 1 ) X 0 0 0 1 1\n}\n}\n",
+                          &map, &why));
     EXPECT_THAT(why, HasSubstr("a face whose three points make no plane"));
     // The faces of the old placeholder floor, wound the wrong way round: it encloses nothing.
     ASSERT_TRUE(
-        sb::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n"
-                     "( -256 -256 -16 ) ( -256 256 -16 ) ( 256 256 -16 ) FLOOR 0 0 0 1 1\n"
-                     "( -256 -256 0 ) ( 256 256 0 ) ( -256 256 0 ) FLOOR 0 0 0 1 1\n"
-                     "( -272 -256 0 ) ( -272 256 0 ) ( -272 256 256 ) FLOOR 0 0 0 1 1\n"
-                     "( 272 -256 0 ) ( 272 256 256 ) ( 272 256 0 ) FLOOR 0 0 0 1 1\n}\n}\n",
-                     &map, &why));
+        sandbox::ParseMap("{\n\"classname\" \"worldspawn\"\n{\n"
+                          "( -256 -256 -16 ) ( -256 256 -16 ) ( 256 256 -16 ) FLOOR 0 0 0 1 1\n"
+                          "( -256 -256 0 ) ( 256 256 0 ) ( -256 256 0 ) FLOOR 0 0 0 1 1\n"
+                          "( -272 -256 0 ) ( -272 256 0 ) ( -272 256 256 ) FLOOR 0 0 0 1 1\n"
+                          "( 272 -256 0 ) ( 272 256 256 ) ( 272 256 0 ) FLOOR 0 0 0 1 1\n}\n}\n",
+                          &map, &why));
     EXPECT_TRUE(map.entities[0].brushes.empty());
     ASSERT_EQ(map.warnings.size(), 1u);
     EXPECT_EQ(map.warnings[0], "brush 1 of entity 0 (worldspawn) encloses no space; dropped");
@@ -268,15 +268,15 @@ TEST_F(WorldTest, MovingABrushEntityMovesItsBrushes) {
 }
 
 TEST_F(WorldTest, TheGamesMaterialListComparesTwelveCharactersIgnoringCase) {
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("Grate1")), 'G');
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("COMPUTER1")), 'P');
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("metalplate_lxyz")), 'M');  // listed as METALPLATE_LONG
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("GRATE")), 'C');            // not listed: concrete
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("!waterblue")), 'C');       // the game strips no prefix
-    EXPECT_EQ(sb::MaterialType(const_cast<char *>("")), 'C');
+    EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("Grate1")), 'G');
+    EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("COMPUTER1")), 'P');
+    EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("metalplate_lxyz")), 'M');  // listed as METALPLATE_LONG
+    EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("GRATE")), 'C');            // not listed: concrete
+    EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("!waterblue")), 'C');       // the game strips no prefix
+    EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("")), 'C');
     // The game DLL's entry answers from the same list.
     EXPECT_EQ(sv().gameDll.pfnPM_FindTextureType(const_cast<char *>("grate1")), 'G');
 }
 
 }  // namespace
-}  // namespace qt
+}  // namespace tests

@@ -71,7 +71,7 @@ void CmdDisconnect(Console &c, const Words &w) {
 }
 
 void CmdStatus(Console &c, const Words &) {
-    sb::Server &sv = c.sv;
+    sandbox::Server &sv = c.sv;
     int used = 0;
     for (int i = 0; i < sv.globals.maxEntities; ++i)
         if (!sv.edicts[i].free) ++used;
@@ -260,8 +260,8 @@ void CmdHelp(Console &, const Words &) {
 }  // namespace
 
 void RunLine(Console &c, const std::string &line) {
-    for (const std::string &command : sb::SplitCommands(line)) {
-        Words words = sb::SplitWords(command);
+    for (const std::string &command : sandbox::SplitCommands(line)) {
+        Words words = sandbox::SplitWords(command);
         if (words.empty()) continue;
         if (c.sv.ExecWords(words)) continue;
         bool known = false;

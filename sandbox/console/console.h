@@ -9,7 +9,7 @@
 namespace sbc {
 
 struct Console {
-    sb::Server &sv;
+    sandbox::Server &sv;
     bool quit = false;
     int execDepth = 0;
 };
@@ -19,6 +19,6 @@ void RunLine(Console &console, const std::string &line);
 // Runs every line of a config file; gives false when it cannot be read.
 bool ExecFile(Console &console, const std::string &path);
 // Writes the top view of the level with the entities and the local player's beams.
-bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error);
+bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *error);
 
 }  // namespace sbc

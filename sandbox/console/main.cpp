@@ -16,7 +16,7 @@
 namespace {
 
 struct Settings {
-    sb::Options options;
+    sandbox::Options options;
     std::string plugin = QUORBEX_DEFAULT_PLUGIN;
     std::string map = std::string(QUORBEX_SAMPLE_DIR) + "/sample.map";
     std::string startup = std::string(QUORBEX_SAMPLE_DIR) + "/startup.cfg";
@@ -87,7 +87,7 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
     return true;
 }
 
-void PrintBeam(const sb::Beam &b) {
+void PrintBeam(const sandbox::Beam &b) {
     std::printf("[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n", b.start.x, b.start.y,
                 b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
 }
@@ -109,9 +109,9 @@ int main(int argc, char **argv) {
     std::error_code ec;
     fs::current_path(fs::path(s.options.gameDirPath).parent_path(), ec);
     if (ec) std::fprintf(stderr, "quorbex-sandbox: cannot enter the folder of %s\n", s.options.gameDirPath.c_str());
-    sb::Server sv(s.options);
+    sandbox::Server sv(s.options);
     sv.onConsole = [](const std::string &text) { std::fputs(text.c_str(), stdout); };
-    sv.onChat = [](const sb::ChatLine &line) {
+    sv.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         std::printf("[chat to %d] %s\n", line.client, text.c_str());

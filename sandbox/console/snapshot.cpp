@@ -66,7 +66,7 @@ std::string Escape(const std::string &text) {
 
 }  // namespace
 
-bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) {
+bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *error) {
     struct Shape {
         std::vector<Vector> outline;
         const char *colour;
@@ -83,10 +83,10 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
     // The brushes of each brush model where its entity stands now (the world's at the origin).
     for (int i = 0; i < sv.globals.maxEntities; ++i) {
         const edict_t *e = &sv.edicts[i];
-        const sb::BrushModel *model = e->free ? nullptr : sb::BrushModelOf(e);
+        const sandbox::BrushModel *model = e->free ? nullptr : sandbox::BrushModelOf(e);
         if (model == nullptr || model->entity >= sv.map.entities.size()) continue;
-        for (const sb::Brush &brush : sv.map.entities[model->entity].brushes) {
-            std::vector<Vector> corners = sb::BrushCorners(brush);
+        for (const sandbox::Brush &brush : sv.map.entities[model->entity].brushes) {
+            std::vector<Vector> corners = sandbox::BrushCorners(brush);
             if (corners.size() < 3) continue;
             float top = -1e9f, bottom = 1e9f;
             for (Vector &c : corners) {
@@ -150,7 +150,7 @@ bool WriteSnapshot(sb::Server &sv, const std::string &path, std::string *error) 
         svg << "<text x=\"" << X(at.x) + 4 << "\" y=\"" << Y(at.y) - 4 << "\" font-size=\"10\" fill=\"#f8f\">"
             << Escape(classname) << "</text>\n";
     }
-    for (const sb::Beam &b : sv.beamLog) {
+    for (const sandbox::Beam &b : sv.beamLog) {
         if (!local || b.client != sv.IndexOf(local)) continue;
         char colour[16];
         std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", b.red & 0xff, b.green & 0xff, b.blue & 0xff);

@@ -7,7 +7,7 @@
 
 #include "internal.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -249,4 +249,4 @@ void Server::Exec(const std::string &line) {
     }
 }
 
-}  // namespace sb
+}  // namespace sandbox

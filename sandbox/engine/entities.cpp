@@ -4,7 +4,7 @@
 
 #include "internal.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -292,4 +292,4 @@ edict_t *AllocEdict() {
     return nullptr;
 }
 
-}  // namespace sb
+}  // namespace sandbox

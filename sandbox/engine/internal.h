@@ -3,7 +3,7 @@
 
 #include "../sandbox.h"
 
-namespace sb {
+namespace sandbox {
 
 inline Server &S() { return *g_server; }
 
@@ -19,4 +19,4 @@ void LinkEntity(edict_t *pEntity);
 void ClearEdict(edict_t *pEntity);
 edict_t *AllocEdict();
 
-}  // namespace sb
+}  // namespace sandbox

@@ -5,7 +5,7 @@
 
 #include "internal.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -183,4 +183,4 @@ int Server::UserMsgId(const std::string &name) const {
     return 0;
 }
 
-}  // namespace sb
+}  // namespace sandbox

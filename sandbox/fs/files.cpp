@@ -15,7 +15,7 @@
 #include "../engine/internal.h"
 #include "pak.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -179,4 +179,4 @@ void Server::CheckLentBuffers() {
     lentBuffers.clear();
 }
 
-}  // namespace sb
+}  // namespace sandbox

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -99,4 +99,4 @@ bool ReadPakDirectory(const std::string &path, std::vector<PakEntry> *entries, s
     return true;
 }
 
-}  // namespace sb
+}  // namespace sandbox

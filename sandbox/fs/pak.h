@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sb {
+namespace sandbox {
 
 constexpr int kPakNameSize = 56;
 constexpr int kPakEntrySize = 64;
@@ -34,4 +34,4 @@ bool WritePak(const std::string &path, const std::vector<PakFile> &files, std::s
 // archive: wrong magic, a directory or an entry outside the file, a name without its end.
 bool ReadPakDirectory(const std::string &path, std::vector<PakEntry> *entries, std::string *error);
 
-}  // namespace sb
+}  // namespace sandbox

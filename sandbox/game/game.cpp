@@ -8,7 +8,7 @@
 #include "../engine/internal.h"
 #include "materials.h"
 
-namespace sb {
+namespace sandbox {
 
 enginefuncs_t &GameEngine() { return S().gameEngineTable; }
 
@@ -312,4 +312,4 @@ void FillGameTable(DLL_FUNCTIONS *t) {
     t->pfnPM_FindTextureType = PM_FindTextureType;
 }
 
-}  // namespace sb
+}  // namespace sandbox

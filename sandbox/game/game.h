@@ -16,7 +16,7 @@ struct SAVERESTOREDATA {
     size_t readPos = 0;
 };
 
-namespace sb {
+namespace sandbox {
 
 // The engine table the game uses: the host's routed table.
 enginefuncs_t &GameEngine();
@@ -30,4 +30,4 @@ constexpr float kPlayerHalfWidth = 16.0f;
 constexpr float kPlayerHalfHeight = 36.0f;
 constexpr float kPlayerEyeHeight = 28.0f;
 
-}  // namespace sb
+}  // namespace sandbox

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -83,4 +83,4 @@ char MaterialType(const char *name) {
     return kDefaultType;
 }
 
-}  // namespace sb
+}  // namespace sandbox

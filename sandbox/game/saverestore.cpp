@@ -4,7 +4,7 @@
 #include "../engine/internal.h"
 #include "game.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool Server::LoadGame() {
     return true;
 }
 
-}  // namespace sb
+}  // namespace sandbox

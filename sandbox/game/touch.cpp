@@ -4,7 +4,7 @@
 #include "../engine/internal.h"
 #include "game.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -30,4 +30,4 @@ void TouchTriggers(Server &sv) {
     }
 }
 
-}  // namespace sb
+}  // namespace sandbox

@@ -11,7 +11,7 @@
 #include "loader.h"
 #include "slotnames.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -417,4 +417,4 @@ bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return true;
 }
 
-}  // namespace sb
+}  // namespace sandbox

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-namespace sb {
+namespace sandbox {
 
 #if defined(_WIN32)
 // The error is given as the system words it, after its number.
@@ -43,4 +43,4 @@ void CloseLibrary(void *handle) { dlclose(handle); }
 long ProcessId() { return static_cast<long>(getpid()); }
 #endif
 
-}  // namespace sb
+}  // namespace sandbox

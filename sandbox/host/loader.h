@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace sb {
+namespace sandbox {
 
 void *OpenLibrary(const std::string &path, std::string *error);
 void *LibrarySymbol(void *handle, const char *name);
 void CloseLibrary(void *handle);
 long ProcessId();
 
-}  // namespace sb
+}  // namespace sandbox

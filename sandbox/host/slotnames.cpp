@@ -1,7 +1,7 @@
 // Slot names of the two tables, for the host's fault reports.
 #include "slotnames.h"
 
-namespace sb {
+namespace sandbox {
 
 // The names keep their hand-laid rows.
 // clang-format off
@@ -64,4 +64,4 @@ const char *const kDllSlotNames[50] = {
 };
 // clang-format on
 
-}  // namespace sb
+}  // namespace sandbox

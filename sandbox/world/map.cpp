@@ -9,7 +9,7 @@
 
 #include "../../src/host/host.h"
 
-namespace sb {
+namespace sandbox {
 
 std::string MapEntity::Value(const std::string &key) const {
     for (const auto &kv : keys)
@@ -360,4 +360,4 @@ int TextureContents(const std::string &texture) {
     return CONTENTS_SOLID;
 }
 
-}  // namespace sb
+}  // namespace sandbox

@@ -10,7 +10,7 @@
 
 #include "../../src/host/types.h"
 
-namespace sb {
+namespace sandbox {
 
 // The points x with normal . x <= dist lie behind the plane, inside the brush.
 struct Plane {
@@ -61,4 +61,4 @@ std::vector<Vector> BrushCorners(const Brush &brush);
 // "!" or "*" (water, or lava, slime and currents by name), anything else solid.
 int TextureContents(const std::string &texture);
 
-}  // namespace sb
+}  // namespace sandbox

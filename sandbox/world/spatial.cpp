@@ -7,7 +7,7 @@
 #include "../engine/internal.h"
 #include "world.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -157,4 +157,4 @@ void LinkEntity(edict_t *pEntity) {
     if (sv.engineToGame.pfnSetAbsBox) sv.engineToGame.pfnSetAbsBox(pEntity);
 }
 
-}  // namespace sb
+}  // namespace sandbox

@@ -18,7 +18,7 @@
 #include "../engine/internal.h"
 #include "world.h"
 
-namespace sb {
+namespace sandbox {
 
 namespace {
 
@@ -427,4 +427,4 @@ const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vec
     return name;
 }
 
-}  // namespace sb
+}  // namespace sandbox

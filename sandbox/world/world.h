@@ -4,7 +4,7 @@
 
 #include "../sandbox.h"
 
-namespace sb {
+namespace sandbox {
 
 // Hull sizes by hull number: point, human (standing player), large, head (crouching player).
 struct HullSize {
@@ -37,4 +37,4 @@ const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vec
 // The brush model of an entity ("*N" models and the world), or null.
 const BrushModel *BrushModelOf(const edict_t *pEntity);
 
-}  // namespace sb
+}  // namespace sandbox

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace qt {
+namespace tests {
 
 std::string PluginPath() { return QUORBEX_PLUGIN_PATH; }
 
@@ -72,7 +72,7 @@ std::vector<std::string> Lines(const std::string &text) {
 }
 
 void SandboxTest::Start(bool loadMap) {
-    server = std::make_unique<sb::Server>(options);
+    server = std::make_unique<sandbox::Server>(options);
     ASSERT_TRUE(server->LoadPlugin(PluginPath())) << server->TakeConsole();
     if (loadMap) {
         ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map"))) << server->TakeConsole();
@@ -141,4 +141,4 @@ void GameDirTest::SetUp() {
     Start();
 }
 
-}  // namespace qt
+}  // namespace tests

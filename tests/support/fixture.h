@@ -11,7 +11,7 @@
 
 #include "sandbox/sandbox.h"
 
-namespace qt {
+namespace tests {
 
 std::string PluginPath();
 std::string FixturePath(const std::string &relative);
@@ -25,14 +25,14 @@ std::vector<std::string> Lines(const std::string &text);
 class SandboxTest : public ::testing::Test {
 protected:
     // Tests may change the options before Start().
-    sb::Options options;
-    std::unique_ptr<sb::Server> server;
+    sandbox::Options options;
+    std::unique_ptr<sandbox::Server> server;
 
     // Builds the server, loads the plugin and the small room map.
     void Start(bool loadMap = true);
     void TearDown() override;
 
-    sb::Server &sv() { return *server; }
+    sandbox::Server &sv() { return *server; }
     // A console line, and what the console showed for it.
     std::string Run(const std::string &line);
     edict_t *ConnectLocal(const std::string &name = "Dev") { return sv().Connect(name, "loopback"); }
@@ -62,4 +62,4 @@ protected:
     void SetUp() override;
 };
 
-}  // namespace qt
+}  // namespace tests
