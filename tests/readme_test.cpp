@@ -1,8 +1,10 @@
 // The README's tables of console commands and console variables, checked against the plugin's
 // registry: one row for each command and each variable, in registration order, with its usage
-// line (or name and default) and its help.
+// line (or name and default) and its help. And its layout table against the folders of src/.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,14 +32,13 @@ std::vector<std::vector<std::string>> TableAfter(const std::string &heading) {
         std::vector<std::string> cells;
         size_t from = 1;
         for (size_t bar = line.find('|', from); bar != std::string::npos; bar = line.find('|', from)) {
-            std::string cell = line.substr(from, bar - from);
-            cell = cell.substr(cell.find_first_not_of(' ') == std::string::npos ? cell.size()
-                                                                                : cell.find_first_not_of(' '));
+            // The cell without its padding and its backquotes.
+            std::string cell;
+            for (char c : line.substr(from, bar - from))
+                if (c != '`') cell += c;
+            cell.erase(0, cell.find_first_not_of(' '));
             cell.erase(cell.find_last_not_of(' ') + 1);
-            std::string plain;
-            for (char c : cell)
-                if (c != '`') plain += c;
-            cells.push_back(plain);
+            cells.push_back(cell);
             from = bar + 1;
         }
         rows.push_back(cells);
@@ -60,6 +61,17 @@ TEST(ReadmeTest, ReadmeVariableTableIsTheRegistry) {
         expected.push_back(
             {variable->szName, variable->szDefault[0] != '\0' ? variable->szDefault : "(empty)", variable->szHelp});
     EXPECT_EQ(TableAfter("## Console variables"), expected);
+}
+
+// The Layout table names every folder of src/, each once.
+TEST(ReadmeTest, ReadmeLayoutNamesEveryFolderOfThePlugin) {
+    std::multiset<std::string> listed;
+    for (const std::vector<std::string> &row : TableAfter("## Layout"))
+        if (row.size() >= 2) listed.insert(row[1]);
+    std::multiset<std::string> folders;
+    for (const auto &entry : std::filesystem::directory_iterator(QUORBEX_SOURCE_DIR "/src"))
+        if (entry.is_directory()) folders.insert("src/" + entry.path().filename().string() + "/");
+    EXPECT_EQ(listed, folders);
 }
 
 }  // namespace
