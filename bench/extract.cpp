@@ -68,8 +68,8 @@ double TimeLend() {
     auto server = MakeServer(Variant::None, options);
     int length = 0;
     const double start = Now();
-    byte *buffer = server->engineTable.pfnLoadFileForMe(const_cast<char *>("maps/big.bin"), &length);
-    server->engineTable.pfnFreeFile(buffer);
+    byte *buffer = server->Engine().pfnLoadFileForMe(const_cast<char *>("maps/big.bin"), &length);
+    server->Engine().pfnFreeFile(buffer);
     const double seconds = Now() - start;
     if (buffer == nullptr || static_cast<size_t>(length) != kFileSize)
         Fail("extract: the engine did not lend the file");

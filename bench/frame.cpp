@@ -33,7 +33,7 @@ FrameServer BuildFrameServer(const FrameCase &c) {
     fs.server = MakeServer(c.variant, options, CountLookups);
     sandbox::Server &sv = *fs.server;
     if (!sv.LoadMapText(GridMap(kMonsters, {"monster_bench"}), "frame")) Fail("frame: map did not load");
-    for (int i = sv.options.maxClients + 1; i < sv.globals.maxEntities; ++i) {
+    for (int i = sv.Settings().maxClients + 1; i < sv.Globals().maxEntities; ++i) {
         edict_t *e = sv.Edict(i);
         if (!e->free && std::string(sv.String(e->v.classname)) == "monster_bench") fs.monsters.push_back(e);
     }

@@ -21,7 +21,7 @@ struct Loop {
 };
 
 void ThinkLoop(sandbox::Server &server, edict_t *pMonster, long count) {
-    auto think = server.engineToGame.pfnThink;
+    auto think = server.EngineToGame().pfnThink;
     for (long i = 0; i < count; ++i) think(pMonster);
 }
 
@@ -42,7 +42,7 @@ void MessageLoop(sandbox::Server &server, edict_t *, long count) {
 
 // The lookup a Quorbex hook makes, called as the plugin calls it: through the engine's table.
 void LookupLoop(sandbox::Server &server, edict_t *, long count) {
-    auto getFloat = server.engineTable.pfnCVarGetFloat;
+    auto getFloat = server.Engine().pfnCVarGetFloat;
     volatile float sink = 0.0f;
     for (long i = 0; i < count; ++i) sink = getFloat("hook_dispatch");
     (void)sink;
@@ -57,7 +57,7 @@ std::unique_ptr<sandbox::Server> HookServer(Variant variant, edict_t **ppMonster
     auto server = MakeServer(variant, options);
     if (!server->LoadMapText(GridMap(1, {"monster_bench"}), "hooks")) Fail("hooks: map did not load");
     *ppMonster = nullptr;
-    for (int i = server->options.maxClients + 1; i < server->globals.maxEntities; ++i) {
+    for (int i = server->Settings().maxClients + 1; i < server->Globals().maxEntities; ++i) {
         edict_t *e = server->Edict(i);
         if (!e->free && std::string(server->String(e->v.classname)) == "monster_bench") *ppMonster = e;
     }

@@ -24,7 +24,7 @@ struct ListCommand {
 std::string Listent(sandbox::Server &) { return "listent"; }
 std::string Asearch(sandbox::Server &) { return "asearch 10000"; }
 // An entity in the middle of the edict array.
-std::string Printent(sandbox::Server &server) { return "printent " + std::to_string(server.globals.maxEntities / 2); }
+std::string Printent(sandbox::Server &server) { return "printent " + std::to_string(server.Globals().maxEntities / 2); }
 
 // The engine's line trace, timed: the plugin's copy of the engine table points here.
 void (*gRealTraceLine)(const float *, const float *, int, edict_t *, TraceResult *);
@@ -37,8 +37,8 @@ void TimedTraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *
 }
 
 void TimeTraces(sandbox::Server &server) {
-    gRealTraceLine = server.engineTable.pfnTraceLine;
-    server.engineTable.pfnTraceLine = TimedTraceLine;
+    gRealTraceLine = server.Engine().pfnTraceLine;
+    server.Engine().pfnTraceLine = TimedTraceLine;
 }
 
 const ListCommand kCommands[] = {{"listent", Listent}, {"asearch 10000", Asearch}, {"printent", Printent}};

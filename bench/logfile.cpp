@@ -24,7 +24,7 @@ double TimeTracing(long lines, std::string *pLine) {
     sandbox::Server &sv = *server;
     if (!sv.LoadMapText(GridMap(1, {"monster_bench"}), "logfile")) Fail("logfile: map did not load");
     edict_t *pMonster = nullptr;
-    for (int i = sv.options.maxClients + 1; i < sv.globals.maxEntities && !pMonster; ++i)
+    for (int i = sv.Settings().maxClients + 1; i < sv.Globals().maxEntities && !pMonster; ++i)
         if (!sv.Edict(i)->free && std::string(sv.String(sv.Edict(i)->v.classname)) == "monster_bench")
             pMonster = sv.Edict(i);
     if (pMonster == nullptr) Fail("logfile: no monster");
@@ -34,7 +34,7 @@ double TimeTracing(long lines, std::string *pLine) {
     Drain(sv, "logfile setup");
     std::filesystem::remove(LogPath());
 
-    auto think = sv.engineToGame.pfnThink;
+    auto think = sv.EngineToGame().pfnThink;
     const double start = Now();
     for (long i = 0; i < lines; ++i) {
         think(pMonster);
@@ -43,8 +43,8 @@ double TimeTracing(long lines, std::string *pLine) {
     const double seconds = Now() - start;
     Drain(sv, "logfile");
 
-    auto getFloat = sv.engineTable.pfnCVarGetFloat;
-    auto getString = sv.engineTable.pfnCVarGetString;
+    auto getFloat = sv.Engine().pfnCVarGetFloat;
+    auto getString = sv.Engine().pfnCVarGetString;
     volatile float sinkFloat = 0.0f;
     const char *volatile sinkText = nullptr;
     const double lookupStart = Now();

@@ -46,7 +46,7 @@ void RegisterPadding(sandbox::Server &server, int from, int to) {
         std::snprintf(szPaddingNames[i], sizeof(szPaddingNames[i]), "%svar%03d",
                       kPrefixes[i % (sizeof(kPrefixes) / sizeof(kPrefixes[0]))], i);
         gPadding[i] = cvar_t{szPaddingNames[i], const_cast<char *>("0"), 0, 0.0f, nullptr};
-        server.engineTable.pfnCVarRegister(&gPadding[i]);
+        server.Engine().pfnCVarRegister(&gPadding[i]);
     }
 }
 
@@ -68,10 +68,10 @@ const char *CountedGetString(const char *szVarName) {
 long g_lookups = 0;
 
 void CountLookups(sandbox::Server &server) {
-    gRealGetFloat = server.engineTable.pfnCVarGetFloat;
-    gRealGetString = server.engineTable.pfnCVarGetString;
-    server.engineTable.pfnCVarGetFloat = CountedGetFloat;
-    server.engineTable.pfnCVarGetString = CountedGetString;
+    gRealGetFloat = server.Engine().pfnCVarGetFloat;
+    gRealGetString = server.Engine().pfnCVarGetString;
+    server.Engine().pfnCVarGetFloat = CountedGetFloat;
+    server.Engine().pfnCVarGetString = CountedGetString;
 }
 
 std::unique_ptr<sandbox::Server> MakeServer(Variant variant, const sandbox::Options &options,

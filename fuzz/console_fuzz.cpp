@@ -21,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     edict_t *pLocal = (flags & 0x01) ? sv.Connect("Dev", "loopback") : nullptr;
     edict_t *pRemote = (flags & 0x02) ? sv.Connect("Remote", "10.0.0.7:27005") : nullptr;
     if (flags & 0x04) sv.SetCvar(kLogFile.szName, "fuzz.log");
-    if (flags & 0x08) sv.SetCvar("hook_network", "1");  // the plugin's own messages must not be traced
+    if (flags & 0x08) sv.SetCvar(kHookNetwork.szName, "1");  // the plugin's own messages must not be traced
     // A log path inside a folder that does not exist: it never opens, whatever follows.
-    if (flags & 0x40) sv.SetCvar("logfile", "nofolder/" + in.ConsumeRandomLengthString(2000));
+    if (flags & 0x40) sv.SetCvar(kLogFile.szName, "nofolder/" + in.ConsumeRandomLengthString(2000));
 
     // The game directory as any engine may report it: a bare name or a path, up to 127 characters.
     if (flags & 0x80) {
         std::string dir = in.ConsumeRandomLengthString(127);
-        sv.options.gameDirName = dir.c_str();
+        sv.ReportGameDir(dir.c_str());
     }
 
     std::vector<std::string> words{command};
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sv.ExecWords(words);
     if (flags & 0x20) sv.ExecWords(words);  // twice: extract's second run meets its own copy
 
-    sv.options.gameDirName = "valve";
+    sv.ReportGameDir("valve");
     if (pRemote) sv.Disconnect(pRemote);
     if (pLocal) sv.Disconnect(pLocal);
     fuzz::EndInput();

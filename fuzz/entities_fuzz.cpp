@@ -30,19 +30,19 @@ sandbox::Server &Setup() {
         e->v.classname = sv.AllocString("info_target");
     }
     sv.TakeConsole();
-    for (int i = 0; i < sv.globals.maxEntities; ++i) savedVars.push_back(sv.Edict(i)->v);
-    savedGlobals = sv.globals;
+    for (int i = 0; i < sv.Globals().maxEntities; ++i) savedVars.push_back(sv.Edict(i)->v);
+    savedGlobals = sv.Globals();
     return sv;
 }
 
 string_t PoolOffset(FuzzedDataProvider &in, const std::vector<string_t> &added) {
     sandbox::Server &sv = fuzz::Sv();
     if (!added.empty() && in.ConsumeBool()) return added[in.ConsumeIntegralInRange<size_t>(0, added.size() - 1)];
-    return static_cast<string_t>(in.ConsumeIntegralInRange<size_t>(0, sv.stringPoolUsed - 1));
+    return static_cast<string_t>(in.ConsumeIntegralInRange<size_t>(0, sv.StringPoolUsed() - 1));
 }
 
 edict_t *Reference(FuzzedDataProvider &in) {
-    const int i = in.ConsumeIntegralInRange<int>(-1, fuzz::Sv().globals.maxEntities - 1);
+    const int i = in.ConsumeIntegralInRange<int>(-1, fuzz::Sv().Globals().maxEntities - 1);
     return i < 0 ? nullptr : fuzz::Sv().Edict(i);
 }
 
@@ -60,7 +60,7 @@ void FillVars(FuzzedDataProvider &in, edict_t *e, const std::vector<string_t> &a
 }
 
 void FillGlobals(FuzzedDataProvider &in, const std::vector<string_t> &added) {
-    globalvars_t &g = fuzz::Sv().globals;
+    globalvars_t &g = fuzz::Sv().Globals();
     const globalvars_t kept = g;
     std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(sizeof(globalvars_t));
     if (!bytes.empty()) std::memcpy(static_cast<void *>(&g), bytes.data(), bytes.size());
@@ -100,13 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> words{
         fuzz::kCommands[in.ConsumeIntegralInRange<int>(0, fuzz::kCommandCount - 2)]};  // extract has its own target
     if (words[0] == "printent" && in.ConsumeBool())
-        words.push_back(std::to_string(in.ConsumeIntegralInRange<int>(-2, sv.globals.maxEntities)));
+        words.push_back(std::to_string(in.ConsumeIntegralInRange<int>(-2, sv.Globals().maxEntities)));
     while (words.size() < 5 && in.remaining_bytes() > 0) words.push_back(in.ConsumeRandomLengthString(160));
     sv.ExecWords(words);
 
     // Back to the records of the setup.
-    for (int i = 0; i < sv.globals.maxEntities; ++i) sv.Edict(i)->v = savedVars[static_cast<size_t>(i)];
-    sv.globals = savedGlobals;
+    for (int i = 0; i < sv.Globals().maxEntities; ++i) sv.Edict(i)->v = savedVars[static_cast<size_t>(i)];
+    sv.Globals() = savedGlobals;
     fuzz::RestorePool(mark);
     fuzz::EndInput();
     return 0;

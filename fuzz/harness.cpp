@@ -109,7 +109,7 @@ void EndInput() {
     sandbox::Server &sv = Sv();
     bInInput = false;
     for (const ConsoleVariable *variable : kConsoleVariables) sv.SetCvar(variable->szName, variable->szDefault);
-    if (!sv.lentBuffers.empty()) Finding("%zu file buffers lent and not given back", sv.lentBuffers.size());
+    if (!sv.LentBuffers().empty()) Finding("%zu file buffers lent and not given back", sv.LentBuffers().size());
     // The count after the first input is the measure: libFuzzer and the sanitizers open theirs
     // around the first run.
     const int iFiles = OpenFileCount();
@@ -137,15 +137,8 @@ void EndInput() {
     for (const fs::path &path : extra) fs::remove(path, ec);
 }
 
-PoolMark MarkPool() { return PoolMark{Sv().stringPoolUsed}; }
+PoolMark MarkPool() { return PoolMark{Sv().StringPoolUsed()}; }
 
-void RestorePool(const PoolMark &mark) {
-    sandbox::Server &sv = Sv();
-    if (sv.stringPoolUsed <= mark.used) return;
-    std::memset(sv.stringPool.get() + mark.used, 0, sv.stringPoolUsed - mark.used);
-    sv.stringPoolUsed = mark.used;
-    for (auto it = sv.stringIndex.begin(); it != sv.stringIndex.end();)
-        it = (static_cast<size_t>(it->second) >= mark.used) ? sv.stringIndex.erase(it) : std::next(it);
-}
+void RestorePool(const PoolMark &mark) { Sv().TrimStringPool(mark.used); }
 
 }  // namespace fuzz

@@ -37,9 +37,9 @@ void EndInput();
 template <typename F, typename... A>
 void CallHook(const char *name, F hook, A... args) {
     if (hook == nullptr) Finding("hook %s missing from the plugin's table", name);
-    Sv().metaGlobals.mres = MRES_UNSET;
+    Sv().MetaGlobals().mres = MRES_UNSET;
     hook(args...);
-    if (Sv().metaGlobals.mres != MRES_IGNORED) Finding("hook %s left mres %d", name, Sv().metaGlobals.mres);
+    if (Sv().MetaGlobals().mres != MRES_IGNORED) Finding("hook %s left mres %d", name, Sv().MetaGlobals().mres);
 }
 
 // The plugin's commands in their registration order, from its registry (the console variables

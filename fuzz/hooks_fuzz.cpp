@@ -16,15 +16,15 @@ sandbox::Server &Sv() { return fuzz::Sv(); }
 
 // Any slot, free or not: the target of a message is the game's to choose.
 edict_t *AnySlot(FuzzedDataProvider &in) {
-    const int i = in.ConsumeIntegralInRange<int>(-1, Sv().globals.maxEntities - 1);
+    const int i = in.ConsumeIntegralInRange<int>(-1, Sv().Globals().maxEntities - 1);
     return i < 0 ? nullptr : Sv().Edict(i);
 }
 
 // An entity in use (the engine calls the game only for those); the world included.
 edict_t *InUse(FuzzedDataProvider &in) {
-    const int start = in.ConsumeIntegralInRange<int>(0, Sv().globals.maxEntities - 1);
-    for (int n = 0; n < Sv().globals.maxEntities; ++n) {
-        edict_t *e = Sv().Edict((start + n) % Sv().globals.maxEntities);
+    const int start = in.ConsumeIntegralInRange<int>(0, Sv().Globals().maxEntities - 1);
+    for (int n = 0; n < Sv().Globals().maxEntities; ++n) {
+        edict_t *e = Sv().Edict((start + n) % Sv().Globals().maxEntities);
         if (!e->free) return e;
     }
     return Sv().Edict(0);
@@ -33,7 +33,7 @@ edict_t *InUse(FuzzedDataProvider &in) {
 // A message type: one the game registered, or any number.
 int MessageType(FuzzedDataProvider &in) {
     if (in.ConsumeBool()) return in.ConsumeIntegral<int>();
-    return FIRST_USER_MSG + in.ConsumeIntegralInRange<int>(0, static_cast<int>(Sv().userMessages.size()));
+    return FIRST_USER_MSG + in.ConsumeIntegralInRange<int>(0, static_cast<int>(Sv().UserMessages().size()));
 }
 
 std::string LevelText(FuzzedDataProvider &in) {
@@ -60,7 +60,7 @@ std::string Literal(const std::string &text) {
 }
 
 void Alert(FuzzedDataProvider &in) {
-    auto hook = Sv().plugin.engineHooks.pfnAlertMessage;
+    auto hook = Sv().Plugin().engineHooks.pfnAlertMessage;
     const ALERT_TYPE type =
         static_cast<ALERT_TYPE>(in.ConsumeIntegral<int>());  // any int: the enumeration is int-sized
     const std::string text = in.ConsumeRandomLengthString(3000);
@@ -98,7 +98,7 @@ void KeyValue(FuzzedDataProvider &in) {
     std::string value = in.ConsumeRandomLengthString(1500);
     std::string classname = in.ConsumeRandomLengthString(300);
     KeyValueData kvd{&classname[0], &key[0], &value[0], 0};
-    fuzz::CallHook("pfnKeyValue", Sv().plugin.dllHooks.pfnKeyValue, InUse(in), &kvd);
+    fuzz::CallHook("pfnKeyValue", Sv().Plugin().dllHooks.pfnKeyValue, InUse(in), &kvd);
 }
 
 }  // namespace
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::LimitPrints(true);
     fuzz::BeginInput();
     const fuzz::PoolMark mark = fuzz::MarkPool();
-    const enginefuncs_t &e = sv.plugin.engineHooks;
-    const DLL_FUNCTIONS &g = sv.plugin.dllHooks;
+    const enginefuncs_t &e = sv.Plugin().engineHooks;
+    const DLL_FUNCTIONS &g = sv.Plugin().dllHooks;
     // A message left open by the last input is ended, as the engine would.
     fuzz::CallHook("pfnMessageEnd", e.pfnMessageEnd);
     std::vector<edict_t *> connected;
@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const int op = in.ConsumeIntegralInRange<int>(0, 28);
         if (bTrace) std::fprintf(stderr, "step %d: operation %d\n", step, op);
-        const size_t iConsole = sv.console.size();
-        const size_t iChat = sv.chat.size();
+        const size_t iConsole = sv.ConsoleText().size();
+        const size_t iChat = sv.Chat().size();
         bool bWholeMessages = op == 28;  // the game's chat line
         if ((op >= 12 && op <= 15) || op == 26) bQuiet = false;
         switch (op) {
@@ -152,10 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 9: fuzz::CallHook("pfnWriteEntity", e.pfnWriteEntity, in.ConsumeIntegral<int>()); break;
         case 10: Alert(in); break;
         case 11: KeyValue(in); break;
-        case 12: sv.SetCvar("hook_network", LevelText(in)); break;
-        case 13: sv.SetCvar("hook_messages", MessagesText(in)); break;
-        case 14: sv.SetCvar("hook_alert", LevelText(in)); break;
-        case 15: sv.SetCvar("hook_dispatch", LevelText(in)); break;
+        case 12: sv.SetCvar(kHookNetwork.szName, LevelText(in)); break;
+        case 13: sv.SetCvar(kHookMessages.szName, MessagesText(in)); break;
+        case 14: sv.SetCvar(kHookAlert.szName, LevelText(in)); break;
+        case 15: sv.SetCvar(kHookDispatch.szName, LevelText(in)); break;
         case 16: {
             // A client connects through the engine, from the local address or another.
             static const char *const kAddresses[] = {"loopback", "127.0.0.1", "10.0.0.7:27005", "LOOPBACK"};
@@ -191,18 +191,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         case 25: fuzz::CallHook("pfnSetAbsBox", g.pfnSetAbsBox, InUse(in)); break;
         case 26: {
-            static const char *const kSwitches[] = {"iaintnocheater", "iaintnobirdie"};
+            static const char *const kSwitches[] = {kGodMode.szName, kNoClip.szName};
             sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
             fuzz::CallHook("pfnStartFrame", g.pfnStartFrame);
             break;
         }
         case 27: {
             // The version handshake again, with any text as the host's version.
-            auto query = reinterpret_cast<META_QUERY_FN>(sandbox::LibrarySymbol(sv.plugin.handle, "Meta_Query"));
+            auto query = reinterpret_cast<META_QUERY_FN>(sandbox::LibrarySymbol(sv.Plugin().handle, "Meta_Query"));
             std::string version = in.ConsumeRandomLengthString(300);
             plugin_info_t *info = nullptr;
-            query(&version[0], &info, &sv.metaUtil);
-            if (info != sv.plugin.info) fuzz::Finding("Meta_Query handed over another information record");
+            query(&version[0], &info, sv.MetaUtil());
+            if (info != sv.Plugin().info) fuzz::Finding("Meta_Query handed over another information record");
             break;
         }
         default: {
@@ -213,10 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         }
-        std::string printed = sv.console.substr(iConsole);
+        std::string printed = sv.ConsoleText().substr(iConsole);
         if (op == 16 && printed == "Server is full.\n") printed.clear();  // the engine's, not the plugin's
         const bool bPrinted = !printed.empty();
-        if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.chat.size() != iChat)))
+        if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.Chat().size() != iChat)))
             fuzz::Finding("step %d (operation %d) printed with every tracing variable at its default: %.300s", step, op,
                           printed.c_str());
         if (bIdle && op >= 2 && op <= 9 && bPrinted)

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::LimitPrints(false);  // the sandbox's own refusal lines quote the map text
     fuzz::BeginInput();
     const fuzz::PoolMark mark = fuzz::MarkPool();
-    sv.SetCvar("hook_dispatch", "4");
+    sv.SetCvar(kHookDispatch.szName, "4");
     sv.LoadMapText(text, "fuzz");
     fuzz::RestorePool(mark);
     fuzz::EndInput();

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sandbox::Server &sv = fuzz::Sv();
     fuzz::BeginInput();
-    const std::string path = sv.options.gameDirPath + "/pak1.pak";
+    const std::string path = sv.Settings().gameDirPath + "/pak1.pak";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data), static_cast<long>(size));
     std::vector<sandbox::PakEntry> entries;
     std::string error;
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 fuzz::Finding("entry %s lies outside the archive", entry.name.c_str());
             int length = -1;
             std::string name = entry.name;
-            byte *buffer = sv.engineTable.pfnLoadFileForMe(&name[0], &length);
-            if (buffer != nullptr) sv.engineTable.pfnFreeFile(buffer);
+            byte *buffer = sv.Engine().pfnLoadFileForMe(&name[0], &length);
+            if (buffer != nullptr) sv.Engine().pfnFreeFile(buffer);
         }
     } else if (error.empty()) {
         fuzz::Finding("an archive was refused without a reason");

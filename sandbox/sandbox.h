@@ -101,39 +101,17 @@ struct PluginSlot {
 class Server;
 extern Server *g_server;
 
-class Server {
-public:
-    explicit Server(const Options &options = Options());
-    ~Server();
-    Server(const Server &) = delete;
-    Server &operator=(const Server &) = delete;
-
-    // Host: load the plugin library (a fresh copy of it), run query, attach and table queries.
-    // Gives false when the library is unusable or the plugin refused.
-    bool LoadPlugin(const std::string &libraryPath);
-    // Host: detach and unload. Gives false when the plugin refused to detach.
-    bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    bool PluginLoaded() const { return plugin.handle != nullptr; }
-
-    // Engine: load a map from a .map source file, or from its text; spawns its entities.
-    bool LoadMap(const std::string &path);
-    bool LoadMapText(const std::string &text, const std::string &name);
-    // Engine: connect a client; gives its entity, or null when refused or the server is full.
-    edict_t *Connect(const std::string &name, const std::string &address);
-    void Disconnect(edict_t *pClient);
-    void RunFrames(int count = 1);
-    // Console: one line, split into commands and words as a console does.
-    void Exec(const std::string &line);
-    // Runs one command already split into words; gives false for an unknown command.
-    bool ExecWords(const std::vector<std::string> &words);
-
-    // What the server showed and recorded since the last take.
-    std::string TakeConsole();
-    std::vector<ChatLine> TakeChat();
-    std::vector<Beam> TakeBeams();
-    std::vector<Message> TakeMessages();
-    std::vector<std::string> TakeFaults();
-    std::vector<std::string> TakeHostLog();
+// The state of the server and the helpers its parts (engine, host, game, world) share. The parts
+// reach it through S() (engine/internal.h); users of the sandbox see the Server's interface only.
+struct ServerState {
+    // Records a fault: a real engine or host would crash, drop a message or leak here.
+    void Fault(const char *fmt, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // Appends text to the server console.
+    void Print(const std::string &text);
 
     // Engine records.
     edict_t *Edict(int index);
@@ -147,30 +125,6 @@ public:
     int UserMsgId(const std::string &name) const;
     edict_t *LocalPlayer();  // the first client connected from loopback, or null
 
-    // Game: what a game DLL does on its own, through the host so that the plugin sees it.
-    void GameSay(int senderIndex, const std::string &text);  // a chat line to every client
-    void GameAlert(ALERT_TYPE type, const std::string &text);
-    edict_t *GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys);
-    // The game sends one message through the host, field by field; target -1 is none.
-    void GameSend(const Message &message);
-    // Engine: saves every entity in use through the game (the save is kept in memory), and
-    // restores the saved entities, removing those spawned since. Give false, with a console
-    // line, when there is no map or no save of this map.
-    bool SaveGame();
-    bool LoadGame();
-
-    // Records a fault: a real engine or host would crash, drop a message or leak here.
-    void Fault(const char *fmt, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
-    // Appends text to the server console.
-    void Print(const std::string &text);
-    // Records a fault for every file buffer still lent (a leak for the server's life) and
-    // reclaims them. Run when a test ends and when the server shuts down.
-    void CheckLentBuffers();
-
     // Listeners for the console program.
     std::function<void(const std::string &)> onConsole;
     std::function<void(const ChatLine &)> onChat;
@@ -178,7 +132,6 @@ public:
     std::function<void(const std::string &)> onFault;
     std::function<void(const std::string &)> onHostLog;
 
-    // ---- State shared by the sandbox's parts ----
     Options options;
     globalvars_t globals{};
     std::unique_ptr<edict_t[]> edicts;
@@ -232,12 +185,122 @@ public:
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
 };
 
+class Server : private ServerState {
+public:
+    explicit Server(const Options &options = Options());
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Host: load the plugin library (a fresh copy of it), run query, attach and table queries.
+    // Gives false when the library is unusable or the plugin refused.
+    bool LoadPlugin(const std::string &libraryPath);
+    // Host: detach and unload. Gives false when the plugin refused to detach.
+    bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
+    bool PluginLoaded() const { return plugin.handle != nullptr; }
+
+    // Engine: load a map from a .map source file, or from its text; spawns its entities.
+    bool LoadMap(const std::string &path);
+    bool LoadMapText(const std::string &text, const std::string &name);
+    // Engine: connect a client; gives its entity, or null when refused or the server is full.
+    edict_t *Connect(const std::string &name, const std::string &address);
+    void Disconnect(edict_t *pClient);
+    void RunFrames(int count = 1);
+    // Console: one line, split into commands and words as a console does.
+    void Exec(const std::string &line);
+    // Runs one command already split into words; gives false for an unknown command.
+    bool ExecWords(const std::vector<std::string> &words);
+
+    // What the server showed and recorded since the last take.
+    std::string TakeConsole();
+    std::vector<ChatLine> TakeChat();
+    std::vector<Beam> TakeBeams();
+    std::vector<Message> TakeMessages();
+    std::vector<std::string> TakeFaults();
+    std::vector<std::string> TakeHostLog();
+
+    using ServerState::AllocString;
+    using ServerState::Edict;
+    using ServerState::FindCvar;
+    using ServerState::IndexOf;
+    using ServerState::IsConnected;
+    using ServerState::LocalPlayer;
+    using ServerState::OwnsEdict;
+    using ServerState::SetCvar;
+    using ServerState::String;
+    using ServerState::UserMsgId;
+
+    // Game: what a game DLL does on its own, through the host so that the plugin sees it.
+    void GameSay(int senderIndex, const std::string &text);  // a chat line to every client
+    void GameAlert(ALERT_TYPE type, const std::string &text);
+    edict_t *GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys);
+    // The game sends one message through the host, field by field; target -1 is none.
+    void GameSend(const Message &message);
+    // Engine: saves every entity in use through the game (the save is kept in memory), and
+    // restores the saved entities, removing those spawned since. Give false, with a console
+    // line, when there is no map or no save of this map.
+    bool SaveGame();
+    bool LoadGame();
+
+    using ServerState::Fault;
+    using ServerState::Print;
+    // Records a fault for every file buffer still lent (a leak for the server's life) and
+    // reclaims them. Run when a test ends and when the server shuts down.
+    void CheckLentBuffers();
+
+    using ServerState::onBeam;
+    using ServerState::onChat;
+    using ServerState::onConsole;
+    using ServerState::onFault;
+    using ServerState::onHostLog;
+
+    // ---- What the server's users read ----
+    const Options &Settings() const { return options; }
+    // From now on pfnGetGameDir writes this name.
+    void ReportGameDir(const std::string &name) { options.gameDirName = name; }
+    // The engine's globals, which the game writes too.
+    globalvars_t &Globals() { return globals; }
+    // The engine's table, as the plugin gets it (a benchmark may wrap a slot before the plugin
+    // loads); the engine as the game sees it (through the plugin's engine hooks); what the
+    // engine calls (through the plugin's game hooks).
+    enginefuncs_t &Engine() { return engineTable; }
+    const enginefuncs_t &GameEngineTable() const { return gameEngineTable; }
+    const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
+    // The game's own functions: a test may take one away, as a game without it.
+    DLL_FUNCTIONS &GameDll() { return gameDll; }
+    const PluginSlot &Plugin() const { return plugin; }
+    // The host's per-call globals and utility table, for a caller that acts as the host.
+    meta_globals_t &MetaGlobals() { return metaGlobals; }
+    mutil_funcs_t *MetaUtil() { return &metaUtil; }
+    const MapData &Map() const { return map; }
+    const std::string &MapName() const { return mapName; }
+    const ClientSlot &Client(int index) const { return clients[index]; }
+    void SetClientInfo(int index, const std::string &info) { clients[index].info = info; }
+    const std::vector<UserMessage> &UserMessages() const { return userMessages; }
+    const std::vector<std::string> &Precached() const { return precached; }
+    const std::vector<CommandEntry> &Commands() const { return commands; }
+    const std::vector<std::string> &CvarRegistrations() const { return cvarRegistrations; }
+    const std::string &RegistrationOrder() const { return registrationOrder; }
+    // The records so far, without taking them.
+    const std::string &ConsoleText() const { return console; }
+    const std::vector<ChatLine> &Chat() const { return chat; }
+    const std::vector<Beam> &BeamLog() const { return beamLog; }  // every beam since the start
+    const std::vector<std::string> &Faults() const { return faults; }
+    const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
+    // The string pool's fill mark, and a return to it: the texts added after it are cleared.
+    size_t StringPoolUsed() const { return stringPoolUsed; }
+    void TrimStringPool(size_t used);
+
+private:
+    friend ServerState &S();
+};
+
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_t *table);
 void FillGameTable(DLL_FUNCTIONS *table);
 void FillMetaUtilTable(mutil_funcs_t *table);
-void RouteGameToEngine(Server &server);  // builds gameEngineTable and engineToGame
-void RegisterEngineCvars(Server &server);
+void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
+void RegisterEngineCvars(ServerState &server);
 std::vector<std::string> SplitCommands(const std::string &line);
 std::vector<std::string> SplitWords(const std::string &command);
 

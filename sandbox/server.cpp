@@ -14,6 +14,8 @@ namespace sandbox {
 
 Server *g_server = nullptr;
 
+ServerState &S() { return *g_server; }
+
 namespace {
 constexpr size_t kStringPoolSize = 4u << 20;  // fixed: pStringBase never moves
 }
@@ -27,7 +29,8 @@ void FillEngineTable(enginefuncs_t *table) {
     FillFileSlots(table);
 }
 
-Server::Server(const Options &opts) : options(opts) {
+Server::Server(const Options &opts) {
+    options = opts;
     if (g_server != nullptr) {
         std::fprintf(stderr, "sandbox: only one server may exist at a time\n");
         std::abort();
@@ -72,7 +75,7 @@ Server::~Server() {
     g_server = nullptr;
 }
 
-void Server::Fault(const char *fmt, ...) {
+void ServerState::Fault(const char *fmt, ...) {
     char text[1024];
     va_list args;
     va_start(args, fmt);
@@ -82,26 +85,26 @@ void Server::Fault(const char *fmt, ...) {
     if (onFault) onFault(text);
 }
 
-void Server::Print(const std::string &text) {
+void ServerState::Print(const std::string &text) {
     console += text;
     if (onConsole) onConsole(text);
 }
 
-edict_t *Server::Edict(int index) {
+edict_t *ServerState::Edict(int index) {
     if (index < 0 || index >= globals.maxEntities) return nullptr;
     return &edicts[index];
 }
 
-bool Server::OwnsEdict(const edict_t *pEdict) const {
+bool ServerState::OwnsEdict(const edict_t *pEdict) const {
     const char *base = reinterpret_cast<const char *>(edicts.get());
     const char *p = reinterpret_cast<const char *>(pEdict);
     if (p < base || p >= base + sizeof(edict_t) * options.maxEntities) return false;
     return (p - base) % sizeof(edict_t) == 0;
 }
 
-int Server::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - edicts.get()); }
+int ServerState::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - edicts.get()); }
 
-string_t Server::AllocString(const std::string &text) {
+string_t ServerState::AllocString(const std::string &text) {
     if (text.empty()) return 0;
     auto it = stringIndex.find(text);
     if (it != stringIndex.end()) return it->second;
@@ -116,18 +119,26 @@ string_t Server::AllocString(const std::string &text) {
     return offset;
 }
 
-bool Server::IsConnected(int index) const {
+void Server::TrimStringPool(size_t used) {
+    if (stringPoolUsed <= used) return;
+    std::memset(stringPool.get() + used, 0, stringPoolUsed - used);
+    stringPoolUsed = used;
+    for (auto it = stringIndex.begin(); it != stringIndex.end();)
+        it = (static_cast<size_t>(it->second) >= used) ? stringIndex.erase(it) : std::next(it);
+}
+
+bool ServerState::IsConnected(int index) const {
     return index >= 1 && index <= options.maxClients && clients[index].connected;
 }
 
-edict_t *Server::LocalPlayer() {
+edict_t *ServerState::LocalPlayer() {
     for (int i = 1; i <= options.maxClients; ++i)
         if (clients[i].connected && clients[i].address == "loopback") return &edicts[i];
     return nullptr;
 }
 
 // The game is initialised once, after the host has loaded its plugins.
-static void EnsureGameInit(Server &sv) {
+static void EnsureGameInit(ServerState &sv) {
     if (sv.gameInitialised) return;
     sv.gameInitialised = true;
     sv.engineToGame.pfnGameInit();
@@ -149,7 +160,7 @@ bool Server::LoadMap(const std::string &path) {
     return LoadMapText(text.str(), name);
 }
 
-static void SpawnWithKeys(Server &sv, edict_t *e, const MapEntity &source) {
+static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) {
     std::string classname = source.Value("classname");
     e->v.classname = sv.AllocString(classname);
     for (const auto &kv : source.keys) {

@@ -264,7 +264,7 @@ bool FindLibraryRange(const std::string &path, uintptr_t *lo, uintptr_t *hi) {
 class Counting {
 public:
     explicit Counting(sandbox::Server &server) {
-        ok = FindLibraryRange(server.plugin.copyPath, &gCounter.lo, &gCounter.hi);
+        ok = FindLibraryRange(server.Plugin().copyPath, &gCounter.lo, &gCounter.hi);
         gCounter.count = 0;
         gCounter.firstFunction = nullptr;
         gCounter.counting = ok;
@@ -311,7 +311,7 @@ struct Phase {
 };
 
 edict_t *Find(sandbox::Server &sv, const char *classname) {
-    return sv.engineTable.pfnFindEntityByString(nullptr, "classname", classname);
+    return sv.Engine().pfnFindEntityByString(nullptr, "classname", classname);
 }
 
 sandbox::MessageField Field(sandbox::MessageField::Kind kind, int i, float f = 0.0f, const char *s = "") {
@@ -356,9 +356,9 @@ std::vector<Phase> Phases() {
          [](sandbox::Server &sv, const std::string &) {
              edict_t *door = Find(sv, "func_door"), *zombie = Find(sv, "monster_zombie");
              ASSERT_TRUE(door && zombie);
-             sv.engineToGame.pfnUse(door, zombie);
-             sv.engineToGame.pfnTouch(door, zombie);
-             sv.engineToGame.pfnBlocked(door, zombie);
+             sv.EngineToGame().pfnUse(door, zombie);
+             sv.EngineToGame().pfnTouch(door, zombie);
+             sv.EngineToGame().pfnBlocked(door, zombie);
          }},
         {"SaveAndRestore", nullptr,
          [](sandbox::Server &sv, const std::string &) {
@@ -505,7 +505,7 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
     {
         Counting counting(server);
         ASSERT_TRUE(counting.ok);
-        for (int i = 0; i < 5; ++i) server.engineToGame.pfnThink(zombie);
+        for (int i = 0; i < 5; ++i) server.EngineToGame().pfnThink(zombie);
         count = counting.Count();
     }
     EXPECT_EQ(count, 10);

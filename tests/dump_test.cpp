@@ -143,7 +143,7 @@ TEST_F(DumpTest, APlayerADoorAndTheWorldPrintAsTheirTranscripts) {
     ASSERT_EQ(Index(player), 1);
     ASSERT_EQ(Index(door), 9);
     edict_t *world = sv().Edict(0);
-    sv().globals.time = 12.5f;
+    sv().Globals().time = 12.5f;
 
     ClearVars(player);
     entvars_t &p = player->v;
@@ -293,10 +293,10 @@ TEST_F(DumpTest, ALongTextIsCutSoThatItsLineStaysWhole) {
     edict_t *player = ConnectLocal();
     ASSERT_NE(player, nullptr);
     player->v.netname = Str(std::string(1500, 'n'));
-    sv().globals.mapname = Str(longText);
-    sv().globals.msg_entity = Index(player);
+    sv().Globals().mapname = Str(longText);
+    sv().Globals().msg_entity = Index(player);
     char mapHead[64];
-    std::snprintf(mapHead, sizeof(mapHead), "gpGlobals->mapname = 0x%x (", sv().globals.mapname);
+    std::snprintf(mapHead, sizeof(mapHead), "gpGlobals->mapname = 0x%x (", sv().Globals().mapname);
     const std::string globals = Run("dumpglobals");
     EXPECT_EQ(LineStartingWith(globals, "gpGlobals->mapname = "), mapHead + longText.substr(0, 900) + ")");
     EXPECT_EQ(LineStartingWith(globals, "gpGlobals->msg_entity = "),
@@ -409,7 +409,7 @@ std::string PointerText(const void *p) {
 TEST_F(DumpTest, DumpglobalsPrintsEveryGlobalAndIgnoresArguments) {
     StartOpen();
     ConnectLocal("Dev");
-    globalvars_t &g = sv().globals;
+    globalvars_t &g = sv().Globals();
     g.time = 12.5f;
     g.frametime = 0.0125f;
     g.force_retouch = 1.0f;
@@ -509,36 +509,36 @@ std::string Hex(const void *p) {
 INSTANTIATE_TEST_SUITE_P(
     Values, GlobalsLineTest,
     ::testing::Values(
-        GlobalsCase{"TraceEntNull", [](sandbox::Server &s) { s.globals.trace_ent = nullptr; },
+        GlobalsCase{"TraceEntNull", [](sandbox::Server &s) { s.Globals().trace_ent = nullptr; },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_ent = 0x0 (NULLENT)"); }},
         // The world has offset 0: the reference form, with its non-zero value.
-        GlobalsCase{"TraceEntWorld", [](sandbox::Server &s) { s.globals.trace_ent = s.Edict(0); },
+        GlobalsCase{"TraceEntWorld", [](sandbox::Server &s) { s.Globals().trace_ent = s.Edict(0); },
                     [](sandbox::Server &s) { return "gpGlobals->trace_ent = " + Hex(s.Edict(0)) + " (NULLENT)"; }},
-        GlobalsCase{"TraceEntPlayer", [](sandbox::Server &s) { s.globals.trace_ent = s.Edict(1); },
+        GlobalsCase{"TraceEntPlayer", [](sandbox::Server &s) { s.Globals().trace_ent = s.Edict(1); },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_ent = Entity #1 (\"player\")"); }},
-        GlobalsCase{"HitGroupNothing", [](sandbox::Server &s) { s.globals.trace_hitgroup = 0; },
+        GlobalsCase{"HitGroupNothing", [](sandbox::Server &s) { s.Globals().trace_hitgroup = 0; },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_hitgroup = 0 (nothing - 0)"); }},
-        GlobalsCase{"HitGroupNegative", [](sandbox::Server &s) { s.globals.trace_hitgroup = -1; },
+        GlobalsCase{"HitGroupNegative", [](sandbox::Server &s) { s.Globals().trace_hitgroup = -1; },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_hitgroup = -1 (body part #-1)"); }},
-        GlobalsCase{"TraceFlagsNone", [](sandbox::Server &s) { s.globals.trace_flags = 0; },
+        GlobalsCase{"TraceFlagsNone", [](sandbox::Server &s) { s.Globals().trace_flags = 0; },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_flags = 0 (none)"); }},
-        GlobalsCase{"TraceFlagsTwo", [](sandbox::Server &s) { s.globals.trace_flags = 2; },
+        GlobalsCase{"TraceFlagsTwo", [](sandbox::Server &s) { s.Globals().trace_flags = 2; },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_flags = 2 (none)"); }},
-        GlobalsCase{"TraceFlagsThree", [](sandbox::Server &s) { s.globals.trace_flags = 3; },
+        GlobalsCase{"TraceFlagsThree", [](sandbox::Server &s) { s.Globals().trace_flags = 3; },
                     [](sandbox::Server &) { return std::string("gpGlobals->trace_flags = 3 (FTRACE_SIMPLEBOX)"); }},
         // No validity test on the destination: 0 names the world by its class.
-        GlobalsCase{"MsgEntityWorld", [](sandbox::Server &s) { s.globals.msg_entity = 0; },
+        GlobalsCase{"MsgEntityWorld", [](sandbox::Server &s) { s.Globals().msg_entity = 0; },
                     [](sandbox::Server &) {
                         return std::string(
                             "gpGlobals->msg_entity = 0 (destination of message is entity #0 - \"worldspawn\")");
                     }},
         // An index without an entity: the value twice and an empty name.
-        GlobalsCase{"MsgEntityFreeSlot", [](sandbox::Server &s) { s.globals.msg_entity = 300; },
+        GlobalsCase{"MsgEntityFreeSlot", [](sandbox::Server &s) { s.Globals().msg_entity = 300; },
                     [](sandbox::Server &) {
                         return std::string(
                             "gpGlobals->msg_entity = 300 (destination of message is entity #300 - \"\")");
                     }},
-        GlobalsCase{"MsgEntityOutOfRange", [](sandbox::Server &s) { s.globals.msg_entity = -7; },
+        GlobalsCase{"MsgEntityOutOfRange", [](sandbox::Server &s) { s.Globals().msg_entity = -7; },
                     [](sandbox::Server &) {
                         return std::string("gpGlobals->msg_entity = -7 (destination of message is entity #-7 - \"\")");
                     }}),

@@ -71,7 +71,7 @@ public:
     // The line's length without the classname, for the entity ListLine makes.
     size_t ListLineBase() {
         auto [console, line] = ListLine(4);
-        sv().engineTable.pfnRemoveEntity(sv().engineTable.pfnPEntityOfEntIndex(std::atoi(line.c_str())));
+        sv().Engine().pfnRemoveEntity(sv().Engine().pfnPEntityOfEntIndex(std::atoi(line.c_str())));
         return line.size() - 4;
     }
 };
@@ -235,7 +235,7 @@ EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
 // a target path over 127 characters is refused.
 EdgeCase GameDirCase(const char *edge, std::string reported, std::string target, std::string promised) {
     return {"game directory (128)", edge, [reported, target, promised](EdgeTest &t) {
-                t.sv().options.gameDirName = reported;
+                t.sv().ReportGameDir(reported);
                 return std::make_pair(t.Run("extract readme.txt " + target), promised);
             }};
 }

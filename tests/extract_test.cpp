@@ -268,7 +268,7 @@ TEST_F(ExtractTest, ShortWriteIsReportedAndThePartialFileRemoved) {
         setrlimit(RLIMIT_FSIZE, &limit);
         sv().TakeConsole();
         sv().ExecWords({"extract", "maps/big.bsp"});
-        return std::to_string(sv().lentBuffers.size()) + "\n" + sv().TakeConsole();
+        return std::to_string(sv().LentBuffers().size()) + "\n" + sv().TakeConsole();
     });
     EXPECT_THAT(Lines(report),
                 ElementsAre("0",

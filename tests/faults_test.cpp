@@ -145,7 +145,7 @@ TEST_F(ExtractFaultsTest, ATargetThatNamesAFolderIsNeverWrittenOver) {
               "Please specify another filename as 2nd argument.\n");
 #endif
     EXPECT_TRUE(fs::is_directory(root / "valve" / "maps"));
-    EXPECT_THAT(sv().lentBuffers, IsEmpty());
+    EXPECT_THAT(sv().LentBuffers(), IsEmpty());
 }
 
 #if !defined(_WIN32)
@@ -155,7 +155,7 @@ TEST_F(ExtractFaultsTest, AReadOnlyGameDirectoryGivesTheCreationFailureAndTheBuf
         const int before = OpenFiles();
         if (!DropPrivileges()) return std::string("cannot drop privileges");
         const std::string console = Run("extract readme.txt copy.txt");
-        return console + "lent " + std::to_string(sv().lentBuffers.size()) + ", open files " +
+        return console + "lent " + std::to_string(sv().LentBuffers().size()) + ", open files " +
                std::to_string(OpenFiles() - before);
     });
     EXPECT_EQ(report,
@@ -180,13 +180,13 @@ TEST_F(FaultsTest, AClassnameOfZeroReadsAsTheEmptyText) {
     // The engine's sphere walk passes over an entity without a classname.
     EXPECT_THAT(Run("asearch 100"), Not(HasSubstr("\n" + index + " ")));
     Run("hook_dispatch 2");
-    sv().engineToGame.pfnThink(e);
+    sv().EngineToGame().pfnThink(e);
     EXPECT_THAT(sv().TakeChat().back().text, "Entity " + index + " (\"\") THINKS\n");
 }
 
 TEST_F(FaultsTest, APlayerWithoutAModelKeyListsAnEmptyModel) {
     edict_t *local = ConnectLocal();
-    sv().clients[sv().IndexOf(local)].info = "\\name\\Dev";
+    sv().SetClientInfo(sv().IndexOf(local), "\\name\\Dev");
     EXPECT_THAT(Run("listent player"), HasSubstr(std::to_string(sv().IndexOf(local)) + " player \"Dev\" ():"));
 }
 
@@ -353,7 +353,7 @@ TEST_F(ExtractFaultsTest, EveryCommandAndTraceLeavesNoFileOpenAndNoBufferLent) {
     Alert("traced");
     sv().GameSay(1, "hello");
     sv().RunFrames(3);
-    EXPECT_THAT(sv().lentBuffers, IsEmpty());
+    EXPECT_THAT(sv().LentBuffers(), IsEmpty());
     EXPECT_EQ(OpenFiles(), before);
     EXPECT_TRUE(fs::exists(root / "valve" / "readme.txt"));
     EXPECT_EQ(ReadFile((root / "valve" / "copy.txt").string()), "loose");

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FrameTest, InformationRecordDescribesThePlugin) {
     options.interfaceVersion = "5:10";
     Start(false);
-    const plugin_info_t *info = sv().plugin.info;
+    const plugin_info_t *info = sv().Plugin().info;
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->ifvers, "5:10");
     EXPECT_STREQ(info->name, "Quorbex");
@@ -104,7 +104,7 @@ TEST_F(FrameTest, RefusedQueryStillStoresTheRecord) {
     options.interfaceVersion = "6:0";
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_FALSE(sv().LoadPlugin(PluginPath()));
-    EXPECT_TRUE(sv().faults.empty());
+    EXPECT_TRUE(sv().Faults().empty());
 }
 
 struct AttachCase {
@@ -125,11 +125,11 @@ TEST_P(AttachTest, AttachesOnlyUpToChangelevel) {
     if (GetParam().attached) {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin attaching"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] Quorbex: plugin attaching"));
-        EXPECT_EQ(sv().commands.size(), 12u);
+        EXPECT_EQ(sv().Commands().size(), 12u);
     } else {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin NOT attaching (can't load plugin right now)"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] ERROR: Quorbex: plugin NOT attaching (can't load plugin right now)"));
-        EXPECT_TRUE(sv().commands.empty());
+        EXPECT_TRUE(sv().Commands().empty());
         EXPECT_EQ(sv().FindCvar("hook_dispatch"), nullptr);
     }
 }
@@ -184,7 +184,7 @@ std::vector<size_t> SetSlots(const void *table, size_t slots) {
 
 TEST_F(FrameTest, HookTablesHoldExactlyTheObservedSlots) {
     Start(false);
-    const sandbox::PluginSlot &p = sv().plugin;
+    const sandbox::PluginSlot &p = sv().Plugin();
     // Spawn, Think, Use, Touch, Blocked, KeyValue, Save, Restore, SetAbsBox, ClientConnect,
     // ClientDisconnect, StartFrame.
     EXPECT_THAT(SetSlots(&p.dllHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 25));
@@ -199,11 +199,11 @@ TEST_F(FrameTest, HookTablesHoldExactlyTheObservedSlots) {
 TEST_F(FrameTest, RegistersTwelveCommandsThenSevenVariablesInOrder) {
     Start(false);
     std::vector<std::string> names;
-    for (const char *name : sv().plugin.commands) names.push_back(name);
+    for (const char *name : sv().Plugin().commands) names.push_back(name);
     EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull", "tracetexture",
                                    "pointcontents", "locate", "teleport", "dumpglobals", "extract"));
     // The engine records each registration as it arrives: name, default, flags, value, next.
-    std::vector<std::string> plugin(sv().cvarRegistrations.end() - 7, sv().cvarRegistrations.end());
+    std::vector<std::string> plugin(sv().CvarRegistrations().end() - 7, sv().CvarRegistrations().end());
     EXPECT_THAT(
         plugin,
         ElementsAre("hook_dispatch \"0\" flags 8 value 0 next null", "hook_network \"0\" flags 8 value 0 next null",
@@ -211,7 +211,7 @@ TEST_F(FrameTest, RegistersTwelveCommandsThenSevenVariablesInOrder) {
                     "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
                     "iaintnobirdie \"0\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
-    EXPECT_LT(sv().registrationOrder.rfind("command extract"), sv().registrationOrder.find("cvar hook_dispatch"));
+    EXPECT_LT(sv().RegistrationOrder().rfind("command extract"), sv().RegistrationOrder().find("cvar hook_dispatch"));
 }
 
 TEST_F(FrameTest, ConsoleVariablesAreReadByNameAtEachUse) {
@@ -236,7 +236,7 @@ TEST_F(FrameTest, EveryHookReportsIgnoredAndLeavesTheCallAlone) {
     sv().GameSay(1, "hello");
     sv().GameAlert(at_warning, "careful\n");
     sv().Disconnect(local);
-    EXPECT_TRUE(sv().faults.empty());
+    EXPECT_TRUE(sv().Faults().empty());
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
     Local();
     edict_t *remote = sv().Connect("Remote", "10.0.0.2:27005");
     Vector at(160, -64, 36);
-    sv().engineTable.pfnSetOrigin(remote, at.Base());
+    sv().Engine().pfnSetOrigin(remote, at.Base());
     sv().TakeMessages();
     Run("listent player");
     std::vector<sandbox::Beam> beams = sv().TakeBeams();
@@ -138,7 +138,7 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
         {Vector(m.x, M.y, m.z), Vector(M.x, M.y, m.z)}, {Vector(m.x, M.y, m.z), Vector(m.x, M.y, M.z)},
         {Vector(m.x, m.y, M.z), Vector(M.x, m.y, M.z)}, {Vector(m.x, m.y, M.z), Vector(m.x, M.y, M.z)},
     };
-    const int sprite = sv().engineTable.pfnModelIndex("sprites/lgtning.spr");
+    const int sprite = sv().Engine().pfnModelIndex("sprites/lgtning.spr");
     for (int i = 0; i < 12; ++i) {
         const sandbox::Beam &b = beams[i];
         EXPECT_EQ(b.client, 1) << "beam " << i;
@@ -240,7 +240,7 @@ TEST_F(ListingTest, TheSphereWalkStopsAtTheWorldEntityThatEndsIt) {
     // The engine ends the walk with the world entity, never null: a walk that waited for null
     // would never print its closing line.
     Vector origin = Entity(1)->v.origin;
-    EXPECT_EQ(sv().engineTable.pfnFindEntityInSphere(Entity(11), origin.Base(), 500.0f), Entity(0));
+    EXPECT_EQ(sv().Engine().pfnFindEntityInSphere(Entity(11), origin.Base(), 500.0f), Entity(0));
     EXPECT_THAT(RunLines("asearch 1"),
                 ElementsAre("Searching for ALL entities in player's neighbourhood (radius 1.0)...", kHeader,
                             S(kLocal, "2"), S(kStart, "2"), "End of list - 2 entities found."));

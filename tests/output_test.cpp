@@ -150,7 +150,7 @@ TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMes
     edict_t *local = ConnectLocal();
     sv().TakeChat();
     Run("hook_alert 1");
-    enginefuncs_t &game = sv().gameEngineTable;
+    const enginefuncs_t &game = sv().GameEngineTable();
     game.pfnMessageBegin(MSG_ONE, sv().UserMsgId("SayText"), nullptr, local);
     game.pfnWriteByte(0);
     game.pfnAlertMessage(at_warning, const_cast<char *>("%s"), "inside");
@@ -221,13 +221,13 @@ TEST_F(OutputTest, NamingRulesInTraceLines) {
     Run("hook_dispatch 2");
     edict_t *local = ConnectLocal("Bob");
     edict_t *door = sv().Edict(
-        sv().engineTable.pfnIndexOfEdict(sv().engineTable.pfnFindEntityByString(nullptr, "classname", "func_door")));
+        sv().Engine().pfnIndexOfEdict(sv().Engine().pfnFindEntityByString(nullptr, "classname", "func_door")));
     sv().TakeChat();
     // A door has no netname and is named by its class; a player with a netname by it.
-    sv().engineToGame.pfnUse(door, local);
+    sv().EngineToGame().pfnUse(door, local);
     // A client whose netname is empty is named by its classname in these lines.
     local->v.netname = 0;
-    sv().engineToGame.pfnThink(local);
+    sv().EngineToGame().pfnThink(local);
     std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 2u);
     int iLocal = sv().IndexOf(local), iDoor = sv().IndexOf(door);
@@ -238,11 +238,11 @@ TEST_F(OutputTest, NamingRulesInTraceLines) {
 
 TEST_F(OutputTest, TheBeamSpriteIsPrecachedAtTheWorldsSpawnOfEachMap) {
     // The plugin's pre-hook runs before the game's own world spawn: its sprite comes first.
-    EXPECT_EQ(sv().precached.front(), "sprites/lgtning.spr");
-    EXPECT_EQ(std::count(sv().precached.begin(), sv().precached.end(), "sprites/lgtning.spr"), 1);
+    EXPECT_EQ(sv().Precached().front(), "sprites/lgtning.spr");
+    EXPECT_EQ(std::count(sv().Precached().begin(), sv().Precached().end(), "sprites/lgtning.spr"), 1);
     ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
-    EXPECT_EQ(sv().precached.front(), "sprites/lgtning.spr");
-    EXPECT_EQ(std::count(sv().precached.begin(), sv().precached.end(), "sprites/lgtning.spr"), 1);
+    EXPECT_EQ(sv().Precached().front(), "sprites/lgtning.spr");
+    EXPECT_EQ(std::count(sv().Precached().begin(), sv().Precached().end(), "sprites/lgtning.spr"), 1);
     // Later spawns precache nothing new (a late precache would be a fault).
     sv().GameSpawn("info_target", {{"origin", "0 0 0"}});
 }

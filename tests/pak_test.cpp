@@ -38,7 +38,7 @@ protected:
         options.gameDirPath = game.string();
         server = std::make_unique<sandbox::Server>(options);
     }
-    enginefuncs_t &engine() { return sv().engineTable; }
+    enginefuncs_t &engine() { return sv().Engine(); }
 
     // The file as the engine serves it, given back at once; "<none>" when it is not there.
     std::string Load(const char *name) {
@@ -71,7 +71,7 @@ TEST_F(PakTest, ArchivesComeBeforeLooseFilesAndTheHigherNumberWins) {
     EXPECT_EQ(Load("GFX/C.LMP"), "<none>");  // archive names match exactly
     EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>("gfx/c.lmp")), 11);
     EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>("maps/none.bsp")), -1);
-    EXPECT_TRUE(sv().lentBuffers.empty());
+    EXPECT_TRUE(sv().LentBuffers().empty());
 }
 
 TEST_F(PakTest, ArchivesAfterAGapInTheNumbersAreNotMounted) {
@@ -89,7 +89,7 @@ TEST_F(PakTest, EmptyFileIsLentAsABuffer) {
     byte *buffer = engine().pfnLoadFileForMe(const_cast<char *>("empty.cfg"), &length);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(length, 0);
-    EXPECT_EQ(sv().lentBuffers.size(), 1u);
+    EXPECT_EQ(sv().LentBuffers().size(), 1u);
     engine().pfnFreeFile(buffer);
 }
 
@@ -159,7 +159,7 @@ TEST_F(PakTest, BufferNotGivenBackIsAFault) {
     sv().CheckLentBuffers();
     EXPECT_THAT(TakeFaults(),
                 ElementsAre(HasSubstr("buffer of 12 bytes lent by pfnLoadFileForMe was never given back")));
-    EXPECT_TRUE(sv().lentBuffers.empty());
+    EXPECT_TRUE(sv().LentBuffers().empty());
 }
 
 TEST_F(PakTest, BufferGivenBackTwiceOrNeverLentIsAFault) {

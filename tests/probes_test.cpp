@@ -29,7 +29,7 @@ protected:
     }
     // Puts the player's origin there (the eyes are 28 units higher) and turns its view.
     void Place(const Vector &origin, const Vector &viewAngles = Vector()) {
-        sv().engineTable.pfnSetOrigin(local, origin.Base());
+        sv().Engine().pfnSetOrigin(local, origin.Base());
         local->v.v_angle = viewAngles;
     }
     std::vector<std::string> RunLines(const std::string &line) { return Lines(Run(line)); }
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Texture name: none (no textured surface was hit)"}));
 
 TEST_F(ProbesTest, WithoutTheGamesTextureTypeTheNameIsStillShown) {
-    sv().gameDll.pfnPM_FindTextureType = nullptr;
+    sv().GameDll().pfnPM_FindTextureType = nullptr;
     EXPECT_THAT(RunLines("tracetexture"),
                 ElementsAre("Tracing for a TEXTURE NAME forward from player's view angles (0.0 0.0 0.0)",
                             "Texture name: \"Grate1\" (type unknown: the game DLL has no PM_FindTextureType)"));

@@ -63,18 +63,18 @@ protected:
 };
 
 TEST_F(SandboxEngineTest, EntityLookupsBehaveAsAnEngines) {
-    enginefuncs_t &e = sv().engineTable;
+    enginefuncs_t &e = sv().Engine();
     EXPECT_EQ(e.pfnPEntityOfEntIndex(0), sv().Edict(0));
     EXPECT_EQ(e.pfnEntOffsetOfPEntity(sv().Edict(0)), 0);
     EXPECT_EQ(e.pfnEntOffsetOfPEntity(sv().Edict(3)), 3 * static_cast<int>(sizeof(edict_t)));
     EXPECT_EQ(e.pfnPEntityOfEntIndex(-1), nullptr);
-    EXPECT_EQ(e.pfnPEntityOfEntIndex(sv().globals.maxEntities), nullptr);
+    EXPECT_EQ(e.pfnPEntityOfEntIndex(sv().Globals().maxEntities), nullptr);
     // Client slots are never free; an empty one has empty texts.
-    edict_t *empty = e.pfnPEntityOfEntIndex(sv().globals.maxClients);
+    edict_t *empty = e.pfnPEntityOfEntIndex(sv().Globals().maxClients);
     ASSERT_NE(empty, nullptr);
     EXPECT_STREQ(sv().String(empty->v.classname), "");
     // A free slot past the clients gives null.
-    EXPECT_EQ(e.pfnPEntityOfEntIndex(sv().globals.maxEntities - 1), nullptr);
+    EXPECT_EQ(e.pfnPEntityOfEntIndex(sv().Globals().maxEntities - 1), nullptr);
     // Unknown names and missing words read as empty.
     EXPECT_STREQ(e.pfnCVarGetString("no_such_variable"), "");
     EXPECT_EQ(e.pfnCVarGetFloat("no_such_variable"), 0.0f);
@@ -83,7 +83,7 @@ TEST_F(SandboxEngineTest, EntityLookupsBehaveAsAnEngines) {
 }
 
 TEST_F(SandboxEngineTest, TheSphereWalkEndsWithTheWorldNotNull) {
-    enginefuncs_t &e = sv().engineTable;
+    enginefuncs_t &e = sv().Engine();
     Vector far(100000, 100000, 100000);
     EXPECT_EQ(e.pfnFindEntityInSphere(nullptr, far.Base(), 10.0f), sv().Edict(0));
 }
@@ -98,7 +98,7 @@ TEST_F(SandboxEngineTest, ConsoleSplitsWordsAndCommandsAsAConsoleDoes) {
 TEST_F(SandboxEngineTest, UnloadingLeavesTheEnginesRecordsOfThePluginBehindAsFaults) {
     ASSERT_TRUE(sv().UnloadPlugin(PT_ANYTIME, PNL_COMMAND));
     // A real engine would read the unloaded library's variable record here.
-    sv().engineTable.pfnCVarGetFloat("hook_dispatch");
+    sv().Engine().pfnCVarGetFloat("hook_dispatch");
     std::vector<std::string> faults = TakeFaults();
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_THAT(faults[0], HasSubstr("hook_dispatch belonged to an unloaded plugin"));

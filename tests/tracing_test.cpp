@@ -79,7 +79,7 @@ protected:
         sv().TakeConsole();
     }
     edict_t *Find(const char *classname) {
-        return sv().engineTable.pfnFindEntityByString(nullptr, "classname", classname);
+        return sv().Engine().pfnFindEntityByString(nullptr, "classname", classname);
     }
     std::string Index(const edict_t *e) { return std::to_string(sv().IndexOf(e)); }
     int Type(const char *name) { return sv().UserMsgId(name); }
@@ -88,7 +88,7 @@ protected:
         for (const sandbox::ChatLine &line : sv().TakeChat()) out.push_back(line.text);
         return out;
     }
-    DLL_FUNCTIONS &Game() { return sv().engineToGame; }
+    const DLL_FUNCTIONS &Game() { return sv().EngineToGame(); }
 };
 
 // ---- Game-DLL calls ----
@@ -181,14 +181,14 @@ TEST_F(TracingTest, TheWorldsSpawnLineComesBeforeItsSpriteIsPrecached) {
     sv().onConsole = [&](const std::string &text) {
         if (text != "Entity 0 (\"worldspawn\") SPAWNS\n") return;
         bSeen = true;
-        const auto &p = sv().precached;
+        const auto &p = sv().Precached();
         bPrecachedFirst = std::find(p.begin(), p.end(), "sprites/lgtning.spr") != p.end();
     };
     ASSERT_TRUE(sv().LoadMap(FixturePath("tracing/yard.map")));
     sv().onConsole = nullptr;
     EXPECT_TRUE(bSeen);
     EXPECT_FALSE(bPrecachedFirst);
-    EXPECT_EQ(sv().precached.front(), "sprites/lgtning.spr");
+    EXPECT_EQ(sv().Precached().front(), "sprites/lgtning.spr");
 }
 
 TEST_F(TracingTest, ConnectionLinesFollowHookNetworkAloneWithTheIndexTwice) {
@@ -255,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"2", "TextMsg", false, false}));
 
 TEST_F(TracingTest, TheNameIsFoundAsAPlainSubstringOfHookMessages) {
-    const int iSay = sv().gameEngineTable.pfnRegUserMsg("Say", -1);
-    const int iText = sv().gameEngineTable.pfnRegUserMsg("Text", -1);
+    const int iSay = sv().GameEngineTable().pfnRegUserMsg("Say", -1);
+    const int iText = sv().GameEngineTable().pfnRegUserMsg("Text", -1);
     Run("hook_network 2; hook_messages SayText");
     for (int type : {iSay, Type("TextMsg"), iText}) sv().GameSend(MakeMessage(MSG_ALL, type, {}));
     EXPECT_EQ(sv().TakeConsole(), Summary("NULLENT [= Game]", iSay, "Say", MSG_ALL, "MSG_ALL", "NULL") +
@@ -270,7 +270,7 @@ TEST_F(TracingTest, EachFieldIsListedWithItsValueAsReceived) {
     edict_t *button = Find("func_button");
     sv().TakeChat();
     Run("hook_network 2; hook_messages TextMsg");
-    const int iFree = sv().globals.maxEntities - 1;
+    const int iFree = sv().Globals().maxEntities - 1;
     sv().GameSend(MakeMessage(MSG_ALL, Type("TextMsg"),
                               {Int(Kind::Byte, 255),
                                Int(Kind::Byte, -1),
@@ -430,7 +430,7 @@ TEST_F(TracingTest, ATracedMessageReachesTheClientUnchanged) {
 }
 
 TEST_F(TracingTest, AMessageBeingListedIsListedToItsEnd) {
-    enginefuncs_t &game = sv().gameEngineTable;
+    const enginefuncs_t &game = sv().GameEngineTable();
     Run("hook_network 2; hook_messages TextMsg");
     game.pfnMessageBegin(MSG_ALL, Type("TextMsg"), nullptr, nullptr);
     game.pfnWriteByte(1);
@@ -614,7 +614,7 @@ TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
     // What changes after the save is undone by the load; what was spawned since is gone.
     const Vector vecSaved = zombie->v.origin;
     const Vector vecMoved(300, 0, 0);
-    sv().engineTable.pfnSetOrigin(zombie, vecMoved.Base());
+    sv().Engine().pfnSetOrigin(zombie, vecMoved.Base());
     zombie->v.health = 5.0f;
     edict_t *wall = sv().GameSpawn("func_wall", {});
     ASSERT_NE(wall, nullptr);
@@ -627,7 +627,7 @@ TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
     EXPECT_EQ(zombie->v.health, 50.0f);
     EXPECT_EQ(zombie->v.absmin, vecSaved + zombie->v.mins - Vector(1, 1, 1));  // linked again where it stood
     EXPECT_EQ(bob->v.health, 100.0f);
-    EXPECT_EQ(sv().engineTable.pfnPEntityOfEntIndex(iWall), nullptr);
+    EXPECT_EQ(sv().Engine().pfnPEntityOfEntIndex(iWall), nullptr);
 }
 
 TEST_F(TracingTest, ALoadNeedsASaveOfTheRunningMap) {
@@ -649,7 +649,7 @@ TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
     sv().RunFrames(1);
     EXPECT_THAT(sv().TakeChat(), IsEmpty());  // apart, nothing touches
     const Vector vecOnItem(-64, -64, 36);
-    sv().engineTable.pfnSetOrigin(local, vecOnItem.Base());
+    sv().Engine().pfnSetOrigin(local, vecOnItem.Base());
     sv().TakeMessages();
     sv().RunFrames(1);
     EXPECT_THAT(ChatTexts(),
@@ -665,7 +665,7 @@ TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
     EXPECT_EQ(sent[0].target, 1);
     ASSERT_EQ(sent[0].fields.size(), 1u);
     EXPECT_EQ(sent[0].fields[0].i, 75);
-    EXPECT_EQ(sv().engineTable.pfnPEntityOfEntIndex(iItem), nullptr);
+    EXPECT_EQ(sv().Engine().pfnPEntityOfEntIndex(iItem), nullptr);
     sv().RunFrames(1);
     EXPECT_THAT(sv().TakeChat(), IsEmpty());
 }
@@ -679,7 +679,7 @@ TEST_F(TracingTest, WithEveryTracingVariableAtZeroNothingIsPrintedOrLogged) {
     sv().GameSay(1, "game chat\n");
     sv().GameAlert(at_warning, "careful\n");
     sv().GameSend(MakeMessage(MSG_ALL, Type("TextMsg"), {Int(Kind::Char, 0), Text("x")}));
-    sv().engineToGame.pfnUse(Find("func_button"), local);
+    sv().EngineToGame().pfnUse(Find("func_button"), local);
     ASSERT_TRUE(sv().SaveGame());
     ASSERT_TRUE(sv().LoadGame());
     ASSERT_TRUE(sv().LoadMap(FixturePath("tracing/yard.map")));

@@ -21,7 +21,7 @@ namespace {
 class WorldTest : public SandboxTest {
 protected:
     void SetUp() override { Start(); }
-    enginefuncs_t &E() { return sv().engineTable; }
+    enginefuncs_t &E() { return sv().Engine(); }
     edict_t *Ent(int index) { return sv().Edict(index); }
     TraceResult Line(const Vector &from, const Vector &to, int flags = dont_ignore_monsters, edict_t *skip = nullptr) {
         TraceResult tr;
@@ -275,7 +275,7 @@ TEST_F(WorldTest, TheGamesMaterialListComparesTwelveCharactersIgnoringCase) {
     EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("!waterblue")), 'C');       // the game strips no prefix
     EXPECT_EQ(sandbox::MaterialType(const_cast<char *>("")), 'C');
     // The game DLL's entry answers from the same list.
-    EXPECT_EQ(sv().gameDll.pfnPM_FindTextureType(const_cast<char *>("grate1")), 'G');
+    EXPECT_EQ(sv().GameDll().pfnPM_FindTextureType(const_cast<char *>("grate1")), 'G');
 }
 
 }  // namespace

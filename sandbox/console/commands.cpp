@@ -32,8 +32,7 @@ edict_t *EntityArg(Console &c, const Words &w, size_t i) {
     std::string text = Arg(w, i);
     char *end = nullptr;
     long index = std::strtol(text.c_str(), &end, 10);
-    edict_t *e =
-        (text.empty() || *end != '\0') ? nullptr : c.sv.engineTable.pfnPEntityOfEntIndex(static_cast<int>(index));
+    edict_t *e = (text.empty() || *end != '\0') ? nullptr : c.sv.Engine().pfnPEntityOfEntIndex(static_cast<int>(index));
     if (e == nullptr) std::printf("%s: no entity %s\n", w[0].c_str(), text.empty() ? "given" : text.c_str());
     return e;
 }
@@ -73,15 +72,15 @@ void CmdDisconnect(Console &c, const Words &w) {
 void CmdStatus(Console &c, const Words &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
-    for (int i = 0; i < sv.globals.maxEntities; ++i)
-        if (!sv.edicts[i].free) ++used;
-    std::printf("map: %s, time %.1f, %d of %d entity slots in use\n", sv.mapName.c_str(), sv.globals.time, used,
-                sv.globals.maxEntities);
-    for (int i = 1; i <= sv.globals.maxClients; ++i) {
+    for (int i = 0; i < sv.Globals().maxEntities; ++i)
+        if (!sv.Edict(i)->free) ++used;
+    std::printf("map: %s, time %.1f, %d of %d entity slots in use\n", sv.MapName().c_str(), sv.Globals().time, used,
+                sv.Globals().maxEntities);
+    for (int i = 1; i <= sv.Globals().maxClients; ++i) {
         if (!sv.IsConnected(i)) continue;
         const entvars_t &v = sv.Edict(i)->v;
         std::printf("#%d \"%s\" %s at (%.1f %.1f %.1f) facing (%.1f %.1f %.1f)%s\n", i, sv.String(v.netname),
-                    sv.clients[i].address.c_str(), v.origin.x, v.origin.y, v.origin.z, v.v_angle.x, v.v_angle.y,
+                    sv.Client(i).address.c_str(), v.origin.x, v.origin.y, v.origin.z, v.v_angle.x, v.v_angle.y,
                     v.v_angle.z, sv.Edict(i) == sv.LocalPlayer() ? " (local)" : "");
     }
 }
@@ -89,7 +88,7 @@ void CmdStatus(Console &c, const Words &) {
 void CmdFrame(Console &c, const Words &w) { c.sv.RunFrames(w.size() > 1 ? std::atoi(Arg(w, 1).c_str()) : 1); }
 
 void CmdThink(Console &c, const Words &w) {
-    if (edict_t *e = EntityArg(c, w, 1)) c.sv.engineToGame.pfnThink(e);
+    if (edict_t *e = EntityArg(c, w, 1)) c.sv.EngineToGame().pfnThink(e);
 }
 
 template <int Which>
@@ -97,7 +96,7 @@ void CmdPair(Console &c, const Words &w) {
     edict_t *a = EntityArg(c, w, 1);
     edict_t *b = a ? EntityArg(c, w, 2) : nullptr;
     if (!a || !b) return;
-    DLL_FUNCTIONS &g = c.sv.engineToGame;
+    const DLL_FUNCTIONS &g = c.sv.EngineToGame();
     if (Which == 0) g.pfnTouch(a, b);
     if (Which == 1) g.pfnUse(a, b);
     if (Which == 2) g.pfnBlocked(a, b);
@@ -130,7 +129,7 @@ void CmdSetpos(Console &c, const Words &w) {
         return;
     }
     Vector v = VectorArgs(w, 1);
-    c.sv.engineTable.pfnSetOrigin(local, v.Base());
+    c.sv.Engine().pfnSetOrigin(local, v.Base());
 }
 
 void CmdSetang(Console &c, const Words &w) {
@@ -150,9 +149,9 @@ void CmdMeta(Console &c, const Words &w) {
     }
     std::printf("Currently loaded plugins:\n");
     std::printf("      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
-    if (c.sv.PluginLoaded() && c.sv.plugin.info) {
-        const plugin_info_t *i = c.sv.plugin.info;
-        std::printf(" [ 1] %-24s %-5s %-12s %s\n", i->name, "RUN", i->version, c.sv.plugin.sourcePath.c_str());
+    if (c.sv.PluginLoaded() && c.sv.Plugin().info) {
+        const plugin_info_t *i = c.sv.Plugin().info;
+        std::printf(" [ 1] %-24s %-5s %-12s %s\n", i->name, "RUN", i->version, c.sv.Plugin().sourcePath.c_str());
         std::printf("1 plugin, 1 running\n");
     } else {
         std::printf("0 plugins\n");
@@ -169,7 +168,7 @@ void CmdTrace(Console &c, const Words &w) {
     int hull = std::atoi(Arg(w, 7).c_str());
     int flags = static_cast<int>(std::strtol(Arg(w, 8).c_str(), nullptr, 0));
     TraceResult tr{};
-    c.sv.engineTable.pfnTraceHull(from.Base(), to.Base(), flags, hull, nullptr, &tr);
+    c.sv.Engine().pfnTraceHull(from.Base(), to.Base(), flags, hull, nullptr, &tr);
     std::printf(
         "allsolid %d startsolid %d inopen %d inwater %d fraction %.3f end (%.1f %.1f %.1f) plane (%.2f %.2f "
         "%.2f) dist %.2f hit %d hitgroup %d\n",
@@ -180,7 +179,7 @@ void CmdTrace(Console &c, const Words &w) {
 
 void CmdContents(Console &c, const Words &w) {
     Vector at = VectorArgs(w, 1);
-    std::printf("contents %d\n", c.sv.engineTable.pfnPointContents(at.Base()));
+    std::printf("contents %d\n", c.sv.Engine().pfnPointContents(at.Base()));
 }
 
 void CmdTexture(Console &c, const Words &w) {
@@ -191,7 +190,7 @@ void CmdTexture(Console &c, const Words &w) {
     Vector from = VectorArgs(w, 1), to = VectorArgs(w, 4);
     edict_t *e = w.size() > 7 ? EntityArg(c, w, 7) : nullptr;
     if (w.size() > 7 && e == nullptr) return;
-    const char *name = c.sv.engineTable.pfnTraceTexture(e, from.Base(), to.Base());
+    const char *name = c.sv.Engine().pfnTraceTexture(e, from.Base(), to.Base());
     std::printf("texture %s\n", name ? name : "(none)");
 }
 
@@ -199,7 +198,7 @@ void CmdSphere(Console &c, const Words &w) {
     Vector at = VectorArgs(w, 1);
     float radius = std::strtof(Arg(w, 4).c_str(), nullptr);
     edict_t *e = nullptr;
-    while ((e = c.sv.engineTable.pfnFindEntityInSphere(e, at.Base(), radius)) != c.sv.Edict(0))
+    while ((e = c.sv.Engine().pfnFindEntityInSphere(e, at.Base(), radius)) != c.sv.Edict(0))
         std::printf("%d %s\n", c.sv.IndexOf(e), c.sv.String(e->v.classname));
 }
 

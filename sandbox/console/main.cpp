@@ -147,7 +147,7 @@ int main(int argc, char **argv) {
     const bool interactive = s.script.empty() && isatty(0);
     if (interactive)
         std::printf("Quorbex sandbox: %s, %s. Type help for the commands, quit or Ctrl-D to leave.\n",
-                    sv.mapName.c_str(), s.dedicated ? "dedicated server" : "you are the local player");
+                    sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player");
 
     std::string line;
     while (!console.quit) {
@@ -167,5 +167,5 @@ int main(int argc, char **argv) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    return sv.faults.empty() ? 0 : 3;
+    return sv.Faults().empty() ? 0 : 3;
 }

@@ -81,11 +81,11 @@ bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *er
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     };
     // The brushes of each brush model where its entity stands now (the world's at the origin).
-    for (int i = 0; i < sv.globals.maxEntities; ++i) {
-        const edict_t *e = &sv.edicts[i];
+    for (int i = 0; i < sv.Globals().maxEntities; ++i) {
+        const edict_t *e = sv.Edict(i);
         const sandbox::BrushModel *model = e->free ? nullptr : sandbox::BrushModelOf(e);
-        if (model == nullptr || model->entity >= sv.map.entities.size()) continue;
-        for (const sandbox::Brush &brush : sv.map.entities[model->entity].brushes) {
+        if (model == nullptr || model->entity >= sv.Map().entities.size()) continue;
+        for (const sandbox::Brush &brush : sv.Map().entities[model->entity].brushes) {
             std::vector<Vector> corners = sandbox::BrushCorners(brush);
             if (corners.size() < 3) continue;
             float top = -1e9f, bottom = 1e9f;
@@ -96,8 +96,8 @@ bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *er
             shapes.push_back({Outline(corners), BrushColour(brush.contents), top, bottom > eyes});
         }
     }
-    for (int i = 1; i < sv.globals.maxEntities; ++i) {
-        const edict_t &e = sv.edicts[i];
+    for (int i = 1; i < sv.Globals().maxEntities; ++i) {
+        const edict_t &e = *sv.Edict(i);
         if (!e.free && e.v.classname != 0) grow(e.v.origin.x, e.v.origin.y);
     }
     if (minX > maxX) minX = minY = -256, maxX = maxY = 256;
@@ -112,7 +112,7 @@ bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *er
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << (maxX - minX) << "\" height=\"" << (maxY - minY)
         << "\" viewBox=\"0 0 " << (maxX - minX) << " " << (maxY - minY) << "\" font-family=\"sans-serif\">\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"#222\"/>\n";
-    svg << "<text x=\"8\" y=\"16\" font-size=\"12\" fill=\"#eee\">" << Escape(sv.mapName)
+    svg << "<text x=\"8\" y=\"16\" font-size=\"12\" fill=\"#eee\">" << Escape(sv.MapName())
         << " from above (x to the right, y up)</text>\n";
     for (const Shape &s : shapes) {
         svg << "<polygon points=\"";
@@ -122,8 +122,8 @@ bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *er
         else
             svg << "\" fill=\"" << s.colour << "\" fill-opacity=\"0.6\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
     }
-    for (int i = 1; i < sv.globals.maxEntities; ++i) {
-        const edict_t &e = sv.edicts[i];
+    for (int i = 1; i < sv.Globals().maxEntities; ++i) {
+        const edict_t &e = *sv.Edict(i);
         if (e.free || e.v.classname == 0) continue;
         const entvars_t &v = e.v;
         const std::string classname = sv.String(v.classname);
@@ -150,7 +150,7 @@ bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *er
         svg << "<text x=\"" << X(at.x) + 4 << "\" y=\"" << Y(at.y) - 4 << "\" font-size=\"10\" fill=\"#f8f\">"
             << Escape(classname) << "</text>\n";
     }
-    for (const sandbox::Beam &b : sv.beamLog) {
+    for (const sandbox::Beam &b : sv.BeamLog()) {
         if (!local || b.client != sv.IndexOf(local)) continue;
         char colour[16];
         std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", b.red & 0xff, b.green & 0xff, b.blue & 0xff);

@@ -20,7 +20,7 @@ void CvarSetText(cvar_t *var, const std::string &value) {
 }
 
 void CVarRegister(cvar_t *pCvar) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (pCvar == nullptr || pCvar->name == nullptr) {
         sv.Fault("pfnCVarRegister given a null record or name");
         return;
@@ -61,7 +61,7 @@ void CVarSetString(const char *szVarName, const char *szValue) { S().SetCvar(szV
 cvar_t *CVarGetPointer(const char *szVarName) { return S().FindCvar(szVarName); }
 
 void AddServerCommand(char *cmd_name, void (*function)(void)) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (cmd_name == nullptr || function == nullptr) {
         sv.Fault("pfnAddServerCommand given a null name or function");
         return;
@@ -76,7 +76,7 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
 }
 
 const char *CmdArgv(int argc) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (argc < 0 || static_cast<size_t>(argc) >= sv.argv.size()) return "";
     return sv.argv[argc].c_str();
 }
@@ -100,7 +100,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     va_start(args, szFmt);
     std::vsnprintf(text, sizeof(text), szFmt, args);
     va_end(args);
-    Server &sv = S();
+    ServerState &sv = S();
     if (atype == at_logged) {
         std::string line = text;
         if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -111,7 +111,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
 }
 
-void ServerCommand(char *str) { S().Exec(str ? str : ""); }
+void ServerCommand(char *str) { g_server->Exec(str ? str : ""); }
 void ServerExecute() {}
 
 }  // namespace
@@ -134,7 +134,7 @@ void FillConsoleSlots(enginefuncs_t *t) {
 }
 
 // Variables of the engine itself, so that the plugin's are found in a list of several.
-void RegisterEngineCvars(Server &server) {
+void RegisterEngineCvars(ServerState &server) {
     static const char *const kNames[][2] = {
         {"developer", "0"},    {"sv_cheats", "0"},    {"deathmatch", "0"},
         {"coop", "0"},         {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
@@ -149,20 +149,20 @@ void RegisterEngineCvars(Server &server) {
     }
 }
 
-static void CheckDangling(Server &sv, const std::string &name) {
+static void CheckDangling(ServerState &sv, const std::string &name) {
     for (const std::string &gone : sv.danglingNames)
         if (strcasecmp(gone.c_str(), name.c_str()) == 0)
             sv.Fault("%s belonged to an unloaded plugin: a real engine would use freed memory here", name.c_str());
 }
 
-cvar_t *Server::FindCvar(const std::string &name) {
+cvar_t *ServerState::FindCvar(const std::string &name) {
     for (cvar_t *var = cvarList; var != nullptr; var = var->next)
         if (strcasecmp(var->name, name.c_str()) == 0) return var;
     CheckDangling(*this, name);
     return nullptr;
 }
 
-void Server::SetCvar(const std::string &name, const std::string &value) {
+void ServerState::SetCvar(const std::string &name, const std::string &value) {
     cvar_t *var = FindCvar(name);
     if (var == nullptr) {
         Fault("no console variable %s to set", name.c_str());

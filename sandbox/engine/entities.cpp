@@ -21,7 +21,7 @@ edict_t *CheckedEdict(const edict_t *pEdict, const char *caller) {
 }
 
 int PrecacheName(const char *s, const char *kind) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (s == nullptr || s[0] == '\0') {
         sv.Fault("%s: precache of an empty name", kind);
         return 0;
@@ -223,7 +223,7 @@ float Time() { return S().globals.time; }
 int IsDedicatedServer() { return 0; }
 
 int RegUserMsg(const char *pszName, int iSize) {
-    Server &sv = S();
+    ServerState &sv = S();
     for (size_t i = 0; i < sv.userMessages.size(); ++i)
         if (sv.userMessages[i].name == pszName) return FIRST_USER_MSG + static_cast<int>(i);
     if (FIRST_USER_MSG + sv.userMessages.size() > 255) {
@@ -278,7 +278,7 @@ void ClearEdict(edict_t *pEntity) {
 
 // The first free slot after the client slots.
 edict_t *AllocEdict() {
-    Server &sv = S();
+    ServerState &sv = S();
     for (int i = sv.globals.maxClients + 1; i < sv.globals.maxEntities; ++i) {
         edict_t *e = &sv.edicts[i];
         if (e->free) {

@@ -5,7 +5,8 @@
 
 namespace sandbox {
 
-inline Server &S() { return *g_server; }
+// The state of the one server, for the parts.
+ServerState &S();
 
 // Engine parts fill their slots of the engine table.
 void FillEntitySlots(enginefuncs_t *t);

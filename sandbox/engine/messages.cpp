@@ -16,7 +16,7 @@ const char *MessageName(int type) {
 }
 
 void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (sv.messageOpen) {
         sv.Fault("Host_Error: MESSAGE_BEGIN: New message started when msg '%s' has not been sent yet",
                  MessageName(sv.current.type));
@@ -40,7 +40,7 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
 }
 
 void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (!sv.messageOpen) {
         sv.Fault("a message field written with no message begun");
         return;
@@ -83,7 +83,7 @@ std::vector<int> Receivers(const Message &m) {
 }
 
 void DecodeChat(const Message &m) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (m.fields.size() != 2 || m.fields[0].kind != MessageField::Byte || m.fields[1].kind != MessageField::String) {
         sv.Fault("SayText message with fields other than a byte and a string");
         return;
@@ -96,7 +96,7 @@ void DecodeChat(const Message &m) {
 }
 
 void DecodeTempEntity(const Message &m) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (m.fields.empty() || m.fields[0].kind != MessageField::Byte) {
         sv.Fault("temporary entity message without its type byte");
         return;
@@ -137,7 +137,7 @@ void DecodeTempEntity(const Message &m) {
 }
 
 void MessageEnd() {
-    Server &sv = S();
+    ServerState &sv = S();
     if (!sv.messageOpen) {
         sv.Fault("MESSAGE_END with no message begun");
         return;
@@ -177,7 +177,7 @@ void FillMessageSlots(enginefuncs_t *t) {
     t->pfnWriteEntity = WriteEntity;
 }
 
-int Server::UserMsgId(const std::string &name) const {
+int ServerState::UserMsgId(const std::string &name) const {
     for (size_t i = 0; i < userMessages.size(); ++i)
         if (userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);
     return 0;

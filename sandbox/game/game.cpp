@@ -207,7 +207,7 @@ void ClientDisconnect(edict_t *pEntity) {
 // every player is told who joined (a name cut to the 31 characters a player name can have).
 void SendJoinMessages(edict_t *pent) {
     enginefuncs_t &e = GameEngine();
-    Server &sv = S();
+    ServerState &sv = S();
     e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("InitHUD"), nullptr, pent);
     e.pfnMessageEnd();
     e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("ResetHUD"), nullptr, pent);

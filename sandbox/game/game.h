@@ -23,7 +23,7 @@ enginefuncs_t &GameEngine();
 
 // The engine's touches at each frame: every trigger whose box meets the box of a solid entity
 // is touched by it (the game's Touch through the host).
-void TouchTriggers(Server &server);
+void TouchTriggers(ServerState &server);
 
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;

@@ -18,7 +18,7 @@ bool InWorld(const edict_t &e) { return !e.free && e.v.classname != 0; }
 
 }  // namespace
 
-void TouchTriggers(Server &sv) {
+void TouchTriggers(ServerState &sv) {
     for (int t = 1; t < sv.globals.maxEntities; ++t) {
         edict_t *trigger = &sv.edicts[t];
         if (!InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;

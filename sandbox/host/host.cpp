@@ -27,7 +27,7 @@ F SlotOf(const void *table, size_t offset) {
 
 // After a pre-hook: MRES_UNSET is a plugin fault. Gives true when the hook superseded the call.
 bool CheckResult(const char *slotName) {
-    Server &sv = S();
+    ServerState &sv = S();
     META_RES res = sv.metaGlobals.mres;
     if (res == MRES_UNSET || res > MRES_SUPERCEDE) {
         sv.Fault("plugin %s: hook %s left mres %s", sv.plugin.info ? sv.plugin.info->logtag : "?", slotName,
@@ -44,7 +44,7 @@ template <size_t Offset, typename R, typename... A>
 struct EngineRoute<Offset, R (*)(A...)> {
     using F = R (*)(A...);
     static R Call(A... a) {
-        Server &sv = S();
+        ServerState &sv = S();
         const char *name = kEngineSlotNames[Offset / sizeof(void *)];
         bool supersede = false;
         if (F hook = SlotOf<F>(&sv.plugin.engineHooks, Offset)) {
@@ -71,7 +71,7 @@ template <size_t Offset, typename R, typename... A>
 struct GameRoute<Offset, R (*)(A...)> {
     using F = R (*)(A...);
     static R Call(A... a) {
-        Server &sv = S();
+        ServerState &sv = S();
         const char *name = kDllSlotNames[Offset / sizeof(void *)];
         bool supersede = false;
         if (F hook = SlotOf<F>(&sv.plugin.dllHooks, Offset)) {
@@ -96,7 +96,7 @@ struct GameRoute<Offset, R (*)(A...)> {
 
 // The host formats an alert once and hands the text on as "%s", as a real host does.
 void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
-    Server &sv = S();
+    ServerState &sv = S();
     char text[2048];
     va_list args;
     va_start(args, szFmt);
@@ -164,7 +164,7 @@ void LogDeveloper(plid_t plid, const char *fmt, ...) {
 
 int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
     CheckPlid(plid, "pfnGetUserMsgID");
-    Server &sv = S();
+    ServerState &sv = S();
     for (size_t i = 0; i < sv.userMessages.size(); ++i)
         if (sv.userMessages[i].name == msgname) {
             if (size) *size = sv.userMessages[i].size;
@@ -175,7 +175,7 @@ int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
 
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     CheckPlid(plid, "pfnGetUserMsgName");
-    Server &sv = S();
+    ServerState &sv = S();
     // Compared before subtracting: any int may arrive, INT_MIN included.
     if (msgid < FIRST_USER_MSG || msgid - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size())) return nullptr;
     const int i = msgid - FIRST_USER_MSG;
@@ -202,7 +202,7 @@ void FillMetaUtilTable(mutil_funcs_t *table) {
     table->pfnGetUserMsgName = GetUserMsgName;
 }
 
-void RouteGameToEngine(Server &sv) {
+void RouteGameToEngine(ServerState &sv) {
     enginefuncs_t &t = sv.gameEngineTable;
     t = sv.engineTable;
     ROUTE_ENGINE(pfnPrecacheModel);

@@ -64,7 +64,7 @@ int iSphereRestarts = 0;
 // Walks the slots after the start (all when null), skipping free slots and those without a
 // classname; the first entity within the radius, else the world entity (never null).
 edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
-    Server &sv = S();
+    ServerState &sv = S();
     int from = 1;
     if (org == nullptr) {
         sv.Fault("pfnFindEntityInSphere given no centre");
@@ -153,7 +153,7 @@ void FillWorldSlots(enginefuncs_t *t) {
 
 // The game sets the box (through the host, so the plugin sees it).
 void LinkEntity(edict_t *pEntity) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (sv.engineToGame.pfnSetAbsBox) sv.engineToGame.pfnSetAbsBox(pEntity);
 }
 

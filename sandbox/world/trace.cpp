@@ -317,7 +317,7 @@ std::vector<Volume> EntityVolumes(const edict_t *e, int hull) {
 }  // namespace
 
 const BrushModel *BrushModelOf(const edict_t *pEntity) {
-    Server &sv = S();
+    ServerState &sv = S();
     if (pEntity == nullptr || sv.map.models.empty()) return nullptr;
     if (pEntity == &sv.edicts[0]) return &sv.map.models[0];
     const char *model = sv.String(pEntity->v.model);
@@ -328,7 +328,7 @@ const BrushModel *BrushModelOf(const edict_t *pEntity) {
 }
 
 void TraceWorld(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) {
-    Server &sv = S();
+    ServerState &sv = S();
     std::vector<Volume> worldVolumes;
     if (!sv.map.entities.empty()) AddBrushVolumes(&worldVolumes, sv.map.entities[0], Vector(), hull);
     ObjectTrace best = TraceObject(worldVolumes, WorldVoid(hull), start, end);
@@ -372,7 +372,7 @@ void TraceWorld(const Vector &start, const Vector &end, int flags, int hull, edi
 }
 
 int ContentsAt(const Vector &point) {
-    Server &sv = S();
+    ServerState &sv = S();
     int contents = CONTENTS_EMPTY;
     VoidBox world = WorldVoid(0);
     if (world.present && OutsideBox(world, point)) return CONTENTS_SOLID;
@@ -404,7 +404,7 @@ int ContentsAt(const Vector &point) {
 }
 
 const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end) {
-    Server &sv = S();
+    ServerState &sv = S();
     const BrushModel *model = BrushModelOf(pTextureEntity != nullptr ? pTextureEntity : &sv.edicts[0]);
     if (model == nullptr) return nullptr;
     Vector offset =
