@@ -203,7 +203,12 @@ public:
     bool LoadMap(const std::string &path);
     bool LoadMapText(const std::string &text, const std::string &name);
     // Engine: connect a client; gives its entity, or null when refused or the server is full.
+    // As a real engine does, the game gets "IP:port" for a client from the network: an address
+    // without a port gets the client's default one (27005); "loopback" (the listen server's
+    // own player) and an address that has a port stay as they are.
     edict_t *Connect(const std::string &name, const std::string &address);
+    // A bot: the game gets the address exactly as the code that connects it passes it.
+    edict_t *ConnectBot(const std::string &name, const std::string &address);
     void Disconnect(edict_t *pClient);
     void RunFrames(int count = 1);
     // Console: one line, split into commands and words as a console does.

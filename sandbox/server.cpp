@@ -160,13 +160,20 @@ bool Server::LoadMap(const std::string &path) {
     return LoadMapText(text.str(), name);
 }
 
+// Key values in the order the entity's text holds them, as the engine reads them: until the
+// "classname" key has come, the entity has no class name and KeyValueData.szClassName is null.
 static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) {
-    std::string classname = source.Value("classname");
-    e->v.classname = sv.AllocString(classname);
+    std::string classname;
+    bool bClassnameRead = false;
     for (const auto &kv : source.keys) {
-        if (kv.first == "classname") continue;
+        if (kv.first == "classname") {
+            classname = kv.second;
+            e->v.classname = sv.AllocString(classname);
+            bClassnameRead = true;
+            continue;
+        }
         std::string key = kv.first, value = kv.second;
-        KeyValueData kvd{&classname[0], &key[0], &value[0], 0};
+        KeyValueData kvd{bClassnameRead ? &classname[0] : nullptr, &key[0], &value[0], 0};
         sv.engineToGame.pfnKeyValue(e, &kvd);
     }
     if (sv.engineToGame.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
@@ -229,6 +236,11 @@ edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::
 }
 
 edict_t *Server::Connect(const std::string &name, const std::string &address) {
+    if (address == "loopback" || address.find(':') != std::string::npos) return ConnectBot(name, address);
+    return ConnectBot(name, address + ":27005");
+}
+
+edict_t *Server::ConnectBot(const std::string &name, const std::string &address) {
     EnsureGameInit(*this);
     int slot = 0;
     for (int i = 1; i <= options.maxClients && slot == 0; ++i)

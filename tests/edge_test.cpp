@@ -231,6 +231,26 @@ EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
             }};
 }
 
+// A string field listed in detail: the longest a user message can carry (191 characters and the
+// terminator), each a control character shown as a four-character escape, stays one whole line.
+EdgeCase StringFieldCase() {
+    return {"message-summary texts", "the longest string field, all escapes", [](EdgeTest &t) {
+                t.Run("hook_network 2; hook_messages TextMsg");
+                t.sv().TakeConsole();
+                sandbox::Message m;
+                m.dest = MSG_ALL;
+                m.type = t.sv().UserMsgId("TextMsg");
+                m.fields.push_back({sandbox::MessageField::String, 0, 0.0f, std::string(191, '\n')});
+                t.sv().GameSend(m);
+                const std::string console = t.sv().TakeConsole();
+                const size_t at = console.find("WRITE_STRING");
+                std::string escaped;
+                for (int i = 0; i < 191; ++i) escaped += "\\x0a";
+                return std::make_pair(at == std::string::npos ? "" : console.substr(at),
+                                      "WRITE_STRING (\"" + escaped + "\")\nMESSAGE_END ()\n");
+            }};
+}
+
 // The game directory as the engine reports it: the copy lands under its last component, and
 // a target path over 127 characters is refused.
 EdgeCase GameDirCase(const char *edge, std::string reported, std::string target, std::string promised) {
@@ -308,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The summary's entity text is never cut before its line is.
         SummaryCase("a name that fills the line", 1023), SummaryCase("a name far over the line", 4000),
         WidestOriginCase(), EntityFieldCase("an entity field whose line is exactly 1023", 1023),
-        EntityFieldCase("an entity field one over", 1024),
+        EntityFieldCase("an entity field one over", 1024), StringFieldCase(),
         // The game directory of up to 127 characters; its last component names the folder.
         GameDirCase("a full path of exactly 127", kLongPath, "copy.txt", Dumped("readme.txt")),
         GameDirCase("a name of 127 leaves no room for a target", std::string(127, 'g'), "copy.txt",

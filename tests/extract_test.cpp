@@ -157,11 +157,36 @@ TEST_F(ExtractTest, ZeroLengthFileGivesAnEmptyCopy) {
 }
 
 // A cache name that climbs out may still be copied under a safe target name.
-TEST_F(ExtractTest, CacheNameOutsideIsCopiedUnderASafeTarget) {
-    StartGame({{"../outside.txt", "packed"}});
-    EXPECT_THAT(Extract({"extract", "../outside.txt", "maps/outside.txt"}), ElementsAre(Dumped("../outside.txt")));
-    EXPECT_EQ(Disk("mygame/maps/outside.txt"), "packed");
-    EXPECT_FALSE(Exists("outside.txt"));
+// The engine resolves a cache name through its search paths as given, so a name that climbs
+// out of the game directory or is absolute reaches any file of the machine (the first half
+// shows the sandbox's engine obeying). extract refuses such names before asking the engine:
+// one line, nothing written, no buffer taken (the fixture's TearDown checks the lent buffers).
+TEST_F(ExtractTest, CacheNamesOutsideTheGameAreRefusedBeforeTheEngineIsAsked) {
+    StartGame();
+    { std::ofstream(root / "secret.txt") << "host secret"; }
+    const std::string absolute = (root / "secret.txt").generic_string();
+    for (const std::string &name : {std::string("../secret.txt"), absolute}) {
+        int length = 0;
+        byte *buffer = sv().Engine().pfnLoadFileForMe(const_cast<char *>(name.c_str()), &length);
+        ASSERT_NE(buffer, nullptr) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), length), "host secret") << name;
+        sv().Engine().pfnFreeFile(buffer);
+    }
+
+    const std::set<std::string> before = Tree();
+    for (const std::string &name :
+         {std::string("../secret.txt"), std::string("maps/../../secret.txt"), std::string("..\\secret.txt"),
+          std::string(".. /secret.txt"), std::string(".."), absolute, std::string("/etc/hostname"),
+          std::string("\\secret.txt"), std::string("C:secret.txt"), std::string("c:/secret.txt")}) {
+        EXPECT_THAT(Extract({"extract", name, "host.txt"}),
+                    ElementsAre("extract: file '" + name + "' is outside the game's search paths."));
+        // Without a target the cache name would be the target too: the same line.
+        EXPECT_THAT(Extract({"EXTRACT", name}),
+                    ElementsAre("EXTRACT: file '" + name + "' is outside the game's search paths."));
+    }
+    EXPECT_EQ(Tree(), before);
+    // Names that only look like climbing out are cache names like any other.
+    EXPECT_THAT(Extract({"extract", "maps/test.bsp", "maps/..test.bsp"}), ElementsAre(Dumped("maps/test.bsp")));
 }
 
 // Composed path of exactly 127 characters: "mygame/" and a target of 120.
@@ -226,12 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"drive target",
                     {"extract", "maps/test.bsp", "C:escape.bsp"},
                     {"extract: target 'C:escape.bsp' is outside the game directory."}},
-        RefusalCase{"cache name as a parent target",
+        RefusalCase{"cache name climbing out",
                     {"extract", "../escape.txt"},
-                    {"extract: target '../escape.txt' is outside the game directory."}},
+                    {"extract: file '../escape.txt' is outside the game's search paths."}},
         RefusalCase{"cache name climbing out of a folder",
-                    {"extract", "maps/../../escape.txt"},
-                    {"extract: target 'maps/../../escape.txt' is outside the game directory."}},
+                    {"extract", "maps/../../escape.txt", "maps/escape.txt"},
+                    {"extract: file 'maps/../../escape.txt' is outside the game's search paths."}},
         RefusalCase{"cache name too long", {"extract", k128}, {"extract: file name longer than 127 characters."}},
         RefusalCase{"target name too long",
                     {"extract", "maps/test.bsp", k128},

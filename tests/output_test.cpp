@@ -7,6 +7,7 @@
 
 #include "support/fixture.h"
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -175,8 +176,9 @@ void PrintTo(const AddressCase &c, std::ostream *os) { *os << c.address; }
 
 class LocalAddressTest : public OutputTest, public ::testing::WithParamInterface<AddressCase> {};
 
-TEST_P(LocalAddressTest, RecognisesOnlyTheTwoLocalAddressesWhole) {
-    sv().Connect("Someone", GetParam().address);
+// The address reaches the game exactly as given (as a bot's does), so each form is tried.
+TEST_P(LocalAddressTest, RecognisesLoopbackAndTheLocalIpWithOrWithoutAPort) {
+    sv().ConnectBot("Someone", GetParam().address);
     std::string out = Run("pointcontents");
     if (GetParam().local)
         EXPECT_EQ(out.find("only works from a local client console"), std::string::npos) << out;
@@ -186,8 +188,28 @@ TEST_P(LocalAddressTest, RecognisesOnlyTheTwoLocalAddressesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Addresses, LocalAddressTest,
                          ::testing::Values(AddressCase{"loopback", true}, AddressCase{"127.0.0.1", true},
-                                           AddressCase{"127.0.0.1:27005", false}, AddressCase{"LOOPBACK", false},
+                                           AddressCase{"127.0.0.1:27005", true}, AddressCase{"127.0.0.1:1", true},
+                                           AddressCase{"127.0.0.1:65535", true}, AddressCase{"127.0.0.2:27005", false},
+                                           AddressCase{"10.0.0.3:27005", false}, AddressCase{"127.0.0.1:", false},
+                                           AddressCase{"127.0.0.1:270050", false},
+                                           AddressCase{"127.0.0.1:27005x", false}, AddressCase{"127.0.0.1 ", false},
+                                           AddressCase{"127.0.0.10", false}, AddressCase{"127.0.0.1.5", false},
+                                           AddressCase{" 127.0.0.1", false}, AddressCase{"LOOPBACK", false},
                                            AddressCase{"10.0.0.1", false}, AddressCase{"", false}));
+
+// A client from the network gets "IP:port" from the engine, as a developer's game connecting to
+// a server on the same machine does; the connection line shows the address as the game got it.
+TEST_F(OutputTest, AGameOnTheSameMachineIsTheLocalClient) {
+    Run("hook_network 1");
+    edict_t *client = sv().Connect("Dev", "127.0.0.1");
+    const std::string index = std::to_string(sv().IndexOf(client));
+    // Recognised first, so the line reaches its chat area.
+    std::vector<std::string> chat;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    EXPECT_THAT(chat,
+                Contains("Client " + index + " (Entity " + index + ") CONNECTS AS \"Dev\" FROM 127.0.0.1:27005\n"));
+    EXPECT_EQ(Run("pointcontents").find("only works from a local client console"), std::string::npos);
+}
 
 TEST_F(OutputTest, TheLocalClientStaysUntilItselfDisconnects) {
     edict_t *local = ConnectLocal();

@@ -401,7 +401,7 @@ TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
     EXPECT_EQ(chat[1].text, "hi\n");
     EXPECT_EQ(
         sv().TakeConsole(),
-        "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\nWRITE_BYTE (0 [0x0])\nWRITE_STRING (\"hi\n\")\n"
+        "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\nWRITE_BYTE (0 [0x0])\nWRITE_STRING (\"hi\\x0a\")\n"
         "MESSAGE_END ()\n");
 }
 
@@ -445,6 +445,48 @@ TEST_F(TracingTest, AMessageBeingListedIsListedToItsEnd) {
     EXPECT_EQ(sv().TakeConsole(), Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL") +
                                       "MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])\nWRITE_BYTE (1 [0x1])\n"
                                       "WRITE_STRING (\"still listed\")\nMESSAGE_END ()\n");
+}
+
+// A level's entity text often has its classname last: the engine hands the game every key
+// before it with no class name, and the entity has none yet either.
+TEST_F(TracingTest, KeyValuesBeforeTheClassnameHaveNoClassName) {
+    Run("hook_dispatch 2");
+    ASSERT_TRUE(
+        sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n"
+                         "{\n\"origin\" \"8 16 24\"\n\"targetname\" \"t1\"\n\"classname\" \"info_target\"\n"
+                         "\"netname\" \"late\"\n\"angle\" \"90\"\n}\n",
+                         "late"))
+        << sv().TakeConsole();
+    std::vector<std::string> keys;
+    for (const std::string &line : Lines(sv().TakeConsole()))
+        if (line.find("SETS KEY") != std::string::npos && line.rfind("Entity 0 ", 0) != 0) keys.push_back(line);
+    const std::string e = Index(Find("info_target"));
+    EXPECT_THAT(
+        keys,
+        ElementsAre(
+            "Entity " + e + " (\"\") SETS KEY \"origin\" TO VALUE \"8 16 24\" FOR Classname \"(null)\"",
+            "Entity " + e + " (\"\") SETS KEY \"targetname\" TO VALUE \"t1\" FOR Classname \"(null)\"",
+            "Entity " + e + " (\"info_target\") SETS KEY \"netname\" TO VALUE \"late\" FOR Classname \"info_target\"",
+            "Entity " + e + " (\"late\") SETS KEY \"angle\" TO VALUE \"90\" FOR Classname \"info_target\""));
+}
+
+// A string field's control characters stand as escapes, as a character field's do, so that each
+// field keeps one whole line; a text that the game hands over reaches the format only when present.
+TEST_F(TracingTest, AStringFieldKeepsItsLineWhole) {
+    const enginefuncs_t &game = sv().GameEngineTable();
+    Run("hook_network 2; hook_messages TextMsg");
+    game.pfnMessageBegin(MSG_ALL, Type("TextMsg"), nullptr, nullptr);
+    game.pfnWriteString("hello\nagain");
+    game.pfnWriteString("\ttab\r\x01\x1f\x7f end");
+    game.pfnWriteString("caf\xc3\xa9 \\ \" ~");
+    game.pfnWriteString(nullptr);
+    game.pfnMessageEnd();
+    EXPECT_THAT(Lines(sv().TakeConsole()),
+                ElementsAre(HasSubstr("SENDS MESSAGE"), "MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])",
+                            "WRITE_STRING (\"hello\\x0aagain\")", "WRITE_STRING (\"\\x09tab\\x0d\\x01\\x1f\\x7f end\")",
+                            "WRITE_STRING (\"caf\xc3\xa9 \\ \" ~\")", "WRITE_STRING (\"(null)\")", "MESSAGE_END ()"));
+    // The game's fault, which the engine meets too; the plugin only observed it.
+    EXPECT_THAT(TakeFaults(), ElementsAre(HasSubstr("pfnWriteString given null")));
 }
 
 // ---- Engine alerts ----

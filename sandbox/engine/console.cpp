@@ -95,6 +95,10 @@ void ServerPrint(const char *szMsg) {
 // The engine's own alert: at_logged goes to the server log, the rest to the console while
 // developer is on.
 void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
+    if (szFmt == nullptr) {
+        S().Fault("pfnAlertMessage given a null format");
+        return;
+    }
     char text[2048];
     va_list args;
     va_start(args, szFmt);

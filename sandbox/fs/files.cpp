@@ -95,12 +95,22 @@ bool FindInPaks(const std::string &name, Located *out) {
     return false;
 }
 
+// A name the file system takes as a path of its own rather than one below the game directory:
+// rooted ("/etc/hostname", "\\server\share") or with a drive ("C:/boot.ini").
+bool IsAbsoluteName(const std::string &name) {
+    const bool bDrive = name.size() >= 2 && name[1] == ':' &&
+                        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+    return name[0] == '/' || bDrive;
+}
+
+// As a real engine's file system: archives by exact name, then the loose file, the name used as
+// a path as given, so ".." components and absolute names reach files outside the game directory.
 bool Locate(const char *filename, Located *out) {
     const std::string name = Normalized(filename);
     if (name.empty()) return false;
     if (FindInPaks(name, out)) return true;
     namespace fs = std::filesystem;
-    std::string path = Root() + "/" + name;
+    std::string path = IsAbsoluteName(name) ? name : Root() + "/" + name;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
     uint64_t size = fs::file_size(path, ec);

@@ -97,6 +97,10 @@ struct GameRoute<Offset, R (*)(A...)> {
 // The host formats an alert once and hands the text on as "%s", as a real host does.
 void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     ServerState &sv = S();
+    if (szFmt == nullptr) {
+        sv.Fault("pfnAlertMessage given a null format");
+        return;
+    }
     char text[2048];
     va_list args;
     va_start(args, szFmt);

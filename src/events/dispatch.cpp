@@ -46,7 +46,8 @@ void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlo
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
     if (!DispatchAbove(kLifeLevel)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
-              EntityNetnameOrClassname(pentKeyvalue), pkvd->szKeyName, pkvd->szValue, pkvd->szClassName);
+              EntityNetnameOrClassname(pentKeyvalue), TextOrNull(pkvd->szKeyName), TextOrNull(pkvd->szValue),
+              TextOrNull(pkvd->szClassName));
 }
 
 void ObserveSave(edict_t *pent, SAVERESTOREDATA *) { TraceOne(kEventLevel, pent, "SAVES DATA"); }

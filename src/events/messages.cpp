@@ -34,6 +34,7 @@ char szOrigin[kOriginTextSize];
 char szEntity[kOutputBufferSize];
 char szEntityField[kOutputBufferSize];
 char szCharacter[8];
+char szStringField[kOutputBufferSize];
 
 void DescribeDestination(int msg_dest) {
     if (msg_dest >= 0 && msg_dest < static_cast<int>(std::size(kDestinationNames)))
@@ -67,6 +68,27 @@ const char *CharacterText(int iValue) {
     else
         std::snprintf(szCharacter, sizeof(szCharacter), "\\x%02x", c);
     return szCharacter;
+}
+
+// A string field with its control characters (below 0x20, and 0x7f) as escapes such as \x0a,
+// so that a line end in the text neither ends nor breaks its line; other bytes, UTF-8 among
+// them, stand as themselves. A text that does not fit the buffer is cut before the escape
+// that would not fit, the line then being cut with it by the output routine.
+const char *StringText(const char *sz) {
+    if (sz == nullptr) return "(null)";
+    size_t iUsed = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(sz); *p != '\0'; ++p) {
+        const bool bEscape = *p < 0x20 || *p == 0x7f;
+        const size_t iNeeded = bEscape ? 4 : 1;
+        if (iUsed + iNeeded >= sizeof(szStringField)) break;
+        if (bEscape)
+            std::snprintf(szStringField + iUsed, sizeof(szStringField) - iUsed, "\\x%02x", *p);
+        else
+            szStringField[iUsed] = static_cast<char>(*p);
+        iUsed += iNeeded;
+    }
+    szStringField[iUsed] = '\0';
+    return szStringField;
 }
 
 void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
@@ -133,7 +155,7 @@ void ObserveWriteCoord(float flValue) {
 }
 
 void ObserveWriteString(const char *sz) {
-    if (bTraceMessage) ConsolePrintf("WRITE_STRING (\"%s\")\n", sz);
+    if (bTraceMessage) ConsolePrintf("WRITE_STRING (\"%s\")\n", StringText(sz));
 }
 
 void ObserveWriteEntity(int iValue) {

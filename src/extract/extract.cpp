@@ -5,6 +5,9 @@
 // - the cache name, the target name, the game directory's name and the target path
 //   ("<game directory>/<target name>") each hold at most 127 characters; a longer one is
 //   refused with a line that says which, and nothing is cut;
+// - the cache name is looked up through the engine's search paths as given, so it obeys the
+//   same rule as the target below: one that is absolute, rooted, carries a drive or has a ".."
+//   component would reach files outside the game, and is refused before the engine is asked;
 // - the copy stays inside the game directory: a target name that starts with a separator or
 //   a drive ("C:"), or that has a component made of dots and spaces holding two or more dots
 //   (".." and the forms Windows reads as it), is refused, also when it is the cache name; a
@@ -78,7 +81,8 @@ bool HasDrivePrefix(const char *text) {
     return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && text[1] == ':';
 }
 
-// True when "<game directory>/<name>" names a place inside the game directory.
+// True when "<game directory>/<name>" names a place inside the game directory (and a cache
+// name stays within the search paths).
 bool StaysInside(const char *name) {
     if (IsSeparator(name[0]) || HasDrivePrefix(name)) return false;
     const char *pStart = name;
@@ -140,6 +144,10 @@ void CmdExtract() {
     }
     if (!CopyName(szCacheName, pCacheArg)) {
         ConsolePrintf("%s: file name longer than 127 characters.\n", pCommand);
+        return;
+    }
+    if (!StaysInside(szCacheName)) {
+        ConsolePrintf("%s: file '%s' is outside the game's search paths.\n", pCommand, szCacheName);
         return;
     }
     if (!CopyName(szTargetName, pTargetArg[0] != '\0' ? pTargetArg : pCacheArg)) {

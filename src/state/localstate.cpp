@@ -16,13 +16,34 @@ const char *EntityDisplayName(const edict_t *pEntity) {
     return (pEntity->v.flags & FL_CLIENT) ? STRING(pEntity->v.netname) : STRING(pEntity->v.classname);
 }
 
+const char *TextOrNull(const char *psz) { return psz != nullptr ? psz : "(null)"; }
+
 const char *EntityNetnameOrClassname(const edict_t *pEntity) {
     const char *netname = STRING(pEntity->v.netname);
     return netname[0] != '\0' ? netname : STRING(pEntity->v.classname);
 }
 
+namespace {
+
+// "127.0.0.1", bare or followed by ':' and a port of 1 to 5 digits: how a game on the server's
+// own machine arrives when it connects through the network stack ("127.0.0.1:27005").
+bool IsLoopbackAddress(const char *pszAddress) {
+    static constexpr char kLoopbackIp[] = "127.0.0.1";
+    constexpr size_t kIpLength = sizeof(kLoopbackIp) - 1;
+    if (std::strncmp(pszAddress, kLoopbackIp, kIpLength) != 0) return false;
+    const char *pPort = pszAddress + kIpLength;
+    if (*pPort == '\0') return true;
+    if (*pPort++ != ':') return false;
+    int iDigits = 0;
+    for (; *pPort != '\0'; ++pPort, ++iDigits)
+        if (*pPort < '0' || *pPort > '9') return false;
+    return iDigits >= 1 && iDigits <= 5;
+}
+
+}  // namespace
+
 void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress) {
-    if (std::strcmp(pszAddress, "loopback") == 0 || std::strcmp(pszAddress, "127.0.0.1") == 0) pLocalClient = pEntity;
+    if (std::strcmp(pszAddress, "loopback") == 0 || IsLoopbackAddress(pszAddress)) pLocalClient = pEntity;
 }
 
 void ForgetLocalClient(edict_t *pEntity) {

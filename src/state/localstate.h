@@ -16,7 +16,12 @@ const char *EntityDisplayName(const edict_t *pEntity);
 // The netname when not empty, else the classname.
 const char *EntityNetnameOrClassname(const edict_t *pEntity);
 
+// A text the engine or the game handed over, or "(null)" when it gave none, so that no null
+// pointer reaches a format.
+const char *TextOrNull(const char *psz);
+
 // Shared-state work of the connect, disconnect and spawn hooks.
+// The local client connects from "loopback", "127.0.0.1" or "127.0.0.1:PORT".
 void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress);
 void ForgetLocalClient(edict_t *pEntity);
 void RecordWorldSpawn(edict_t *pEntity);
