@@ -122,7 +122,7 @@ TEST_F(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
     // A model precached after the map has spawned is a fatal engine error: on a level without
     // items, a weapon spawned later needs a model nobody precached.
     RunResult r = Sandbox("spawn weapon_crowbar origin \"0 0 0\"\n",
-                          "--no-startup --map " + Quote(FixturePath("console/bare.map")));
+                          "--no-startup --map " + Quote(fs::absolute(FixturePath("console/bare.map")).string()));
     EXPECT_NE(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("[FAULT] "));
 }
@@ -249,7 +249,7 @@ TEST_F(ConsoleProgram, PathsAreTakenFromTheStartFolderAndTheServerRunsInItsOwn) 
 
     RunResult r = Sandbox("", "--no-startup --map mine --script sub/lines.txt");
     EXPECT_EQ(r.status, 0) << r.output;
-    const std::string maps = (fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "maps").lexically_normal().string();
+    const std::string maps = fs::absolute(fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "maps").lexically_normal().string();
     EXPECT_THAT(r.output, HasSubstr("snapshot written to " + InStart("x.svg") + "\n"));
     EXPECT_TRUE(fs::exists(start / "x.svg"));
     EXPECT_THAT(r.output, HasSubstr("map mine loaded from " + InStart("mine.map") + "\n"));

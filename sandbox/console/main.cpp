@@ -8,6 +8,9 @@
 // files) lands there and not in the source tree. Paths the user types are taken from the
 // folder the program was started in.
 #include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A path compiled in as the build saw it. On Windows a path without a drive (that of a cross
+// build) lies on the drive of the program itself, wherever the program was started.
+std::string BuildPath(const std::string &path) {
+    fs::path p(path);
+#if defined(_WIN32)
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (!p.has_root_name() && n > 0 && n < MAX_PATH) p = fs::path(self).root_name() / p;
+#endif
+    return p.lexically_normal().string();
+}
+
 struct Settings {
     sb::Options options;
-    std::string plugin = QUORBEX_DEFAULT_PLUGIN;
-    std::string map = std::string(QUORBEX_SAMPLE_DIR) + "/sample.map";
-    std::string startup = std::string(QUORBEX_SAMPLE_DIR) + "/startup.cfg";
+    std::string plugin = BuildPath(QUORBEX_DEFAULT_PLUGIN);
+    std::string map = BuildPath(QUORBEX_SAMPLE_DIR "/sample.map");
+    std::string startup = BuildPath(QUORBEX_SAMPLE_DIR "/startup.cfg");
     std::string runDir;
     std::string script;
     std::string snapshotAtExit;
@@ -111,7 +126,7 @@ sbc::Paths SetUpPaths(Settings *s) {
     sbc::Paths paths;
     std::error_code ec;
     paths.start = fs::current_path(ec).string();
-    paths.maps = fs::path(QUORBEX_SAMPLE_DIR).lexically_normal().string();
+    paths.maps = BuildPath(QUORBEX_SAMPLE_DIR);
     const std::string map = sbc::FindMap(paths, s->map);
     if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
     s->map = map;
@@ -122,11 +137,11 @@ sbc::Paths SetUpPaths(Settings *s) {
         paths.gameDir = sbc::FromStart(paths, s->options.gameDirPath);
         paths.run = fs::path(paths.gameDir).parent_path().string();
     } else {
-        paths.run = sbc::FromStart(paths, s->runDir.empty() ? std::string(QUORBEX_RUN_DIR) : s->runDir);
+        paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : sbc::FromStart(paths, s->runDir);
         paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
         fs::create_directories(paths.gameDir, ec);
         if (!ec)
-            fs::copy(QUORBEX_SAMPLE_GAMEDIR, paths.gameDir, fs::copy_options::recursive | fs::copy_options::skip_existing,
+            fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, fs::copy_options::recursive | fs::copy_options::skip_existing,
                      ec);
         if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
     }
