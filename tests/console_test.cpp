@@ -453,6 +453,12 @@ private:
     size_t mark_ = 0;
 };
 
+// Types keys, then waits for what they show and for the next prompt.
+bool Enter(Terminal &t, const std::string &keys, const std::string &shows) {
+    t.Type(keys);
+    return t.WaitFor(shows) && t.WaitFor("] ");
+}
+
 TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     const std::string history = (dir / "history").string();
     const std::vector<std::string> args = {QUORBEX_SANDBOX_PROGRAM, "--no-startup", "--run-dir", run.string(),
@@ -462,34 +468,22 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
         Terminal t(args);
         ASSERT_TRUE(t.Started());
         ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
-        t.Type("echo first line\r");
-        ASSERT_TRUE(t.WaitFor("first line\r\n")) << t.Output();
-        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
-        t.Type("echo second line\r");
-        ASSERT_TRUE(t.WaitFor("second line\r\n")) << t.Output();
-        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo first line\r", "first line\r\n")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo second line\r", "second line\r\n")) << t.Output();
         // Up twice goes back to the first line; Enter runs it again.
-        t.Type(up + up + "\r");
-        ASSERT_TRUE(t.WaitFor("first line\r\n")) << t.Output();
-        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+        ASSERT_TRUE(Enter(t, up + up + "\r", "first line\r\n")) << t.Output();
         // Tab completes a plugin variable and a sandbox command from their first letters.
-        t.Type("hook_disp\t\r");
-        ASSERT_TRUE(t.WaitFor("\"hook_dispatch\" is \"0\"")) << t.Output();
-        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
-        t.Type("disc\t 7\r");
-        ASSERT_TRUE(t.WaitFor("disconnect: no client in slot 7")) << t.Output();
-        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+        ASSERT_TRUE(Enter(t, "hook_disp\t\r", "\"hook_dispatch\" is \"0\"")) << t.Output();
+        ASSERT_TRUE(Enter(t, "disc\t 7\r", "disconnect: no client in slot 7")) << t.Output();
         t.Type("quit\r");
         EXPECT_EQ(t.Wait(), 0) << t.Output();
         EXPECT_THAT(t.Output(), Not(HasSubstr("Unknown command")));
     }
-    // A new session finds the lines of the last one.
+    // A new session finds the lines of the last one: quit is the last, the disconnect before it.
     Terminal t(args);
     ASSERT_TRUE(t.Started());
     ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
-    t.Type(up + up + "\r");  // quit is the last line; before it the disconnect
-    ASSERT_TRUE(t.WaitFor("disconnect: no client in slot 7")) << t.Output();
-    ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+    ASSERT_TRUE(Enter(t, up + up + "\r", "disconnect: no client in slot 7")) << t.Output();
     t.Type("\x04");  // Ctrl-D leaves
     EXPECT_EQ(t.Wait(), 0) << t.Output();
 }

@@ -70,8 +70,8 @@ void Usage() {
         "  --startup FILE       the config run first (default: the sample's tour); --no-startup for none\n"
         "  --script FILE        run FILE's lines instead of reading the terminal or standard input\n"
         "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n"
-        "  --history FILE       where the terminal's line history is kept (default: .quorbex_history in\n"
-        "                       the run folder)\n");
+        "  --history FILE       where the terminal's line history is kept (default:\n"
+        "                       " QUORBEX_RUN_DIR "/.quorbex_history)\n");
 }
 
 [[noreturn]] void Fail(const std::string &text) {
@@ -148,7 +148,12 @@ sbc::Paths SetUpPaths(Settings *s) {
     s->options.gameDirPath = paths.gameDir;
     fs::current_path(paths.run, ec);
     if (ec) Fail("cannot enter the run folder " + paths.run);
-    if (s->history.empty()) s->history = (fs::path(paths.run) / ".quorbex_history").string();
+    // One history for every run of this build, wherever its server runs.
+    if (s->history.empty()) {
+        const fs::path buildRun = BuildPath(QUORBEX_RUN_DIR);
+        fs::create_directories(buildRun, ec);
+        s->history = (buildRun / ".quorbex_history").string();
+    }
     return paths;
 }
 
