@@ -3,7 +3,6 @@
 // of the table gives a command's word counts and usage; a command that finds its words wrong
 // answers false and the console prints "usage: NAME USAGE", as the engine's commands do.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -348,15 +347,8 @@ bool CmdSphere(Console &c, const Words &w) {
     return true;
 }
 
-bool EndsWithSvg(const std::string &name) {
-    if (name.size() <= 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char &ch : tail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return tail == ".svg";
-}
-
 bool CmdSnapshot(Console &c, const Words &w) {
-    if (!EndsWithSvg(w[1])) return false;
+    if (!IsSvgName(w[1])) return false;
     std::string path = FromStart(c.paths, w[1]), error;
     if (!WriteSnapshot(c, path, &error)) std::printf("snapshot: %s\n", error.c_str());
     else std::printf("snapshot written to %s\n", path.c_str());

@@ -37,6 +37,8 @@ bool ExecFile(Console &console, const std::string &name);
 // Writes the top view of the level with the entities and the local player's beams still alive.
 bool WriteSnapshot(Console &console, const std::string &path, std::string *error);
 
+// Whether a picture's file name ends in .svg (in any case).
+bool IsSvgName(const std::string &name);
 // A path typed by the user, taken from the start folder; empty stays empty.
 std::string FromStart(const Paths &paths, const std::string &name);
 // The config file exec runs: NAME in the game directory, else NAME from the start folder.

@@ -1,3 +1,4 @@
+// Console lines through libedit's readline interface at a terminal, else read plainly.
 #include "lineinput.h"
 
 #include <cstdio>

@@ -162,7 +162,11 @@ sbc::Paths SetUpPaths(Settings *s) {
 // real game directory) is not watched.
 class FileWatch {
 public:
-    explicit FileWatch(const std::string &root) : root_(root) { Scan(nullptr); }
+    // Files already there, and the one given (the history), are not reported.
+    FileWatch(const std::string &root, const std::string &quiet) : root_(root) {
+        Scan(nullptr);
+        known_.insert(fs::path(quiet).lexically_normal().string());
+    }
     void Report() {
         std::vector<std::string> added;
         Scan(&added);
@@ -181,7 +185,8 @@ private:
                 return;
             }
             if (!it->is_regular_file(ec)) continue;
-            if (known_.insert(it->path().string()).second && added) added->push_back(it->path().string());
+            const std::string path = it->path().lexically_normal().string();
+            if (known_.insert(path).second && added) added->push_back(path);
         }
     }
     std::string root_;
@@ -198,7 +203,7 @@ void PrintBeam(const sb::Beam &b) {
 int main(int argc, char **argv) {
     Settings s;
     if (!ParseArgs(argc, argv, &s)) return 2;
-    if (!s.snapshotAtExit.empty() && fs::path(s.snapshotAtExit).extension() != ".svg")
+    if (!s.snapshotAtExit.empty() && !sbc::IsSvgName(s.snapshotAtExit))
         Fail("--snapshot takes a file name ending in .svg");
     const sbc::Paths paths = SetUpPaths(&s);
     sb::Server sv(s.options);
@@ -227,7 +232,7 @@ int main(int argc, char **argv) {
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 
-    FileWatch watch(paths.run);
+    FileWatch watch(paths.run, s.history);
     if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
     watch.Report();

@@ -1,5 +1,6 @@
 // Where the sandbox's commands find the files a user names: as the user means them, from the
 // folder the sandbox was started in, while the server itself runs in a folder of its own.
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,13 @@ bool IsFile(const fs::path &path) {
 bool HasFolder(const std::string &name) { return name.find_first_of("/\\") != std::string::npos; }
 
 }  // namespace
+
+bool IsSvgName(const std::string &name) {
+    if (name.size() <= 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char &ch : tail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return tail == ".svg";
+}
 
 std::string FromStart(const Paths &paths, const std::string &name) {
     if (name.empty()) return name;
