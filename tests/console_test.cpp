@@ -382,10 +382,10 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
 
 #if defined(QUORBEX_SANDBOX_PROGRAM) && defined(QUORBEX_SANDBOX_LINE_EDITING)
 
-// The program at a pseudo-terminal, typed at as a user types.
+// The program at a pseudo-terminal, started in a folder and typed at as a user types.
 class Terminal {
 public:
-    explicit Terminal(const std::vector<std::string> &args) {
+    Terminal(const std::vector<std::string> &args, const std::string &folder) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
         const std::string slave = ptsname(master_);
@@ -396,6 +396,7 @@ public:
             dup2(fd, 0), dup2(fd, 1), dup2(fd, 2);
             if (fd > 2) close(fd);
             close(master_);
+            if (chdir(folder.c_str()) != 0) _exit(126);
             setenv("TERM", "xterm", 1);
             std::vector<char *> argv;
             for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -464,8 +465,12 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     const std::vector<std::string> args = {QUORBEX_SANDBOX_PROGRAM, "--no-startup", "--run-dir", run.string(),
                                            "--history", history};
     const std::string up = "\x1b[A";
+    fs::create_directories(start / "maps-of-mine");
+    std::ofstream(start / "maps-of-mine" / "own.map") << ReadFile(FixturePath("console/bare.map"));
+    fs::create_directories(run / "valve");
+    std::ofstream(run / "valve" / "shadowed.cfg") << "echo shadowed from the game directory\n";
     {
-        Terminal t(args);
+        Terminal t(args, start.string());
         ASSERT_TRUE(t.Started());
         ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
         ASSERT_TRUE(Enter(t, "echo first line\r", "first line\r\n")) << t.Output();
@@ -474,13 +479,17 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
         ASSERT_TRUE(Enter(t, up + up + "\r", "first line\r\n")) << t.Output();
         // Tab completes a plugin variable and a sandbox command from their first letters.
         ASSERT_TRUE(Enter(t, "hook_disp\t\r", "\"hook_dispatch\" is \"0\"")) << t.Output();
-        ASSERT_TRUE(Enter(t, "disc\t 7\r", "disconnect: no client in slot 7")) << t.Output();
+        // Later words complete to file names: from the start folder, folder by folder, and for
+        // exec also from the game directory; after a ';' a new command begins.
+        ASSERT_TRUE(Enter(t, "map maps-of\town\t\r", "map own loaded from ")) << t.Output();
+        ASSERT_TRUE(Enter(t, "exec shad\t\r", "shadowed from the game directory")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo a; disc\t 7\r", "disconnect: no client in slot 7")) << t.Output();
         t.Type("quit\r");
         EXPECT_EQ(t.Wait(), 0) << t.Output();
         EXPECT_THAT(t.Output(), Not(HasSubstr("Unknown command")));
     }
     // A new session finds the lines of the last one: quit is the last, the disconnect before it.
-    Terminal t(args);
+    Terminal t(args, start.string());
     ASSERT_TRUE(t.Started());
     ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
     ASSERT_TRUE(Enter(t, up + up + "\r", "disconnect: no client in slot 7")) << t.Output();

@@ -51,5 +51,9 @@ std::string FindMap(const Paths &paths, const std::string &name);
 // The names a console line may start with: the engine's commands and variables (the plugin's
 // among them) and the sandbox's own commands, sorted.
 std::vector<std::string> CommandNames(sb::Server &sv);
+// What the word being typed may become: the first word of a command a command or variable
+// name, a later one a file name from the start folder (for exec also from the game
+// directory), a folder's name ending in '/'. Sorted.
+std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word);
 
 }  // namespace sbc

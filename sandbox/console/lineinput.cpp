@@ -15,41 +15,36 @@ namespace {
 
 constexpr int kHistoryLines = 1000;
 
-LineInput::Names g_names;  // the library's completion calls are plain C functions
+// The library's completion calls are plain C functions: they reach the completer and its
+// answer through these.
+LineInput::Completer g_complete;
+std::vector<std::string> g_matches;
 
 #if defined(QUORBEX_LINE_EDITING)
-// Gives the names that begin with text one by one, as the library asks for them.
-char *NextName(const char *text, int state) {
-    static std::vector<std::string> names;
+// Gives the matches one by one, as the library asks for them.
+char *NextMatch(const char *, int state) {
     static size_t next;
-    if (state == 0) {
-        names = g_names ? g_names() : std::vector<std::string>();
-        next = 0;
-    }
-    const size_t length = std::strlen(text);
-    while (next < names.size()) {
-        const std::string &name = names[next++];
-        if (name.compare(0, length, text) == 0) return strdup(name.c_str());
-    }
-    return nullptr;
+    if (state == 0) next = 0;
+    return next < g_matches.size() ? strdup(g_matches[next++].c_str()) : nullptr;
 }
 
-// The first word of a line completes to a command or variable name; later words to file names.
 char **Complete(const char *text, int start, int) {
-    if (start != 0) return nullptr;
-    rl_attempted_completion_over = 1;
-    return rl_completion_matches(text, NextName);
+    rl_attempted_completion_over = 1;  // no completion of the library's own
+    g_matches = g_complete(rl_line_buffer ? rl_line_buffer : "", static_cast<size_t>(start), text);
+    // A lone folder is not closed by a blank: its files come next.
+    rl_completion_append_character = g_matches.size() == 1 && g_matches[0].back() == '/' ? '\0' : ' ';
+    return g_matches.empty() ? nullptr : rl_completion_matches(text, NextMatch);
 }
 #endif
 
 }  // namespace
 
-LineInput::LineInput(std::istream &in, bool terminal, const std::string &historyFile, Names names)
+LineInput::LineInput(std::istream &in, bool terminal, const std::string &historyFile, Completer complete)
     : in_(in), terminal_(terminal), historyFile_(historyFile) {
 #if defined(QUORBEX_LINE_EDITING)
     if (terminal_) {
         editing_ = true;
-        g_names = std::move(names);
+        g_complete = std::move(complete);
         rl_readline_name = const_cast<char *>("quorbex-sandbox");
         rl_attempted_completion_function = Complete;
         using_history();
@@ -57,13 +52,13 @@ LineInput::LineInput(std::istream &in, bool terminal, const std::string &history
         if (!historyFile_.empty()) read_history(historyFile_.c_str());
     }
 #else
-    (void)names;
+    (void)complete;
 #endif
 }
 
 LineInput::~LineInput() {
 #if defined(QUORBEX_LINE_EDITING)
-    if (editing_) g_names = nullptr;
+    if (editing_) g_complete = nullptr;
 #endif
 }
 

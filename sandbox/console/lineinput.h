@@ -1,6 +1,6 @@
 // Console lines from the terminal, with line editing, a history kept in a file and completion
-// of command and variable names where the build has the line-editing library; from a pipe,
-// a file or a build without it, lines are read plainly.
+// where the build has the line-editing library; from a pipe, a file or a build without it,
+// lines are read plainly.
 #pragma once
 
 #include <functional>
@@ -12,9 +12,12 @@ namespace sbc {
 
 class LineInput {
 public:
-    using Names = std::function<std::vector<std::string>()>;
+    // The words that may stand for the word being typed, given the line and where the word
+    // starts in it. A folder's name ends in '/'.
+    using Completer = std::function<std::vector<std::string>(const std::string &line, size_t start,
+                                                             const std::string &word)>;
     // terminal: in is the terminal (standard input); then the prompt is shown.
-    LineInput(std::istream &in, bool terminal, const std::string &historyFile, Names names);
+    LineInput(std::istream &in, bool terminal, const std::string &historyFile, Completer complete);
     ~LineInput();
     LineInput(const LineInput &) = delete;
     LineInput &operator=(const LineInput &) = delete;

@@ -254,7 +254,9 @@ int main(int argc, char **argv) {
                     sv.mapName.c_str(), s.dedicated ? "dedicated server" : "you are the local player",
                     paths.run.c_str());
 
-    sbc::LineInput input(*in, interactive, s.history, [&sv] { return sbc::CommandNames(sv); });
+    sbc::LineInput input(*in, interactive, s.history, [&console](const std::string &text, size_t at, const std::string &word) {
+        return sbc::Completions(console, text, at, word);
+    });
     std::string line;
     while (!console.quit && input.Read("] ", &line)) {
         sbc::RunLine(console, line);
