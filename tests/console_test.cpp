@@ -497,6 +497,12 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     EXPECT_EQ(t.Wait(), 0) << t.Output();
 }
 
+#elif defined(QUORBEX_SANDBOX_PROGRAM) && !defined(_WIN32)
+
+TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
+    GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
+}
+
 #endif
 
 }  // namespace
