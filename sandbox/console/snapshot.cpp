@@ -189,6 +189,9 @@ bool WriteSnapshot(Console &console, const std::string &path, std::string *error
     std::snprintf(title, sizeof(title), "%s from above (x to the right, y up) at server time %.1f", sv.mapName.c_str(),
                   now);
     svg << "<text x=\"8\" y=\"16\" font-size=\"12\" fill=\"#eee\">" << Escape(title) << "</text>\n";
+    // What lies beyond the level (a long trace, the view cone) is cut at its edge.
+    svg << "<clipPath id=\"level\"><rect x=\"0\" y=\"" << kTitleHeight << "\" width=\"" << mapW << "\" height=\"" << mapH
+        << "\"/></clipPath>\n<g clip-path=\"url(#level)\">\n";
 
     for (const Shape &s : shapes) {
         svg << "<polygon points=\"";
@@ -280,7 +283,7 @@ bool WriteSnapshot(Console &console, const std::string &path, std::string *error
         svg << "<line class=\"beam\" x1=\"" << X(b.start.x) << "\" y1=\"" << Y(b.start.y) << "\" x2=\"" << X(b.end.x)
             << "\" y2=\"" << Y(b.end.y) << "\" stroke=\"" << colour << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
     }
-    svg << "<g class=\"labels\">\n";
+    svg << "</g>\n<g class=\"labels\">\n";
     for (const Label &l : pending) {
         float x = 0, y = 0;
         labels.Place(l.x, l.y, l.text, l.size, &x, &y);
