@@ -360,8 +360,8 @@ const Command kCommands[] = {
     {"quit", "", "leave the sandbox (also exit, or Ctrl-D)", 1, 1, CmdQuit},
     {"exit", "", "leave the sandbox", 1, 1, CmdQuit},
     {"echo", "TEXT", "print the text", 1, kAny, CmdEcho},
-    {"exec", "FILE", "run a config file: from the game directory, else from the start folder", 2, 2, CmdExec},
-    {"map", "FILE|NAME", "load a .map file (from the start folder), or NAME.map of sandbox/maps", 2, 2, CmdMap},
+    {"exec", "FILE", "run a config file, from the game directory first", 2, 2, CmdExec},
+    {"map", "FILE|NAME", "load a .map file, or sandbox/maps/NAME.map", 2, 2, CmdMap},
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
     {"status", "", "the map, the run folder and the connected clients", 1, 1, CmdStatus},
@@ -395,7 +395,7 @@ bool CmdHelp(Console &, const Words &) {
         "Sandbox commands (file names are taken from the folder the sandbox was started in):\n");
     for (const Command &c : kCommands) {
         std::string left = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
-        std::printf("  %-36s %s\n", left.c_str(), c.help);
+        std::printf("  %-38s %s\n", left.c_str(), c.help);
     }
     return true;
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -330,7 +329,7 @@ bool WriteSnapshot(Console &console, const std::string &path, std::string *error
     row(line("stroke=\"#0f0\" stroke-width=\"2\""), "beams sent to you, in their");
     svg << "<text x=\"" << lx + 26 << "\" y=\"" << ly + 6 << "\">colours (green: boxes, red: eyes,</text>\n";
     ly += 14.0f;
-    svg << "<text x=\"" << lx + 26 << "\" y=\"" << ly + 6 << "\">white: traces)</text>\n";
+    svg << "<text x=\"" << lx + 26 << "\" y=\"" << ly + 6 << "\">white: traces and locate)</text>\n";
     ly += 20.0f;
     char text[160];
     std::snprintf(text, sizeof(text), "beams alive at time %.1f: %d", now, alive);
