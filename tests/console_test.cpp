@@ -185,7 +185,8 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"meta list 2", "usage: meta list|version|info N|cmds|cvars\n", true},
         {"meta info", "usage: meta list|version|info N|cmds|cvars\n", true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
-        {"meta version", "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
+        {"meta version",
+         "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
         {"meta info 1", "Plugin 1:\n        name: Quorbex\n", false},
         {"meta info 1", "      logtag: QUORBEX\n      ifvers: 5:10\n", false},
         {"meta cmds", "Registered plugin commands:\n [  1] listent                  (Quorbex)\n", false},
@@ -413,12 +414,15 @@ public:
         if (master_ >= 0) close(master_);
     }
     bool Started() const { return master_ >= 0 && pid_ > 0; }
-    void Type(const std::string &keys) { EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void Type(const std::string &keys) {
+        EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     // Reads until the output seen so far holds text after the last mark; false after 10 s.
     bool WaitFor(const std::string &text) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (output_.find(text, mark_) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            using std::chrono::milliseconds;
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -473,10 +477,10 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
         Terminal t(args, start.string());
         ASSERT_TRUE(t.Started());
         ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
-        ASSERT_TRUE(Enter(t, "echo first line\r", "first line\r\n")) << t.Output();
-        ASSERT_TRUE(Enter(t, "echo second line\r", "second line\r\n")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo first line\r", "\nfirst line\r\n")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo second line\r", "\nsecond line\r\n")) << t.Output();
         // Up twice goes back to the first line; Enter runs it again.
-        ASSERT_TRUE(Enter(t, up + up + "\r", "first line\r\n")) << t.Output();
+        ASSERT_TRUE(Enter(t, up + up + "\r", "\nfirst line\r\n")) << t.Output();
         // Tab completes a plugin variable and a sandbox command from their first letters.
         ASSERT_TRUE(Enter(t, "hook_disp\t\r", "\"hook_dispatch\" is \"0\"")) << t.Output();
         // Later words complete to file names: from the start folder, folder by folder, and for

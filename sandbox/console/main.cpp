@@ -140,9 +140,8 @@ sbc::Paths SetUpPaths(Settings *s) {
         paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : sbc::FromStart(paths, s->runDir);
         paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
         fs::create_directories(paths.gameDir, ec);
-        if (!ec)
-            fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, fs::copy_options::recursive | fs::copy_options::skip_existing,
-                     ec);
+        const auto keep = fs::copy_options::recursive | fs::copy_options::skip_existing;
+        if (!ec) fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, keep, ec);
         if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
     }
     s->options.gameDirPath = paths.gameDir;
@@ -254,9 +253,10 @@ int main(int argc, char **argv) {
                     sv.mapName.c_str(), s.dedicated ? "dedicated server" : "you are the local player",
                     paths.run.c_str());
 
-    sbc::LineInput input(*in, interactive, s.history, [&console](const std::string &text, size_t at, const std::string &word) {
+    auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
         return sbc::Completions(console, text, at, word);
-    });
+    };
+    sbc::LineInput input(*in, interactive, s.history, complete);
     std::string line;
     while (!console.quit && input.Read("] ", &line)) {
         sbc::RunLine(console, line);
