@@ -62,6 +62,29 @@ TEST(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
 }
 
+// meta unload and meta load in the running server, as on a real one: the load attaches at the
+// next map, the variable keeps its value, and nothing is a fault (status 0).
+TEST(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
+    RunResult r = RunSandbox(
+        "hook_alert 1\n"
+        "meta unload\n"
+        "listent\n"
+        "meta load\n"
+        "hook_alert\n"
+        "map \"" + FixturePath("maps/room.map") + "\"\n"
+        "meta list\n"
+        "connect Again loopback\n"
+        "alert 3 still on\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\n"
+                                    "[metamod: command 'listent' unavailable; plugin unloaded]\n"));
+    EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"
+                                    "\"hook_alert\" is \"1\"\n"
+                                    "Quorbex: plugin attaching\n"));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 2] ALERT MESSAGE (at_warning): still on\n"));
+}
+
 TEST(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourRuns) {
     RunResult r = RunSandbox("echo before\nquit\necho after\n", "");
     EXPECT_EQ(r.status, 0) << r.output;

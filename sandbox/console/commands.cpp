@@ -142,9 +142,30 @@ void CmdSetang(Console &c, const Words &w) {
     local->v.angles = Vector(0.0f, local->v.v_angle.y, 0.0f);  // a player's body turns with its view's yaw
 }
 
+// meta unload: detaches and unloads the plugin; its commands and variables stay with the engine.
+void MetaUnload(Console &c) {
+    if (!c.sv.PluginLoaded()) {
+        std::printf("meta unload: no plugin loaded\n");
+        return;
+    }
+    const std::string name = c.sv.Plugin().info->name;
+    if (c.sv.UnloadPlugin(PT_ANYTIME, PNL_COMMAND)) std::printf("Unloaded plugin '%s'\n", name.c_str());
+}
+
+// meta load [FILE]: loads the plugin (by default the one unloaded) into the running server.
+void MetaLoad(Console &c, const Words &w) {
+    const std::string path = w.size() > 2 ? Arg(w, 2) : c.sv.LastPluginPath();
+    if (c.sv.PluginLoaded())
+        std::printf("meta load: a plugin is already loaded\n");
+    else if (c.sv.LoadPluginWhileRunning(path) && c.sv.Plugin().attached)
+        std::printf("Loaded plugin '%s'\n", c.sv.Plugin().info->name);
+}
+
 void CmdMeta(Console &c, const Words &w) {
+    if (Arg(w, 1) == "unload") return MetaUnload(c);
+    if (Arg(w, 1) == "load") return MetaLoad(c, w);
     if (Arg(w, 1) != "list") {
-        std::printf("usage: meta list\n");
+        std::printf("usage: meta list | meta unload | meta load [FILE]\n");
         return;
     }
     std::printf("Currently loaded plugins:\n");
@@ -234,7 +255,7 @@ const Command kCommands[] = {
     {"spawn", "CLASSNAME [key value]...", "spawn an entity through the game", CmdSpawn},
     {"setpos", "X Y Z", "move the local player", CmdSetpos},
     {"setang", "P Y R", "turn the local player's view", CmdSetang},
-    {"meta", "list", "the plugins loaded, as the host shows them", CmdMeta},
+    {"meta", "list|unload|load [FILE]", "the plugins loaded, as the host shows them; unload or load one", CmdMeta},
     {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", CmdTrace},
     {"contents", "X Y Z", "the engine's own point contents", CmdContents},
     {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", CmdTexture},
