@@ -11,8 +11,9 @@ struct ConsoleVariable {
     const char *szDefault;
     const char *szHelp;
     // The engine's record for the name (under Metamod the host's copy, which outlives the plugin),
-    // or null where the engine gave none. Never the plugin's own registered record: a host that
-    // copies registrations never links that one, so its value never changes.
+    // or null where the engine gave none; the one part of a row that changes, set at attach. It is
+    // asked of the engine, never taken to be the record the plugin registered: a host that copies
+    // registrations never links that one into the engine's list, so its value never changes.
     mutable const cvar_t *pRecord = nullptr;
 };
 
