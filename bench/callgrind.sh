@@ -42,7 +42,7 @@ for dump in "$out"/cg.*; do
         target = (cob != "") ? cob : ob
         cob = ""
         if (ob ~ /quorbex-sandbox-/) {
-          if (callee ~ /CVarGet(Float|String)\(/) lookups += cost
+          if (callee ~ /(CVarGet|CountedGet)(Float|String)\(/) lookups += cost
           else if (target ~ /\/lib(c|m)\.so/) libc += cost
         }
         next

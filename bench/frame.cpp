@@ -110,7 +110,7 @@ void BenchFrame() {
                "(" + std::to_string(chat[i]) + " chat lines, " + std::to_string(lookups[i]) +
                    " console variable lookups a frame)");
     Report("frame", "quorbex tracing off / no plugin (frame rate)", best[0] / best[2], "ratio");
-    Report("frame", "quorbex tracing off / null plugin (frame rate)", best[1] / best[2], "ratio");
+    Report("frame", "quorbex tracing off / null plugin (frame rate; goal: at least 0.95)", best[1] / best[2], "ratio");
     Report("frame", "quorbex hook_dispatch 4 / no plugin (frame rate)", best[0] / best[3], "ratio");
     Report("frame", "time quorbex adds to a frame, tracing off (vs null plugin)", (best[2] - best[1]) * 1e3, "ms");
     if (lookups[2] > 0)

@@ -1,8 +1,9 @@
 // Hook overhead with tracing off: what one hooked game-DLL call and one hooked engine message
 // call cost with Quorbex loaded, against the null plugin (same hook tables, empty hooks) and
-// against no plugin. With every tracing variable at 0 a Quorbex hook asks the engine for one
-// console variable by name and returns; that lookup (a case-insensitive walk of the engine's
-// list of over 400 names) is measured on its own, so the plugin's own work is what remains.
+// against no plugin. With every tracing variable at 0 a Quorbex hook reads one console variable
+// from the engine's record for it and returns. The engine's lookup by name (a case-insensitive
+// walk of its list of over 400 names), which the hooks made before they read the records, is
+// measured on its own for comparison; the counted lookups per call show that none is made.
 #include <cstdio>
 
 #include "bench.h"
@@ -16,7 +17,6 @@ namespace {
 struct Loop {
     const char *name;
     int hookedCalls;  // hooked calls per iteration
-    int lookups;      // console variable lookups that Quorbex makes per iteration, tracing off
     void (*run)(sandbox::Server &server, edict_t *pMonster, long count);
 };
 
@@ -40,7 +40,7 @@ void MessageLoop(sandbox::Server &server, edict_t *, long count) {
     }
 }
 
-// The lookup a Quorbex hook makes, called as the plugin calls it: through the engine's table.
+// A lookup by name, called as the plugin would call it: through the engine's table.
 void LookupLoop(sandbox::Server &server, edict_t *, long count) {
     auto getFloat = server.Engine().pfnCVarGetFloat;
     volatile float sink = 0.0f;
@@ -48,13 +48,13 @@ void LookupLoop(sandbox::Server &server, edict_t *, long count) {
     (void)sink;
 }
 
-const Loop kThink = {"game-DLL call (pfnThink)", 1, 1, ThinkLoop};
-const Loop kMessage = {"engine message call (begin, 4 bytes, end)", 6, 1, MessageLoop};
-const Loop kLookup = {"console variable lookup (hook_dispatch)", 1, 0, LookupLoop};
+const Loop kThink = {"game-DLL call (pfnThink)", 1, ThinkLoop};
+const Loop kMessage = {"engine message call (begin, 4 bytes, end)", 6, MessageLoop};
+const Loop kLookup = {"console variable lookup (hook_dispatch)", 1, LookupLoop};
 
 std::unique_ptr<sandbox::Server> HookServer(Variant variant, edict_t **ppMonster) {
     sandbox::Options options;
-    auto server = MakeServer(variant, options);
+    auto server = MakeServer(variant, options, CountLookups);
     if (!server->LoadMapText(GridMap(1, {"monster_bench"}), "hooks")) Fail("hooks: map did not load");
     *ppMonster = nullptr;
     for (int i = server->Settings().maxClients + 1; i < server->Globals().maxEntities; ++i) {
@@ -66,14 +66,17 @@ std::unique_ptr<sandbox::Server> HookServer(Variant variant, edict_t **ppMonster
     return server;
 }
 
-// Seconds per iteration, best of the rounds; each round on a fresh server.
-double TimeLoop(Variant variant, const Loop &loop, long count) {
+// Seconds per iteration, best of the rounds; each round on a fresh server. Also counts the
+// console variable lookups by name made per iteration.
+double TimeLoop(Variant variant, const Loop &loop, long count, double *pLookups = nullptr) {
     edict_t *pMonster = nullptr;
     auto server = HookServer(variant, &pMonster);
     loop.run(*server, pMonster, count / 10 + 1);  // warm the caches
+    g_lookups = 0;
     const double start = Now();
     loop.run(*server, pMonster, count);
     const double seconds = Now() - start;
+    if (pLookups) *pLookups = static_cast<double>(g_lookups) / static_cast<double>(count);
     Drain(*server, loop.name);
     return seconds / static_cast<double>(count);
 }
@@ -87,11 +90,11 @@ void BenchHooks() {
     const Variant kVariants[] = {Variant::None, Variant::Null, Variant::Quorbex};
     for (const Loop *loop : {&kThink, &kMessage}) {
         double best[3] = {1e30, 1e30, 1e30};
-        double lookup = 1e30;
+        double lookup = 1e30, lookups = 0.0;
         const long n = loop == &kMessage ? count / 4 : count;
         for (int r = 0; r < rounds; ++r) {  // the variants take turns, so drift hits all alike
             for (int v = 0; v < 3; ++v) {
-                double t = TimeLoop(kVariants[v], *loop, n);
+                double t = TimeLoop(kVariants[v], *loop, n, v == 2 ? &lookups : nullptr);
                 if (t < best[v]) best[v] = t;
             }
             double t = TimeLoop(Variant::Quorbex, kLookup, n);
@@ -100,12 +103,12 @@ void BenchHooks() {
         const double perCall = 1e9 / loop->hookedCalls;
         for (int v = 0; v < 3; ++v)
             Report("hooks", std::string(loop->name) + ", " + VariantName(kVariants[v]), best[v] * perCall, "ns/call");
-        Report("hooks", "  lookups by quorbex per call", static_cast<double>(loop->lookups) / loop->hookedCalls, "");
-        Report("hooks", "  one lookup, 400 variables", lookup * 1e9, "ns");
-        Report("hooks", "  quorbex / null plugin", best[2] / best[1], "ratio");
+        Report("hooks", "  lookups by name by quorbex per call (counted)", lookups / loop->hookedCalls, "");
+        Report("hooks", "  one lookup by name, 400 variables (for comparison)", lookup * 1e9, "ns");
+        Report("hooks", "  quorbex / null plugin (goal: at most 1.5 by callgrind)", best[2] / best[1], "ratio");
         Report("hooks", "  quorbex / no plugin", best[2] / best[0], "ratio");
         Report("hooks", "  quorbex less its lookups, less null plugin",
-               (best[2] - best[1] - loop->lookups * lookup) * perCall, "ns/call",
+               (best[2] - best[1] - lookups * lookup) * perCall, "ns/call",
                "(a difference of timings; counted exactly by bench/callgrind.sh)");
     }
 }
@@ -135,8 +138,7 @@ void CallgrindHooks() {
         c.loop->run(*server, pMonster, count);
         CALLGRIND_TOGGLE_COLLECT;
         CALLGRIND_DUMP_STATS_AT(c.label);
-        std::printf("callgrind %s iterations %ld hooked %d lookups %d\n", c.label, count, c.loop->hookedCalls,
-                    c.loop->lookups);
+        std::printf("callgrind %s iterations %ld hooked %d\n", c.label, count, c.loop->hookedCalls);
         Drain(*server, c.label);
     }
 #else

@@ -14,13 +14,9 @@ namespace {
 
 std::string LogPath() { return g_settings.workDir + "/trace.log"; }
 
-// Seconds per line of the two console variable lookups each traced line makes (its level and
-// the log file's name), in the same server as the tracing.
-double gLookupsPerLine = 0.0;
-
 double TimeTracing(long lines, std::string *pLine) {
     sandbox::Options options;
-    auto server = MakeServer(Variant::Quorbex, options);
+    auto server = MakeServer(Variant::Quorbex, options, CountLookups);
     sandbox::Server &sv = *server;
     if (!sv.LoadMapText(GridMap(1, {"monster_bench"}), "logfile")) Fail("logfile: map did not load");
     edict_t *pMonster = nullptr;
@@ -35,6 +31,7 @@ double TimeTracing(long lines, std::string *pLine) {
     std::filesystem::remove(LogPath());
 
     auto think = sv.EngineToGame().pfnThink;
+    g_lookups = 0;
     const double start = Now();
     for (long i = 0; i < lines; ++i) {
         think(pMonster);
@@ -42,19 +39,8 @@ double TimeTracing(long lines, std::string *pLine) {
     }
     const double seconds = Now() - start;
     Drain(sv, "logfile");
-
-    auto getFloat = sv.Engine().pfnCVarGetFloat;
-    auto getString = sv.Engine().pfnCVarGetString;
-    volatile float sinkFloat = 0.0f;
-    const char *volatile sinkText = nullptr;
-    const double lookupStart = Now();
-    for (long i = 0; i < lines; ++i) {
-        sinkFloat = getFloat("hook_dispatch");
-        sinkText = getString("logfile");
-    }
-    gLookupsPerLine = (Now() - lookupStart) / static_cast<double>(lines);
-    (void)sinkFloat;
-    (void)sinkText;
+    // Its level and the log file's name are read from the engine's records, not looked up.
+    if (g_lookups != 0) Fail("logfile: the traced lines looked console variables up by name");
 
     char line[128];
     std::snprintf(line, sizeof(line), "QUORBEX (HUD): Entity %d (\"monster_bench\") THINKS\n", sv.IndexOf(pMonster));
@@ -87,21 +73,18 @@ void BenchLogfile() {
     Heading("3. tracing throughput with a log file (best of rounds)");
     const long lines = Count(20000);
     const int rounds = Rounds(5);
-    double bestTrace = 1e30, bestPlain = 1e30, bestLookups = 1e30;
+    double bestTrace = 1e30, bestPlain = 1e30;
     std::string line;
     for (int r = 0; r < rounds; ++r) {
         double t = TimeTracing(lines, &line);
         if (t < bestTrace) bestTrace = t;
-        if (gLookupsPerLine < bestLookups) bestLookups = gLookupsPerLine;
         t = TimePlain(lines, line);
         if (t < bestPlain) bestPlain = t;
     }
     std::filesystem::remove(LogPath());
     Report("logfile", "quorbex, think lines traced to console and log", lines / bestTrace, "lines/s");
     Report("logfile", "plain open-append-close of the same lines", lines / bestPlain, "lines/s");
-    Report("logfile", "quorbex / plain (goal: at least 0.8)", bestPlain / bestTrace, "ratio");
-    Report("logfile", "  the line's two lookups (hook_dispatch, logfile)", bestLookups * 1e6, "us/line");
-    Report("logfile", "  quorbex less its two lookups / plain", bestPlain / (bestTrace - bestLookups * lines), "ratio");
+    Report("logfile", "quorbex / plain (goal: at least 0.9)", bestPlain / bestTrace, "ratio");
 }
 
 }  // namespace bench

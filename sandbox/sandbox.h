@@ -88,14 +88,31 @@ struct PluginSlot {
     std::string sourcePath;  // the library as the host was given it
     plugin_info_t *info = nullptr;
     bool attached = false;
+    bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
     META_FUNCTIONS metaFunctions{};
     DLL_FUNCTIONS dllHooks{};
     DLL_FUNCTIONS dllPostHooks{};
     enginefuncs_t engineHooks{};
     enginefuncs_t enginePostHooks{};
+    META_ATTACH_FN attach = nullptr;
     META_DETACH_FN detach = nullptr;
-    std::vector<const cvar_t *> cvars;  // registered by the plugin at attach
-    std::vector<const char *> commands;
+    std::vector<const cvar_t *> cvars;   // the host's copies of those the plugin registered at attach
+    std::vector<const char *> commands;  // the host's copies of the names the plugin registered
+};
+
+// A variable registered through the host: the host's copy (name, text, flags, value), registered
+// with the engine and kept for the server's life; a plugin that registers the name again finds it.
+struct HostCvar {
+    std::string name;
+    std::string text;
+    cvar_t record{};
+};
+
+// A command registered through the host: the engine knows it under this copy of the name, with
+// the host's dispatcher, which calls the plugin's handler while there is one.
+struct HostCommand {
+    std::string name;
+    void (*handler)() = nullptr;  // null once the plugin is unloaded
 };
 
 class Server;
@@ -144,7 +161,6 @@ struct ServerState {
     std::vector<std::unique_ptr<cvar_t>> ownCvars;                       // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
-    std::vector<std::string> danglingNames;      // commands and variables of an unloaded plugin
     std::vector<std::string> cvarRegistrations;  // each record as it arrived: name, text, flags, value, next
     std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order
     std::vector<std::string> argv;
@@ -166,10 +182,14 @@ struct ServerState {
 
     // Host.
     PluginSlot plugin;
-    enginefuncs_t engineTable{};      // the engine itself: given to the plugin
-    enginefuncs_t gameEngineTable{};  // given to the game: routed through the plugin's engine hooks
-    DLL_FUNCTIONS gameDll{};          // the game's own functions
-    DLL_FUNCTIONS engineToGame{};     // what the engine calls: routed through the plugin's game hooks
+    std::string lastPluginPath;                        // the library the host was last given
+    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
+    std::vector<std::unique_ptr<HostCommand>> hostCommands;
+    enginefuncs_t engineTable{};        // the engine itself
+    enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
+    enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
+    DLL_FUNCTIONS gameDll{};            // the game's own functions
+    DLL_FUNCTIONS engineToGame{};       // what the engine calls: routed through the plugin's game hooks
     meta_globals_t metaGlobals{};
     gamedll_funcs_t gamedllFuncs{};
     mutil_funcs_t metaUtil{};
@@ -195,7 +215,11 @@ public:
     // Host: load the plugin library (a fresh copy of it), run query, attach and table queries.
     // Gives false when the library is unusable or the plugin refused.
     bool LoadPlugin(const std::string &libraryPath);
-    // Host: detach and unload. Gives false when the plugin refused to detach.
+    // Host, in a running server ("meta load"): loads and queries the plugin now; attaches it now
+    // when it may load at any time, else at the next map change. Gives false when it did not load.
+    bool LoadPluginWhileRunning(const std::string &libraryPath);
+    // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
+    // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
     bool PluginLoaded() const { return plugin.handle != nullptr; }
 
@@ -265,8 +289,8 @@ public:
     void ReportGameDir(const std::string &name) { options.gameDirName = name; }
     // The engine's globals, which the game writes too.
     globalvars_t &Globals() { return globals; }
-    // The engine's table, as the plugin gets it (a benchmark may wrap a slot before the plugin
-    // loads); the engine as the game sees it (through the plugin's engine hooks); what the
+    // The engine's table, from which the host makes the plugin's (a benchmark may wrap a slot
+    // before the plugin loads); the engine as the game sees it (through the plugin's engine hooks); what the
     // engine calls (through the plugin's game hooks).
     enginefuncs_t &Engine() { return engineTable; }
     const enginefuncs_t &GameEngineTable() const { return gameEngineTable; }
@@ -274,6 +298,7 @@ public:
     // The game's own functions: a test may take one away, as a game without it.
     DLL_FUNCTIONS &GameDll() { return gameDll; }
     const PluginSlot &Plugin() const { return plugin; }
+    const std::string &LastPluginPath() const { return lastPluginPath; }
     // The host's per-call globals and utility table, for a caller that acts as the host.
     meta_globals_t &MetaGlobals() { return metaGlobals; }
     mutil_funcs_t *MetaUtil() { return &metaUtil; }
@@ -306,6 +331,7 @@ void FillEngineTable(enginefuncs_t *table);
 void FillGameTable(DLL_FUNCTIONS *table);
 void FillMetaUtilTable(mutil_funcs_t *table);
 void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
+void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
 void RegisterEngineCvars(ServerState &server);
 std::vector<std::string> SplitCommands(const std::string &line);
 std::vector<std::string> SplitWords(const std::string &command);

@@ -189,6 +189,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
     if (active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
+    AttachAtMapChange(*this);  // as Metamod does when the old map ends
     for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
         ClearEdict(&edicts[i]);
         edicts[i].free = 1;

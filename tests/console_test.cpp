@@ -105,6 +105,31 @@ TEST_F(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
 }
 
+// meta unload and meta load in the running server, as on a real one: the load attaches at the
+// next map, the variable keeps its value, and nothing is a fault (status 0).
+TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
+    RunResult r = Sandbox(
+        "hook_alert 1\n"
+        "meta unload\n"
+        "listent\n"
+        "meta load\n"
+        "hook_alert\n"
+        "map \"" +
+        fs::absolute(FixturePath("maps/room.map")).string() +
+        "\"\n"
+        "meta list\n"
+        "connect Again loopback\n"
+        "alert 3 still on\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\n"
+                                    "[metamod: command 'listent' unavailable; plugin unloaded]\n"));
+    EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"
+                                    "\"hook_alert\" is \"1\"\n"
+                                    "Quorbex: plugin attaching\n"));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 2] ALERT MESSAGE (at_warning): still on\n"));
+}
+
 TEST_F(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourShowsWhatItNames) {
     RunResult r = Sandbox("echo before\nquit\necho after\n", "");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -182,11 +207,13 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"setpos 1 2 3 4", "usage: setpos X Y Z\n", true},
         {"setang", "usage: setang P Y R\n", true},
         {"setang 0 nan 0", "usage: setang P Y R\n", true},
-        {"meta", "usage: meta list|version|info N|cmds|cvars\n", true},
-        {"meta bogus", "usage: meta list|version|info N|cmds|cvars\n", true},
-        {"meta list 2", "usage: meta list|version|info N|cmds|cvars\n", true},
-        {"meta info", "usage: meta list|version|info N|cmds|cvars\n", true},
+        {"meta", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta bogus", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta list 2", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta info", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
+        {"meta unload now", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta load", "meta load: a plugin is already loaded\n", true},
         {"meta version",
          "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
         {"meta info 1", "Plugin 1:\n        name: Quorbex\n", false},

@@ -296,28 +296,19 @@ TEST_F(FaultsTest, LoadedUnloadedAndLoadedAgainInOneProcessTheLibraryStartsAfres
               "QUORBEX (HUD): ALERT MESSAGE (at_notice): Second\n");
 }
 
-// In the same server the engine still holds the first load's variable records, now inside an
-// unloaded library: registering the same names again looks them up, which a real engine does
-// through freed memory (a host that registers copies of its own, as Metamod does, spares the
-// engine this). Apart from that the second load works as the first.
-TEST_F(FaultsTest, LoadedAgainInTheSameServerMeetsOnlyTheVariablesTheEngineStillHolds) {
+// In the same server the host still holds the first load's variables, its own copies: the second
+// load finds them with their values. Apart from that it starts afresh.
+TEST_F(FaultsTest, LoadedAgainInTheSameServerKeepsTheVariablesAndStartsAfresh) {
     ConnectLocal();
     Run("hook_alert 1");
     ASSERT_TRUE(sv().UnloadPlugin());
     ASSERT_TRUE(sv().LoadPlugin(PluginPath()));
-    std::vector<std::string> faults = TakeFaults();
-    std::vector<std::string> expected;
-    for (const char *name :
-         {"hook_dispatch", "hook_network", "hook_alert", "hook_messages", "logfile", "iaintnocheater", "iaintnobirdie"})
-        expected.push_back(std::string(name) +
-                           " belonged to an unloaded plugin: a real engine would use freed memory here");
-    EXPECT_EQ(faults, expected);
+    EXPECT_THAT(TakeFaults(), IsEmpty());
     sv().TakeConsole();
-    EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"0\"\n");
+    EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"1\"\n");
     // The new library knows no local client until one connects.
     EXPECT_EQ(Run("traceline"), "traceline: only works from a local client console\n");
     ConnectLocal("Again");
-    Run("hook_alert 1");
     Alert("again");
     ASSERT_FALSE(sv().TakeChat().empty());
     EXPECT_THAT(Run("listent player"), HasSubstr("End of list - 3 entities found.\n"));

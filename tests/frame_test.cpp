@@ -214,7 +214,7 @@ TEST_F(FrameTest, RegistersTwelveCommandsThenSevenVariablesInOrder) {
     EXPECT_LT(sv().RegistrationOrder().rfind("command extract"), sv().RegistrationOrder().find("cvar hook_dispatch"));
 }
 
-TEST_F(FrameTest, ConsoleVariablesAreReadByNameAtEachUse) {
+TEST_F(FrameTest, ConsoleVariablesAreReadAtEachUse) {
     Start(false);
     EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"0\"\n");
     Run("hook_alert 1");

@@ -95,13 +95,28 @@ TEST_F(SandboxEngineTest, ConsoleSplitsWordsAndCommandsAsAConsoleDoes) {
     EXPECT_EQ(Run("no_such_command 1"), "Unknown command: no_such_command\n");
 }
 
-TEST_F(SandboxEngineTest, UnloadingLeavesTheEnginesRecordsOfThePluginBehindAsFaults) {
+// The host registered copies of its own: after an unload the engine's records are intact (the
+// plugin's, inside the unloaded library, would be unmapped memory), and its commands answer for
+// the host.
+TEST_F(SandboxEngineTest, UnloadingLeavesTheHostsCopiesWithTheEngine) {
+    Run("hook_dispatch 3");
     ASSERT_TRUE(sv().UnloadPlugin(PT_ANYTIME, PNL_COMMAND));
-    // A real engine would read the unloaded library's variable record here.
-    sv().Engine().pfnCVarGetFloat("hook_dispatch");
-    std::vector<std::string> faults = TakeFaults();
-    ASSERT_EQ(faults.size(), 1u);
-    EXPECT_THAT(faults[0], HasSubstr("hook_dispatch belonged to an unloaded plugin"));
+    EXPECT_EQ(sv().Engine().pfnCVarGetFloat("hook_dispatch"), 3.0f);
+    EXPECT_EQ(Run("hook_dispatch"), "\"hook_dispatch\" is \"3\"\n");
+    EXPECT_EQ(Run("extract a b"), "[metamod: command 'extract' unavailable; plugin unloaded]\n");
+}
+
+// Each change puts the text in a new allocation and frees the old, as a real engine does.
+TEST_F(SandboxEngineTest, EveryChangeOfAVariableGivesItANewText) {
+    const cvar_t *record = sv().FindCvar("hostname");
+    ASSERT_NE(record, nullptr);
+    const char *previous = record->string;
+    for (const char *text : {"one", "two", "two", ""}) {
+        sv().Engine().pfnCVarSetString("hostname", text);
+        EXPECT_NE(record->string, previous);
+        EXPECT_STREQ(record->string, text);
+        previous = record->string;
+    }
 }
 
 }  // namespace

@@ -249,17 +249,42 @@ const char *LoadTimeName(PLUG_LOADTIME t) {
     return t >= PT_NEVER && t <= PT_ANYPAUSE ? kNames[t] : "unknown";
 }
 
+// meta unload: detaches and unloads the plugin; its commands and variables stay with the engine.
+void MetaUnload(Console &c) {
+    if (!c.sv.PluginLoaded()) {
+        std::printf("meta unload: no plugin loaded\n");
+        return;
+    }
+    const std::string name = c.sv.Plugin().info->name;
+    if (c.sv.UnloadPlugin(PT_ANYTIME, PNL_COMMAND)) std::printf("Unloaded plugin '%s'\n", name.c_str());
+}
+
+// meta load [FILE]: loads the plugin (by default the one unloaded) into the running server.
+void MetaLoad(Console &c, const Words &w) {
+    const std::string path = w.size() > 2 ? FromStart(c.paths, w[2]) : c.sv.LastPluginPath();
+    if (c.sv.PluginLoaded())
+        std::printf("meta load: a plugin is already loaded\n");
+    else if (c.sv.LoadPluginWhileRunning(path) && c.sv.Plugin().attached)
+        std::printf("Loaded plugin '%s'\n", c.sv.Plugin().info->name);
+}
+
 // The host's answers, in the shape of Metamod's "meta" command.
 bool CmdMeta(Console &c, const Words &w) {
     const std::string sub = w[1];
     const plugin_info_t *info = c.sv.PluginLoaded() ? c.sv.Plugin().info : nullptr;
-    if (sub == "list" && w.size() == 2) {
+    if (sub == "unload" && w.size() == 2) {
+        MetaUnload(c);
+    } else if (sub == "load" && w.size() <= 3) {
+        MetaLoad(c, w);
+    } else if (sub == "list" && w.size() == 2) {
         std::printf("Currently loaded plugins:\n");
         std::printf("      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
         if (info) {
-            std::printf(" [ 1] %-24s %-5s %-12s %s\n", info->name, "RUN", info->version,
+            // A plugin loaded while a map runs is open until the next map change attaches it.
+            const bool bRunning = c.sv.Plugin().attached;
+            std::printf(" [ 1] %-24s %-5s %-12s %s\n", info->name, bRunning ? "RUN" : "open", info->version,
                         c.sv.Plugin().sourcePath.c_str());
-            std::printf("1 plugin, 1 running\n");
+            std::printf("1 plugin, %d running\n", bRunning ? 1 : 0);
         } else {
             std::printf("0 plugins\n");
         }
@@ -381,7 +406,8 @@ const Command kCommands[] = {
     {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
     {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
     {"setang", "P Y R", "turn the local player's view", 4, 4, CmdSetang},
-    {"meta", "list|version|info N|cmds|cvars", "the plugin host's answers", 2, 3, CmdMeta},
+    {"meta", "list|version|info N|cmds|cvars|unload|load [FILE]",
+     "the plugin host's answers; unload the plugin, or load it (it attaches at the next map)", 2, 3, CmdMeta},
     {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", 7, 9, CmdTrace},
     {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
     {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", 7, 8, CmdTexture},

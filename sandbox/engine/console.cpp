@@ -11,12 +11,13 @@ namespace sandbox {
 
 namespace {
 
+// Each change puts the text in a new allocation and frees the old one, as a real engine does:
+// whoever kept the old pointer reads freed memory.
 void CvarSetText(cvar_t *var, const std::string &value) {
-    auto &text = S().cvarStrings[var];
-    if (!text) text = std::make_unique<std::string>();
-    *text = value;
+    auto text = std::make_unique<std::string>(value);
     var->string = &(*text)[0];
     var->value = static_cast<float>(std::atof(text->c_str()));
+    S().cvarStrings[var] = std::move(text);
 }
 
 void CVarRegister(cvar_t *pCvar) {
@@ -153,16 +154,9 @@ void RegisterEngineCvars(ServerState &server) {
     }
 }
 
-static void CheckDangling(ServerState &sv, const std::string &name) {
-    for (const std::string &gone : sv.danglingNames)
-        if (strcasecmp(gone.c_str(), name.c_str()) == 0)
-            sv.Fault("%s belonged to an unloaded plugin: a real engine would use freed memory here", name.c_str());
-}
-
 cvar_t *ServerState::FindCvar(const std::string &name) {
     for (cvar_t *var = cvarList; var != nullptr; var = var->next)
         if (strcasecmp(var->name, name.c_str()) == 0) return var;
-    CheckDangling(*this, name);
     return nullptr;
 }
 
@@ -241,8 +235,6 @@ bool Server::ExecWords(const std::vector<std::string> &words) {
             SetCvar(var->name, words[1]);
         return true;
     }
-    for (const std::string &gone : danglingNames)
-        if (strcasecmp(gone.c_str(), words[0].c_str()) == 0) return true;  // reported by FindCvar
     return false;
 }
 

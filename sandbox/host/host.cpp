@@ -1,6 +1,7 @@
 // The host: loads the plugin, hands it the engine, takes its hook tables, and routes the
 // game's engine calls and the engine's game calls through the plugin's pre-hooks, checking
 // the result each hook reports.
+#include <strings.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -194,6 +195,177 @@ bool AllZero(const void *p, size_t n) {
     return true;
 }
 
+// ---- The plugin's registrations, copied as Metamod copies them ----
+
+void HostCVarRegister(cvar_t *pCvar) {
+    ServerState &sv = S();
+    if (pCvar == nullptr || pCvar->name == nullptr) {
+        sv.Fault("pfnCVarRegister given a null record or name");
+        return;
+    }
+    HostCvar *copy = nullptr;
+    for (const auto &known : sv.hostCvars)
+        if (strcasecmp(known->name.c_str(), pCvar->name) == 0) copy = known.get();
+    if (copy == nullptr) {
+        auto made = std::make_unique<HostCvar>();
+        made->name = pCvar->name;
+        made->text = pCvar->string ? pCvar->string : "";
+        made->record = cvar_t{&made->name[0], &made->text[0], pCvar->flags, pCvar->value, nullptr};
+        copy = made.get();
+        sv.hostCvars.push_back(std::move(made));
+        sv.engineTable.pfnCVarRegister(&copy->record);
+    }
+    sv.plugin.cvars.push_back(&copy->record);
+}
+
+// The engine runs this for every command registered through the host; the command's name is
+// the first word of the line.
+void HostCommandDispatch() {
+    ServerState &sv = S();
+    const char *word = sv.engineTable.pfnCmd_Argv(0);
+    for (const auto &command : sv.hostCommands) {
+        if (strcasecmp(command->name.c_str(), word) != 0) continue;
+        if (command->handler)
+            command->handler();
+        else
+            sv.Print("[metamod: command '" + command->name + "' unavailable; plugin unloaded]\n");
+        return;
+    }
+    sv.Fault("the host's command dispatcher ran for %s, which it never registered", word);
+}
+
+void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
+    ServerState &sv = S();
+    if (cmd_name == nullptr || function == nullptr) {
+        sv.Fault("pfnAddServerCommand given a null name or function");
+        return;
+    }
+    HostCommand *command = nullptr;
+    for (const auto &known : sv.hostCommands)
+        if (strcasecmp(known->name.c_str(), cmd_name) == 0) command = known.get();
+    if (command == nullptr) {
+        sv.hostCommands.push_back(std::make_unique<HostCommand>());
+        command = sv.hostCommands.back().get();
+        command->name = cmd_name;
+        sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
+    }
+    command->handler = function;
+    sv.plugin.commands.push_back(command->name.c_str());
+}
+
+int HostRegUserMsg(const char *pszName, int iSize) {
+    ServerState &sv = S();
+    if (pszName == nullptr) {
+        sv.Fault("pfnRegUserMsg given a null name");
+        return 0;
+    }
+    if (int id = sv.UserMsgId(pszName)) return id;  // the game's, or one registered before
+    return sv.engineTable.pfnRegUserMsg(pszName, iSize);
+}
+
+// The library leaves the process; the commands it registered stay, unavailable.
+void ClosePlugin(ServerState &sv) {
+    for (const auto &command : sv.hostCommands) command->handler = nullptr;
+    CloseLibrary(sv.plugin.handle);
+    std::error_code ec;
+    std::filesystem::remove(sv.plugin.copyPath, ec);
+    sv.plugin = PluginSlot();
+}
+
+// Attach and the table queries. A refused attach unloads the library.
+bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
+    sv.metaGlobals = meta_globals_t{};
+    sv.gamedllFuncs.dllapi_table = &sv.gameDll;
+    sv.gamedllFuncs.newapi_table = nullptr;
+    if (!sv.plugin.attach(now, &sv.plugin.metaFunctions, &sv.metaGlobals, &sv.gamedllFuncs)) {
+        sv.Print("[META] Plugin refused to attach\n");
+        ClosePlugin(sv);
+        return false;
+    }
+    sv.plugin.attached = true;
+    sv.plugin.attachAtMapChange = false;
+
+    // Each table is zeroed before the plugin fills it; every non-null slot is a hook.
+    PluginSlot &plugin = sv.plugin;
+    const META_FUNCTIONS &mf = plugin.metaFunctions;
+    int dllVersion = kDllInterfaceVersion, engVersion = kEngineInterfaceVersion;
+    if (mf.pfnGetEntityAPI2 && !mf.pfnGetEntityAPI2(&plugin.dllHooks, &dllVersion))
+        sv.Fault("plugin's GetEntityAPI2 failed");
+    if (mf.pfnGetEntityAPI2_Post && !mf.pfnGetEntityAPI2_Post(&plugin.dllPostHooks, &dllVersion))
+        sv.Fault("plugin's GetEntityAPI2_Post failed");
+    if (mf.pfnGetEngineFunctions && !mf.pfnGetEngineFunctions(&plugin.engineHooks, &engVersion))
+        sv.Fault("plugin's GetEngineFunctions failed");
+    if (mf.pfnGetEngineFunctions_Post && !mf.pfnGetEngineFunctions_Post(&plugin.enginePostHooks, &engVersion))
+        sv.Fault("plugin's GetEngineFunctions_Post failed");
+    if (!AllZero(&plugin.dllPostHooks, sizeof(DLL_FUNCTIONS)) ||
+        !AllZero(&plugin.enginePostHooks, sizeof(enginefuncs_t)))
+        sv.Fault("the sandbox's host does not call post hooks");
+    return true;
+}
+
+// Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query. Gives false when
+// the library is unusable or the plugin refused.
+bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
+    if (sv.plugin.handle != nullptr) {
+        sv.Fault("a plugin is already loaded");
+        return false;
+    }
+    sv.lastPluginPath = libraryPath;
+    // A fresh copy each time, so that no state of an earlier load survives in the process.
+    static int serial = 0;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path source(libraryPath);
+    fs::path copy = fs::temp_directory_path(ec) / ("quorbex-sandbox-" + std::to_string(ProcessId()) + "-" +
+                                                   std::to_string(++serial) + source.extension().string());
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        sv.Print("[META] error: cannot copy plugin " + libraryPath + ": " + ec.message() + "\n");
+        return false;
+    }
+    std::string error;
+    void *handle = OpenLibrary(copy.string(), &error);
+    if (!handle) {
+        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": " + error + "\n");
+        fs::remove(copy, ec);
+        return false;
+    }
+    auto give = reinterpret_cast<GIVE_ENGINE_FUNCTIONS_FN>(LibrarySymbol(handle, "GiveFnptrsToDll"));
+    auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
+    auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
+    auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
+    sv.plugin = PluginSlot();
+    sv.plugin.handle = handle;
+    sv.plugin.copyPath = copy.string();
+    sv.plugin.sourcePath = libraryPath;
+    sv.plugin.attach = attach;
+    sv.plugin.detach = detach;
+    if (!give || !query || !attach || !detach) {
+        sv.Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
+        ClosePlugin(sv);
+        return false;
+    }
+
+    // The engine's table as Metamod hands it over: the registrations go through the host.
+    sv.pluginEngineTable = sv.engineTable;
+    sv.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
+    sv.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
+    sv.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
+    give(&sv.pluginEngineTable, &sv.globals);
+
+    std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
+    version.push_back('\0');
+    // The record is known to the host as soon as the plugin stores it, before any log line.
+    int accepted = query(version.data(), &sv.plugin.info, &sv.metaUtil);
+    if (sv.plugin.info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
+    if (!accepted || sv.plugin.info == nullptr) {
+        sv.Print("[META] Plugin refused the query\n");
+        ClosePlugin(sv);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void FillMetaUtilTable(mutil_funcs_t *table) {
@@ -304,120 +476,26 @@ void RouteGameToEngine(ServerState &sv) {
 }
 
 bool Server::LoadPlugin(const std::string &libraryPath) {
-    if (PluginLoaded()) {
-        Fault("a plugin is already loaded");
-        return false;
-    }
-    // A fresh copy each time, so that no state of an earlier load survives in the process.
-    static int serial = 0;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path source(libraryPath);
-    fs::path copy = fs::temp_directory_path(ec) / ("quorbex-sandbox-" + std::to_string(ProcessId()) + "-" +
-                                                   std::to_string(++serial) + source.extension().string());
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        Print("[META] error: cannot copy plugin " + libraryPath + ": " + ec.message() + "\n");
-        return false;
-    }
-    std::string error;
-    void *handle = OpenLibrary(copy.string(), &error);
-    if (!handle) {
-        Print("[META] error: Failed to dlopen " + libraryPath + ": " + error + "\n");
-        fs::remove(copy, ec);
-        return false;
-    }
-    auto give = reinterpret_cast<GIVE_ENGINE_FUNCTIONS_FN>(LibrarySymbol(handle, "GiveFnptrsToDll"));
-    auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
-    auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
-    auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
-    if (!give || !query || !attach || !detach) {
-        Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
-        CloseLibrary(handle);
-        fs::remove(copy, ec);
-        return false;
-    }
-    plugin = PluginSlot();
-    plugin.handle = handle;
-    plugin.copyPath = copy.string();
-    plugin.sourcePath = libraryPath;
-    plugin.detach = detach;
+    return OpenAndQuery(*this, libraryPath) && AttachPlugin(*this, options.loadTime);
+}
 
-    give(&engineTable, &globals);
-
-    std::vector<char> version(options.interfaceVersion.begin(), options.interfaceVersion.end());
-    version.push_back('\0');
-    // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &plugin.info, &metaUtil);
-    plugin_info_t *info = plugin.info;
-    if (info == nullptr) Fault("Meta_Query handed over no plugin information");
-    if (!accepted || info == nullptr) {
-        Print("[META] Plugin refused the query\n");
-        CloseLibrary(handle);
-        fs::remove(copy, ec);
-        plugin = PluginSlot();
-        return false;
-    }
-    metaGlobals = meta_globals_t{};
-    cvar_t *cvarsBefore = cvarList;
-    size_t commandsBefore = commands.size();
-    gamedllFuncs.dllapi_table = &gameDll;
-    gamedllFuncs.newapi_table = nullptr;
-    if (!attach(options.loadTime, &plugin.metaFunctions, &metaGlobals, &gamedllFuncs)) {
-        Print("[META] Plugin refused to attach\n");
-        CloseLibrary(handle);
-        fs::remove(copy, ec);
-        plugin = PluginSlot();
-        return false;
-    }
-    plugin.attached = true;
-    for (cvar_t *var = cvarList; var != cvarsBefore; var = var->next) plugin.cvars.push_back(var);
-    for (size_t i = commandsBefore; i < commands.size(); ++i) plugin.commands.push_back(commands[i].name);
-
-    // Each table is zeroed before the plugin fills it; every non-null slot is a hook.
-    const META_FUNCTIONS &mf = plugin.metaFunctions;
-    int dllVersion = kDllInterfaceVersion, engVersion = kEngineInterfaceVersion;
-    if (mf.pfnGetEntityAPI2 && !mf.pfnGetEntityAPI2(&plugin.dllHooks, &dllVersion))
-        Fault("plugin's GetEntityAPI2 failed");
-    if (mf.pfnGetEntityAPI2_Post && !mf.pfnGetEntityAPI2_Post(&plugin.dllPostHooks, &dllVersion))
-        Fault("plugin's GetEntityAPI2_Post failed");
-    if (mf.pfnGetEngineFunctions && !mf.pfnGetEngineFunctions(&plugin.engineHooks, &engVersion))
-        Fault("plugin's GetEngineFunctions failed");
-    if (mf.pfnGetEngineFunctions_Post && !mf.pfnGetEngineFunctions_Post(&plugin.enginePostHooks, &engVersion))
-        Fault("plugin's GetEngineFunctions_Post failed");
-    if (!AllZero(&plugin.dllPostHooks, sizeof(DLL_FUNCTIONS)) ||
-        !AllZero(&plugin.enginePostHooks, sizeof(enginefuncs_t)))
-        Fault("the sandbox's host does not call post hooks");
+bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
+    if (!OpenAndQuery(*this, libraryPath)) return false;
+    if (plugin.info->loadable >= PT_ANYTIME) return AttachPlugin(*this, PT_ANYTIME);
+    plugin.attachAtMapChange = true;
+    Print(std::string("[META] Plugin '") + plugin.info->name + "' loaded; it attaches at the next map change\n");
     return true;
+}
+
+void AttachAtMapChange(ServerState &sv) {
+    if (sv.plugin.attachAtMapChange) AttachPlugin(sv, PT_CHANGELEVEL);
 }
 
 bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (!PluginLoaded()) return true;
-    if (!plugin.detach(now, reason)) return false;
-    // The engine still holds the plugin's command names and variable records, which die with
-    // the library: a real server would crash on their next use. They are taken out of the
-    // engine's lists here, and any later use of their names is reported as a fault.
-    for (const cvar_t *var : plugin.cvars) {
-        danglingNames.push_back(var->name);
-        for (cvar_t **link = &cvarList; *link; link = &(*link)->next)
-            if (*link == var) {
-                *link = var->next;
-                break;
-            }
-        cvarStrings.erase(var);
-    }
-    for (const char *name : plugin.commands) {
-        danglingNames.push_back(name);
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i].name == name) {
-                commands.erase(commands.begin() + static_cast<long>(i));
-                break;
-            }
-    }
-    CloseLibrary(plugin.handle);
-    std::error_code ec;
-    std::filesystem::remove(plugin.copyPath, ec);
-    plugin = PluginSlot();
+    // A plugin still waiting for its attach was only queried: it is closed without a detach.
+    if (plugin.attached && !plugin.detach(now, reason)) return false;
+    ClosePlugin(*this);
     return true;
 }
 

@@ -83,11 +83,14 @@ constexpr std::array<cvar_t, kVariableCount> VariableRecords(std::index_sequence
               FCVAR_EXTDLL, 0.0f, nullptr}...}};
 }
 
-// The engine keeps these records and owns their string and value after registration. Built at
-// compile time from the variable rows: no constructor runs at load.
+// The records handed over for registration. Built at compile time from the variable rows: no
+// constructor runs at load. The plugin never reads them: an engine keeps and updates the record
+// it is given, but a host registers a copy of its own instead, and the rows read whichever record
+// the engine holds for the name.
 static std::array<cvar_t, kVariableCount> gConsoleVariables =
     VariableRecords(std::make_index_sequence<kVariableCount>());
 
 void RegisterConsoleVariables() {
     for (cvar_t &record : gConsoleVariables) g_engfuncs.pfnCVarRegister(&record);
+    TakeVariableRecords();
 }

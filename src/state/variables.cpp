@@ -1,7 +1,6 @@
 #include "variables.h"
 
-#include "../host/hostapi.h"
-
-float VariableFloat(const ConsoleVariable &variable) { return g_engfuncs.pfnCVarGetFloat(variable.szName); }
-
-const char *VariableString(const ConsoleVariable &variable) { return g_engfuncs.pfnCVarGetString(variable.szName); }
+void TakeVariableRecords() {
+    for (const ConsoleVariable *variable : kConsoleVariables)
+        variable->pRecord = g_engfuncs.pfnCVarGetPointer(variable->szName);
+}

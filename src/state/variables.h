@@ -1,12 +1,20 @@
 // The plugin's console variables, one row each: name, default text and a one-line help. A row
-// is also the handle through which the code reads its variable. kConsoleVariables lists them in
-// their registration order.
+// is also the handle through which the code reads its variable: it holds the engine's record for
+// the name, taken once at attach, whose value and text the engine keeps current. kConsoleVariables
+// lists them in their registration order.
 #pragma once
+
+#include "../host/hostapi.h"
 
 struct ConsoleVariable {
     const char *szName;
     const char *szDefault;
     const char *szHelp;
+    // The engine's record for the name (under Metamod the host's copy, which outlives the plugin),
+    // or null where the engine gave none; the one part of a row that changes, set at attach. It is
+    // asked of the engine, never taken to be the record the plugin registered: a host that copies
+    // registrations never links that one into the engine's list, so its value never changes.
+    mutable const cvar_t *pRecord = nullptr;
 };
 
 inline constexpr ConsoleVariable kHookDispatch = {
@@ -31,6 +39,17 @@ inline constexpr const ConsoleVariable *kConsoleVariables[] = {
     &kHookDispatch, &kHookNetwork, &kHookAlert, &kHookMessages, &kLogFile, &kGodMode, &kNoClip,
 };
 
-// The variable's value, as the engine holds it now.
-float VariableFloat(const ConsoleVariable &variable);
-const char *VariableString(const ConsoleVariable &variable);
+// Takes each variable's record from the engine, after registration; at every attach.
+void TakeVariableRecords();
+
+// The variable's value, as the engine holds it now: read from its record, or asked by name where
+// there is none.
+inline float VariableFloat(const ConsoleVariable &variable) {
+    const cvar_t *record = variable.pRecord;
+    return record ? record->value : g_engfuncs.pfnCVarGetFloat(variable.szName);
+}
+
+inline const char *VariableString(const ConsoleVariable &variable) {
+    const cvar_t *record = variable.pRecord;
+    return record ? record->string : g_engfuncs.pfnCVarGetString(variable.szName);
+}
