@@ -308,7 +308,8 @@ TEST_F(FaultsTest, LoadedAgainInTheSameServerMeetsOnlyTheVariablesTheEngineStill
     std::vector<std::string> faults = TakeFaults();
     std::vector<std::string> expected;
     for (const char *name :
-         {"hook_dispatch", "hook_network", "hook_alert", "hook_messages", "logfile", "iaintnocheater", "iaintnobirdie"})
+         {"hook_dispatch", "hook_network", "hook_alert", "hook_messages", "logfile", "iaintnocheater", "iaintnobirdie",
+          "hook_filter"})
         expected.push_back(std::string(name) +
                            " belonged to an unloaded plugin: a real engine would use freed memory here");
     EXPECT_EQ(faults, expected);
@@ -348,7 +349,8 @@ TEST_F(ExtractFaultsTest, EveryCommandAndTraceLeavesNoFileOpenAndNoBufferLent) {
     for (const char *line : {"listent", "printent 1", "search", "asearch", "traceline", "tracehull point_hull",
                              "tracetexture", "pointcontents", "locate 1 2 3", "teleport 0 0 36", "dumpglobals",
                              "extract readme.txt", "extract readme.txt copy.txt", "extract readme.txt copy.txt",
-                             "extract none.txt", "extract readme.txt nofolder/copy.txt"})
+                             "extract none.txt", "extract readme.txt nofolder/copy.txt", "getpos", "aiment",
+                             "countents", "god", "noclip"})
         Run(line);
     Alert("traced");
     sv().GameSay(1, "hello");

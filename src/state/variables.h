@@ -22,11 +22,17 @@ inline constexpr ConsoleVariable kHookMessages = {"hook_messages", "", "the name
 inline constexpr ConsoleVariable kLogFile = {"logfile", "", "a file to which every line is appended"};
 inline constexpr ConsoleVariable kGodMode = {"iaintnocheater", "0", "above 0 the local player takes no damage"};
 inline constexpr ConsoleVariable kNoClip = {"iaintnobirdie", "0", "above 0 the local player flies through walls"};
+inline constexpr ConsoleVariable kHookFilter = {
+    "hook_filter", "",
+    "while not empty, game-DLL call traces only for entities whose class name contains one of its words, or whose "
+    "index is one of its #N words"};
 
 inline constexpr const ConsoleVariable *kConsoleVariables[] = {
-    &kHookDispatch, &kHookNetwork, &kHookAlert, &kHookMessages, &kLogFile, &kGodMode, &kNoClip,
+    &kHookDispatch, &kHookNetwork, &kHookAlert, &kHookMessages, &kLogFile, &kGodMode, &kNoClip, &kHookFilter,
 };
 
 // The variable's value, as the engine holds it now.
 float VariableFloat(const ConsoleVariable &variable);
 const char *VariableString(const ConsoleVariable &variable);
+// Sets the variable's text (and so its value) through the engine.
+void SetVariableString(const ConsoleVariable &variable, const char *szValue);
