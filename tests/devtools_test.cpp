@@ -94,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"Halves", Vector(100.5f, -2.25f, 36.03125f), "100.5 -2.25 36.03125"},
         // 0.1 and 100.3 are no floats: the nearest ones still print short.
         PositionCase{"NoExactDecimal", Vector(0.1f, 100.3f, -4095.9f), "0.1 100.3 -4095.9"},
-        PositionCase{"SevenAndEightDigits", Vector(1234567.75f, 8191.999f, 16777216.0f),
-                     "1234567.8 8191.999 16777216"},
+        PositionCase{"SevenAndEightDigits", Vector(1234567.75f, 8191.999f, 16777216.0f), "1234567.8 8191.999 16777216"},
         PositionCase{"NeighboursOfAFloat", Vector(std::nextafter(1.0f, 2.0f), std::nextafter(1000.0f, 0.0f), -0.0f),
                      "1.0000001 999.99994 -0"},
         PositionCase{"Tiny", Vector(1e-7f, FLT_MIN, std::numeric_limits<float>::denorm_min()),
@@ -188,15 +187,16 @@ TEST_P(CountentsFilterTest, CountsWhatListentWouldList) { EXPECT_THAT(Lines(Run(
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, CountentsFilterTest,
-    ::testing::Values(
-        CountCase{"countents _target",
-                  {"Counting entities by class name...", "    3 info_target", "    1 Info_target",
-                   "Total: 4 entities of 2 class names."}},
-        CountCase{"countents monster",
-                  {"Counting entities by class name...", "    2 monster_zombie", "Total: 2 entities of 1 class names."}},
-        CountCase{"countents nothing_has_this", {"Counting entities by class name...", "Total: 0 entities of 0 class names."}},
-        CountCase{"countents " + std::string(128, 'f'),
-                  {"countents: the classname filter is longer than 127 characters"}}));
+    ::testing::Values(CountCase{"countents _target",
+                                {"Counting entities by class name...", "    3 info_target", "    1 Info_target",
+                                 "Total: 4 entities of 2 class names."}},
+                      CountCase{"countents monster",
+                                {"Counting entities by class name...", "    2 monster_zombie",
+                                 "Total: 2 entities of 1 class names."}},
+                      CountCase{"countents nothing_has_this",
+                                {"Counting entities by class name...", "Total: 0 entities of 0 class names."}},
+                      CountCase{"countents " + std::string(128, 'f'),
+                                {"countents: the classname filter is longer than 127 characters"}}));
 
 // ---- god and noclip ----
 
@@ -319,16 +319,16 @@ TEST_P(FilterTest, TracesOnlyTheCallsOfEntitiesThatPassTheFilter) {
 INSTANTIATE_TEST_SUITE_P(
     Words, FilterTest,
     ::testing::Values(std::make_pair("", std::vector<int>{0, 1, 2, 3, 4}),
-                      std::make_pair("   ", std::vector<int>{0, 1, 2, 3, 4}),  // blanks only: no word
-                      std::make_pair("zombie", std::vector<int>{0, 2}),      // the acting entity
-                      std::make_pair("button", std::vector<int>{2, 3, 4}),   // acted on, then acting
-                      std::make_pair("#12", std::vector<int>{1, 3}),         // the index, acted on
-                      std::make_pair("#011", std::vector<int>{0, 2}),        // digits, not text
-                      std::make_pair("#1", std::vector<int>{}),              // an index, not a prefix of one
+                      std::make_pair("   ", std::vector<int>{0, 1, 2, 3, 4}),         // blanks only: no word
+                      std::make_pair("zombie", std::vector<int>{0, 2}),               // the acting entity
+                      std::make_pair("button", std::vector<int>{2, 3, 4}),            // acted on, then acting
+                      std::make_pair("#12", std::vector<int>{1, 3}),                  // the index, acted on
+                      std::make_pair("#011", std::vector<int>{0, 2}),                 // digits, not text
+                      std::make_pair("#1", std::vector<int>{}),                       // an index, not a prefix of one
                       std::make_pair("\tmonster_ \t#9 ", std::vector<int>{0, 2, 4}),  // several words
                       std::make_pair("item_health button", std::vector<int>{1, 2, 3, 4}),
-                      std::make_pair("Zombie", std::vector<int>{}),          // case counts
-                      std::make_pair("# #x #12x", std::vector<int>{}),       // no index: class text
+                      std::make_pair("Zombie", std::vector<int>{}),     // case counts
+                      std::make_pair("# #x #12x", std::vector<int>{}),  // no index: class text
                       std::make_pair("nomatch", std::vector<int>{})),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
@@ -346,8 +346,9 @@ TEST_F(DevtoolsTest, TheFilterAppliesToKeyValuesAndSpawnsButNotToMessagesAlertsO
     std::vector<std::string> lines;
     for (const sandbox::ChatLine &line : chat) lines.push_back(line.text);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Entity " + z + " (\"monster_scientist\") SETS KEY \"origin\" TO VALUE \"0 0 16\" FOR Classname "
-                                       "\"monster_scientist\"\n");
+    EXPECT_EQ(lines[0], "Entity " + z +
+                            " (\"monster_scientist\") SETS KEY \"origin\" TO VALUE \"0 0 16\" FOR Classname "
+                            "\"monster_scientist\"\n");
     EXPECT_EQ(lines[1], "Entity " + z + " (\"monster_scientist\") SPAWNS\n");
     EXPECT_THAT(lines, ::testing::Contains("Client 2 (Entity 2) CONNECTS AS \"Bob\" FROM 10.0.0.7:27005\n"));
     EXPECT_THAT(lines, ::testing::Contains(HasSubstr("SENDS MESSAGE")));

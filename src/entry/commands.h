@@ -20,10 +20,9 @@
     ROW("dumpglobals", "dumpglobals", "prints the engine's global variables", CmdDumpglobals)                     \
     ROW("extract", "extract FILE [TARGET]", "copies a file of the engine's file cache into the game directory",   \
         CmdExtract)                                                                                               \
-    ROW("getpos", "getpos", "prints the player's origin and view angles, and a teleport line back to them",       \
-        CmdGetpos)                                                                                                \
+    ROW("getpos", "getpos", "prints the player's origin and view angles and a line to teleport back", CmdGetpos)  \
     ROW("aiment", "aiment", "prints all variables of the entity the player looks at", CmdAiment)                  \
-    ROW("countents", "countents [filter]",                                                                        \
-        "counts the entities of each class name that contains the filter", CmdCountents)                          \
-    ROW("god", "god [0 or 1]", "switches god mode (iaintnocheater) and prints its new state", CmdGod)                \
+    ROW("countents", "countents [filter]", "counts the entities of each class name that contains the filter",     \
+        CmdCountents)                                                                                             \
+    ROW("god", "god [0 or 1]", "switches god mode (iaintnocheater) and prints its new state", CmdGod)             \
     ROW("noclip", "noclip [0 or 1]", "switches no-clip (iaintnobirdie) and prints its new state", CmdNoclip)

@@ -104,7 +104,9 @@ struct ClassCount {
 ClassCount rgClassCounts[kMaxClasses];
 
 // Rows sorted by name while counting, so that each entity costs a binary search.
-bool NameBefore(const ClassCount &row, const char *szClassname) { return std::strcmp(row.szClassname, szClassname) < 0; }
+bool NameBefore(const ClassCount &row, const char *szClassname) {
+    return std::strcmp(row.szClassname, szClassname) < 0;
+}
 
 // The order printed: the largest count first, then by name (byte order).
 bool CountBefore(const ClassCount &a, const ClassCount &b) {
