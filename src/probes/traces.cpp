@@ -143,8 +143,7 @@ void TraceFromEyes(const TraceCommand &command) {
     const EyeTrace trace = TraceView(command.bHull, request);
     DrawBeam(trace.vecStart, trace.vecStart + trace.vecForward * (request.flDistance * trace.tr.flFraction),
              kTraceBeam);
-    const TraceResult &tr = trace.tr;
-    PrintTraceResult(tr, request.flDistance);
+    PrintTraceResult(trace.tr, request.flDistance);
 
     if (g_engfuncs.pfnCmd_Argv(1)[0] != '\0') return;
     if (command.bHull) {
