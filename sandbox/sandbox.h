@@ -284,6 +284,7 @@ public:
     const std::vector<UserMessage> &UserMessages() const { return userMessages; }
     const std::vector<std::string> &Precached() const { return precached; }
     const std::vector<CommandEntry> &Commands() const { return commands; }
+    const cvar_t *CvarList() const { return cvarList; }  // the engine's variables, linked as it keeps them
     const std::vector<std::string> &CvarRegistrations() const { return cvarRegistrations; }
     const std::string &RegistrationOrder() const { return registrationOrder; }
     // The records so far, without taking them.

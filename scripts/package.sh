@@ -2,7 +2,9 @@
 # Builds the two release packages from fresh release builds:
 #   build/packages/quorbex-VERSION-linux-i386.tar.gz   addons/quorbex/dlls/quorbex_mm_i386.so
 #   build/packages/quorbex-VERSION-win32.zip           addons/quorbex/dlls/quorbex_mm.dll
-# each with addons/quorbex/install.txt, which gives the plugins.ini line of its platform.
+# each with addons/quorbex/README.txt (the install steps of its platform from
+# packaging/install-PLATFORM.txt, with the plugins.ini line, then the console commands and
+# variables as README.md gives them) and addons/quorbex/LICENSE.txt (LICENSE).
 #
 # VERSION is the build date as YYYYMMDD, the same date that the plugin reports as its own
 # version and date ("Dec 22 2026" is 20261222). Both come from SOURCE_DATE_EPOCH, which this
@@ -16,6 +18,7 @@ cd "$(dirname "$0")/.."
 epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
 export SOURCE_DATE_EPOCH=$epoch
 version=$(date -u -d "@$epoch" +%Y%m%d)
+date_text=$(date -u -d "@$epoch" '+%b %e %Y')  # the compiler's __DATE__ form: "Dec  9 2026"
 out=build/packages
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -34,19 +37,23 @@ build_release win32 cmake/mingw-i686.cmake
 tests/check_dll.sh build/package-win32/quorbex_mm.dll i686-w64-mingw32-objdump i686-w64-mingw32-objcopy \
                    build/package-win32/compile_commands.json
 
+# The reference part of README.md: its sections from "Console commands" to the sandbox's.
+reference() {
+  sed -n '/^## Console commands$/,/^## The sandbox$/p' README.md | sed '$d'
+}
+
 # stage DIR LIBRARY INSTALL-TEXT LINE-END: the tree addons/quorbex/... of one package.
 stage() {
-  local dir=$1 library=$2 text=$3 crlf=$4
+  local dir=$1 library=$2 text=$3 crlf=$4 eol=''
   rm -rf "$dir"
   mkdir -p "$dir/addons/quorbex/dlls"
   cp "$library" "$dir/addons/quorbex/dlls/"
   chmod 0755 "$dir/addons/quorbex/dlls/$(basename "$library")"
-  if [ "$crlf" = crlf ]; then
-    sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$text" >"$dir/addons/quorbex/install.txt"
-  else
-    sed -e "s/@VERSION@/$version/g" "$text" >"$dir/addons/quorbex/install.txt"
-  fi
-  chmod 0644 "$dir/addons/quorbex/install.txt"
+  if [ "$crlf" = crlf ]; then eol='\r'; fi
+  { sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$date_text/g" "$text"; reference; } |
+    sed -e "s/\$/$eol/" >"$dir/addons/quorbex/README.txt"
+  sed -e "s/\$/$eol/" LICENSE >"$dir/addons/quorbex/LICENSE.txt"
+  chmod 0644 "$dir/addons/quorbex/README.txt" "$dir/addons/quorbex/LICENSE.txt"
   find "$dir" -type d -exec chmod 0755 {} +
   find "$dir" -exec touch -h -d "@$epoch" {} +
 }

@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
 # Builds the native lane if needed and starts the sandbox on the sample level with a local
-# player. Options are passed on to quorbex-sandbox (see --help).
+# player, in the folder this script was started from (file names you type are taken from it;
+# the server itself runs in build/native/run). Options are passed on to quorbex-sandbox (see
+# --help). Line editing at the terminal needs libedit-dev, which this script installs as root.
 set -euo pipefail
+start=$PWD
 cd "$(dirname "$0")/.."
-if [ ! -f build/native/build.ninja ]; then cmake --preset native >/dev/null; fi
+repo=$PWD
+
+configure=()
+if [ ! -f build/native/build.ninja ]; then configure=(cmake --preset native); fi
+if command -v dpkg >/dev/null && ! dpkg -s libedit-dev >/dev/null 2>&1; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "== installing libedit-dev, for line editing, history and completion at the sandbox's terminal"
+    if (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libedit-dev) >/dev/null; then
+      # Configured before: look for the library again.
+      configure=(cmake --preset native -U QUORBEX_LIBEDIT -U QUORBEX_LIBEDIT_INCLUDE)
+    else
+      echo "   could not install it: lines are read without editing"
+    fi
+  else
+    echo "== without libedit-dev lines are read without editing (as root: apt-get install libedit-dev)"
+  fi
+fi
+if [ ${#configure[@]} -gt 0 ]; then "${configure[@]}" >/dev/null; fi
 cmake --build --preset native --target quorbex-sandbox >/dev/null
-exec build/native/quorbex-sandbox "$@"
+cd "$start"
+exec "$repo/build/native/quorbex-sandbox" "$@"

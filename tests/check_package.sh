@@ -1,14 +1,16 @@
 #!/bin/sh
-# Checks a release package: it holds exactly addons/quorbex/dlls/LIBRARY and
-# addons/quorbex/install.txt (with their folders), the library is the one built, and the
-# install text gives the plugins.ini line of its platform with the platform's line ends
-# (CRLF for Windows, LF for Linux).
+# Checks a release package: it holds exactly addons/quorbex/dlls/LIBRARY,
+# addons/quorbex/README.txt and addons/quorbex/LICENSE.txt (with their folders); the library
+# is the one built; README.txt gives the plugins.ini line of its platform, the version in both
+# its forms, every console command and variable, and LICENSE.txt is the repository's LICENSE;
+# both texts have the platform's line ends (CRLF for Windows, LF for Linux).
 # Usage: check_package.sh ARCHIVE linux|win32 BUILT-LIBRARY
 set -u
 archive="$1"
 platform="$2"
 built="$3"
 library=$(basename "$built")
+license="$(dirname "$0")/../LICENSE"
 fail=0
 
 case "$platform" in
@@ -20,7 +22,7 @@ esac
 # cmake -E tar reads both formats and is there wherever the project builds.
 entries=$(cmake -E tar tf "$archive" | sed -e 's|^\./||' -e 's|/$||' | sort | tr '\n' ' ')
 want=$(printf '%s\n' addons addons/quorbex addons/quorbex/dlls "addons/quorbex/dlls/$library" \
-       addons/quorbex/install.txt | sort | tr '\n' ' ')
+       addons/quorbex/README.txt addons/quorbex/LICENSE.txt | sort | tr '\n' ' ')
 if [ "$entries" != "$want" ]; then
   echo "FAIL: $archive holds: $entries"
   echo "      expected:      $want"
@@ -34,29 +36,48 @@ if ! cmp -s "$dir/addons/quorbex/dlls/$library" "$built"; then
   echo "FAIL: the packaged $library is not the one built at $built"
   fail=1
 fi
-text="$dir/addons/quorbex/install.txt"
+readme="$dir/addons/quorbex/README.txt"
+licence="$dir/addons/quorbex/LICENSE.txt"
 cr=$(printf '\r')
-if [ "$platform" = win32 ]; then
-  if ! grep -qxF "       $line$cr" "$text"; then
-    echo "FAIL: install.txt lacks the line '$line' (with a CRLF line end)"
+for text in "$readme" "$licence"; do
+  name=$(basename "$text")
+  if [ "$platform" = win32 ]; then
+    if grep -qv "$cr\$" "$text"; then
+      echo "FAIL: $name has lines without CRLF line ends"
+      fail=1
+    fi
+  elif grep -q "$cr" "$text"; then
+    echo "FAIL: $name has CR characters"
     fail=1
   fi
-  if grep -qv "$cr\$" "$text"; then
-    echo "FAIL: install.txt has lines without CRLF line ends"
-    fail=1
-  fi
-else
-  if ! grep -qxF "       $line" "$text"; then
-    echo "FAIL: install.txt lacks the line '$line'"
-    fail=1
-  fi
-  if grep -q "$cr" "$text"; then
-    echo "FAIL: install.txt has CR characters"
-    fail=1
-  fi
+done
+plain=$(tr -d '\r' <"$readme")
+if ! printf '%s\n' "$plain" | grep -qxF "       $line"; then
+  echo "FAIL: README.txt lacks the line '$line'"
+  fail=1
 fi
-if grep -q '@VERSION@' "$text"; then
-  echo "FAIL: install.txt still has the @VERSION@ placeholder"
+if printf '%s\n' "$plain" | grep -q '@[A-Z]*@'; then
+  echo "FAIL: README.txt still has a placeholder"
+  fail=1
+fi
+# The version as YYYYMMDD (the archive's name) and as the plugin's text date.
+version=$(basename "$archive" | sed -n 's/^quorbex-\([0-9]\{8\}\)-.*/\1/p')
+date_text=$(date -u -d "$version" '+%b %e %Y' 2>/dev/null)
+if [ -z "$version" ] || ! printf '%s\n' "$plain" | grep -qF "Quorbex $version " ||
+   ! printf '%s\n' "$plain" | grep -qF "\"$date_text\""; then
+  echo "FAIL: README.txt does not give the version $version and its text form \"$date_text\""
+  fail=1
+fi
+for name in listent printent search asearch traceline tracehull tracetexture pointcontents locate \
+            teleport dumpglobals extract hook_dispatch hook_network hook_alert hook_messages logfile \
+            iaintnocheater iaintnobirdie getpos aiment countents god noclip hook_filter; do
+  if ! printf '%s\n' "$plain" | grep -q "^|.*\`$name[\` ]"; then
+    echo "FAIL: README.txt does not describe $name"
+    fail=1
+  fi
+done
+if ! tr -d '\r' <"$licence" | cmp -s - "$license"; then
+  echo "FAIL: LICENSE.txt is not the repository's LICENSE"
   fail=1
 fi
 rm -rf "$dir"

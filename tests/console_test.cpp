@@ -1,10 +1,23 @@
-// The quorbex-sandbox program driven as a user drives it from a script or a pipe.
+// The quorbex-sandbox program driven as a user drives it: from a script or a pipe, and at a
+// terminal (a pseudo-terminal) for line editing, history and completion.
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "support/fixture.h"
+
+#if defined(QUORBEX_SANDBOX_LINE_EDITING)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#endif
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -14,38 +27,67 @@ namespace {
 
 #if defined(QUORBEX_SANDBOX_PROGRAM)
 
+namespace fs = std::filesystem;
+
 struct RunResult {
     int status;
     std::string output;
 };
 
-// Runs the program with the script's lines on standard input; the result is its exit status.
-RunResult RunSandbox(const std::string &script, const std::string &options = "--no-startup") {
-    std::string dir = TempDir();
-    std::string input = dir + "/input.txt";
-    std::ofstream(input, std::ios::binary) << script;
-    std::string command = std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" " + options + " < \"" + input + "\" 2>&1";
-#if defined(_WIN32)
-    // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
-    command = "\"" + command + "\"";
-#endif
-    RunResult result{-1, ""};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-#if defined(_WIN32)
-    result.status = status;  // the exit code of the command itself
-#else
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    return result;
-}
+std::string Quote(const std::string &text) { return "\"" + text + "\""; }
 
-TEST(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
-    RunResult r = RunSandbox(
+// Each test gets a folder of its own: the folder the program is started in, and its run folder.
+class ConsoleProgram : public ::testing::Test {
+protected:
+    fs::path dir, start, run;
+    void SetUp() override {
+        dir = TempDir();
+        start = dir / "start";
+        run = dir / "run";
+        fs::create_directories(start);
+    }
+    std::string InStart(const std::string &name = "") const { return Normal(start / name); }
+    std::string InRun(const std::string &name = "") const { return Normal(run / name); }
+    static std::string Normal(const fs::path &path) {
+        fs::path p = path.lexically_normal();
+        return (p.has_filename() ? p : p.parent_path()).string();
+    }
+
+    // Runs the program in the start folder with the script's lines on standard input; the
+    // result is its exit status and everything it printed.
+    RunResult Sandbox(const std::string &script, const std::string &options = "--no-startup") {
+        const std::string input = (dir / "input.txt").string();
+        std::ofstream(input, std::ios::binary) << script;
+        const std::string runDir =
+            options.find("--gamedir ") == std::string::npos ? " --run-dir " + Quote(run.string()) : "";
+#if defined(_WIN32)
+        std::string command = "cd /d " + Quote(start.string()) + " && ";
+#else
+        std::string command = "cd " + Quote(start.string()) + " && ";
+#endif
+        command += Quote(QUORBEX_SANDBOX_PROGRAM) + runDir + " " + options + " < " + Quote(input) + " 2>&1";
+#if defined(_WIN32)
+        // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
+        command = "\"" + command + "\"";
+#endif
+        RunResult result{-1, ""};
+        FILE *pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return result;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.output.append(buffer, n);
+        int status = pclose(pipe);
+#if defined(_WIN32)
+        result.status = status;  // the exit code of the command itself
+#else
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+        return result;
+    }
+};
+
+TEST_F(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
+    RunResult r = Sandbox(
         "hook_alert 1\n"
         "alert 3 careful there\n"
         "hook_alert\n"
@@ -57,47 +99,422 @@ TEST(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr("Quorbex: plugin attaching\n"));
     EXPECT_THAT(r.output, HasSubstr("[chat to 1] ALERT MESSAGE (at_warning): careful there\n"));
     EXPECT_THAT(r.output, HasSubstr("\"hook_alert\" is \"1\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("Bob connected as client 2 from 10.0.0.2:27005\n"));
     EXPECT_THAT(r.output, HasSubstr("#2 \"Bob\" 10.0.0.2:27005"));
     EXPECT_THAT(r.output, HasSubstr("Unknown command: no_such_thing\n"));
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
 }
 
-TEST(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourRuns) {
-    RunResult r = RunSandbox("echo before\nquit\necho after\n", "");
+TEST_F(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourShowsWhatItNames) {
+    RunResult r = Sandbox("echo before\nquit\necho after\n", "");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("---- Quorbex sandbox: a tour ----"));
+    // The tour's search finds what the player faces: the scientist and the battery.
+    std::smatch found;
+    ASSERT_TRUE(
+        std::regex_search(r.output, found, std::regex("VISIBLE entities[^]*?End of list - (\\d+) entities found")))
+        << r.output;
+    EXPECT_GE(std::stoi(found[1]), 2) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(" monster_scientist (models/monster.mdl)"));
     EXPECT_THAT(r.output, HasSubstr("before\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("after\n")));
 }
 
-TEST(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
+TEST_F(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
     // A model precached after the map has spawned is a fatal engine error: on a level without
     // items, a weapon spawned later needs a model nobody precached.
-    RunResult r = RunSandbox("spawn weapon_crowbar origin \"0 0 0\"\n",
-                             "--no-startup --map \"" + FixturePath("console/bare.map") + "\"");
+    RunResult r = Sandbox("spawn weapon_crowbar origin \"0 0 0\"\n",
+                          "--no-startup --map " + Quote(fs::absolute(FixturePath("console/bare.map")).string()));
     EXPECT_NE(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("[FAULT] "));
 }
 
-TEST(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
-    RunResult r = RunSandbox("traceline\nstatus\n", "--no-startup --dedicated");
+TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
+    RunResult r = Sandbox("traceline\nstatus\nsetpos 1 2 3\n", "--no-startup --dedicated");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("traceline: only works from a local client console\n"));
+    EXPECT_THAT(r.output, HasSubstr("setpos: no local player\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
 }
 
-TEST(ConsoleProgram, SnapshotDrawsTheLevelTheEntitiesAndTheBeamsSent) {
-    std::string picture = TempDir() + "/tour.svg";
-    RunResult r = RunSandbox("asearch 600\n", "--no-startup --snapshot \"" + picture + "\"");
+// Every sandbox command checks its words; each row runs in one program, its answer between
+// two markers. Rows that change the server (disconnect) come last.
+TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
+    struct Case {
+        const char *line;
+        const char *answer;  // the whole answer, or with exact false a part of it
+        bool exact;
+    };
+    const Case kCases[] = {
+        {"help me", "usage: help\n", true},
+        {"exec", "usage: exec FILE\n", true},
+        {"map", "usage: map FILE|NAME\n", true},
+        {"map a b", "usage: map FILE|NAME\n", true},
+        {"connect", "usage: connect NAME [ADDRESS]\n", true},
+        {"connect \"\"", "usage: connect NAME [ADDRESS]\n", true},
+        {"connect Bob \"\"", "usage: connect NAME [ADDRESS]\n", true},
+        {"disconnect", "usage: disconnect N\n", true},
+        {"disconnect abc", "usage: disconnect N\n", true},
+        {"disconnect 99", "usage: disconnect N\n", true},
+        {"disconnect 5", "disconnect: no client in slot 5\n", true},
+        {"status now", "usage: status\n", true},
+        {"frame abc", "usage: frame [N]\n", true},
+        {"frame 0", "usage: frame [N]\n", true},
+        {"frame 2x", "usage: frame [N]\n", true},
+        {"frame 1000001", "usage: frame [N]\n", true},
+        {"think", "usage: think N\n", true},
+        {"think x", "usage: think N\n", true},
+        {"think 400", "think: no entity 400\n", true},
+        {"touch 1", "usage: touch A B\n", true},
+        {"use 1 b", "usage: use A B\n", true},
+        {"blocked", "usage: blocked A B\n", true},
+        {"say", "usage: say TEXT\n", true},
+        {"alert", "usage: alert TYPE TEXT\n", true},
+        {"alert 9 text", "usage: alert TYPE TEXT\n", true},
+        {"alert 1", "usage: alert TYPE TEXT\n", true},
+        {"spawn", "usage: spawn CLASSNAME [KEY VALUE]...\n", true},
+        {"spawn monster_zombie origin", "usage: spawn CLASSNAME [KEY VALUE]...\n", true},
+        {"spawn no_such_class", "spawn: the game knows no class no_such_class; it knows:\n  ammo_9mmclip", false},
+        {"spawn no_such_class", " monster_zombie ", false},
+        {"spawn item_battery origin \"0 0 0\"", "spawned item_battery as entity ", false},
+        {"setpos 1", "usage: setpos X Y Z\n", true},
+        {"setpos 1 2 z", "usage: setpos X Y Z\n", true},
+        {"setpos 1 2 3 4", "usage: setpos X Y Z\n", true},
+        {"setang", "usage: setang P Y R\n", true},
+        {"setang 0 nan 0", "usage: setang P Y R\n", true},
+        {"meta", "usage: meta list|version|info N|cmds|cvars\n", true},
+        {"meta bogus", "usage: meta list|version|info N|cmds|cvars\n", true},
+        {"meta list 2", "usage: meta list|version|info N|cmds|cvars\n", true},
+        {"meta info", "usage: meta list|version|info N|cmds|cvars\n", true},
+        {"meta info 2", "Unmatched plugin index 2\n", true},
+        {"meta version",
+         "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
+        {"meta info 1", "Plugin 1:\n        name: Quorbex\n", false},
+        {"meta info 1", "      logtag: QUORBEX\n      ifvers: 5:10\n", false},
+        {"meta cmds", "Registered plugin commands:\n [  1] listent                  (Quorbex)\n", false},
+        {"meta cmds", " [ 12] extract                  (Quorbex)\n", false},
+        {"meta cmds", " [ 17] noclip                   (Quorbex)\n17 commands\n", false},
+        {"meta cvars", " hook_dispatch            0            (Quorbex)\n", false},
+        {"meta cvars", "\n8 cvars\n", false},
+        {"trace 0 0 0 1 1", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},
+        {"trace 0 0 0 1 1 1 4", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},
+        {"contents 0 0", "usage: contents X Y Z\n", true},
+        {"texture 0 0 0 1 1 1 x", "usage: texture X1 Y1 Z1 X2 Y2 Z2 [N]\n", true},
+        {"sphere 0 0 0", "usage: sphere X Y Z RADIUS\n", true},
+        {"sphere 0 0 0 -5", "usage: sphere X Y Z RADIUS\n", true},
+        {"snapshot", "usage: snapshot FILE.svg\n", true},
+        {"snapshot foo.png", "usage: snapshot FILE.svg\n", true},
+        {"snapshot .svg", "usage: snapshot FILE.svg\n", true},
+        {"frame 5000", "frame: 500 of 5000, server time ", false},
+        {"frame 5000", "frame: 4500 of 5000, server time ", false},
+        {"frame 5000", "frame: ran 5000, server time ", false},
+        {"frame", "frame: ran 1, server time ", false},
+        {"disconnect 1",
+         "client 1 \"Player\" disconnected: that was the local player; the commands that act for it now refuse\n",
+         false},
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(kCases); ++i)
+        script += "echo ==" + std::to_string(i) + "\n" + kCases[i].line + "\n";
+    script += "echo ==end\n";
+    RunResult r = Sandbox(script);
     EXPECT_EQ(r.status, 0) << r.output;
-    std::string svg = ReadFile(picture);
-    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
-    EXPECT_THAT(svg, HasSubstr("<polygon points="));           // brushes
-    EXPECT_THAT(svg, HasSubstr(">monster_scientist</text>"));  // an entity with its class name
-    EXPECT_THAT(svg, HasSubstr(">Player</text>"));             // the local player
-    EXPECT_THAT(svg, HasSubstr("stroke=\"#00ff00\""));         // the green boxes asearch sent
-    EXPECT_THAT(svg, HasSubstr("stroke=\"#ff0000\""));         // the red eye beam of the player
-    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const std::string begin = "==" + std::to_string(i) + "\n";
+        const std::string end = i + 1 < std::size(kCases) ? "==" + std::to_string(i + 1) + "\n" : "==end\n";
+        size_t from = r.output.find(begin), to = r.output.find(end);
+        ASSERT_NE(from, std::string::npos) << r.output;
+        ASSERT_NE(to, std::string::npos) << r.output;
+        const std::string answer = r.output.substr(from + begin.size(), to - from - begin.size());
+        if (kCases[i].exact)
+            EXPECT_EQ(answer, kCases[i].answer) << kCases[i].line;
+        else
+            EXPECT_THAT(answer, HasSubstr(kCases[i].answer)) << kCases[i].line;
+    }
+}
+
+// File names the user types are taken from the start folder; exec looks in the game directory
+// first; the plugin's own files land in the run folder; each file written is named in full.
+TEST_F(ConsoleProgram, PathsAreTakenFromTheStartFolderAndTheServerRunsInItsOwn) {
+    std::ofstream(start / "mine.map") << ReadFile(FixturePath("console/bare.map"));
+    std::ofstream(start / "shadowed.cfg") << "echo shadowed from the start folder\n";
+    std::ofstream(start / "own.cfg") << "echo own from the start folder\n";
+    fs::create_directories(start / "sub");
+    std::ofstream(start / "sub" / "lines.txt") << "snapshot x.svg\n"
+                                                  "map mine\n"
+                                                  "status\n"
+                                                  "map sample\n"
+                                                  "map sub/../mine.map\n"
+                                                  "map sub/sample\n"
+                                                  "exec shadowed.cfg\n"
+                                                  "exec own.cfg\n"
+                                                  "exec none.cfg\n"
+                                                  "logfile q.log\n"
+                                                  "extract maps/test.bsp\n";
+    fs::create_directories(run / "valve");
+    std::ofstream(run / "valve" / "shadowed.cfg") << "echo shadowed from the game directory\n";
+
+    RunResult r = Sandbox("", "--no-startup --map mine --script sub/lines.txt");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string maps =
+        fs::absolute(fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "maps").lexically_normal().string();
+    EXPECT_THAT(r.output, HasSubstr("snapshot written to " + InStart("x.svg") + "\n"));
+    EXPECT_TRUE(fs::exists(start / "x.svg"));
+    EXPECT_THAT(r.output, HasSubstr("map mine loaded from " + InStart("mine.map") + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("run folder: " + InRun() + " (game directory " + InRun("valve") + ")\n"));
+    EXPECT_THAT(r.output, HasSubstr("map sample loaded from " + (fs::path(maps) / "sample.map").string() + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("map: no map sub/sample (looked in " + InStart() + " and " + maps + ")\n"));
+    EXPECT_THAT(r.output, HasSubstr("shadowed from the game directory\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("shadowed from the start folder")));
+    EXPECT_THAT(r.output, HasSubstr("own from the start folder\n"));
+    EXPECT_THAT(r.output,
+                HasSubstr("couldn't exec none.cfg (looked in " + InRun("valve") + " and " + InStart() + ")\n"));
+    // The plugin's paths keep the server's rule: from the folder that holds the game directory.
+    EXPECT_THAT(r.output, HasSubstr("[file] " + InRun("q.log") + " written\n"));
+    EXPECT_THAT(r.output, HasSubstr("[file] " + (run / "valve" / "maps" / "test.bsp").string() + " written\n"));
+    EXPECT_TRUE(fs::exists(run / "q.log"));
+    EXPECT_TRUE(fs::exists(run / "valve" / "maps" / "test.bsp"));
+    EXPECT_TRUE(fs::exists(run / "valve" / "pak0.pak"));  // the copy of the sample game directory
+    EXPECT_FALSE(fs::exists(start / "q.log"));
+    EXPECT_FALSE(fs::exists(start / "valve"));
+}
+
+TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
+    const struct {
+        const char *options, *message;
+    } kCases[] = {
+        {"--map nowhere", "quorbex-sandbox: no map nowhere (looked in "},
+        {"--snapshot at-exit.png", "quorbex-sandbox: --snapshot takes a file name ending in .svg\n"},
+        {"--maxentities many", "quorbex-sandbox: --maxentities takes a number from 16 to 65536\n"},
+        {"--loadtime 9", "quorbex-sandbox: --loadtime takes a number from 1 to 4\n"},
+        {"--script missing.txt", "quorbex-sandbox: cannot read "},
+        {"--map", "quorbex-sandbox: --map needs a value\n"},
+    };
+    for (const auto &c : kCases) {
+        RunResult r = Sandbox("", std::string("--no-startup ") + c.options);
+        EXPECT_EQ(r.status, 2) << c.options << "\n" << r.output;
+        EXPECT_THAT(r.output, HasSubstr(c.message)) << c.options;
+    }
+    RunResult r = Sandbox("", "--no-startup --snapshot at-exit.svg");
+    EXPECT_THAT(r.output, HasSubstr("snapshot written to " + InStart("at-exit.svg") + "\n"));
+    EXPECT_TRUE(fs::exists(start / "at-exit.svg"));
+}
+
+// The label boxes of a picture, as the picture draws them: from the baseline up by the size,
+// and as wide as its characters at most.
+struct LabelBox {
+    float left, top, right, bottom;
+    std::string text;
+};
+std::vector<LabelBox> Labels(const std::string &svg) {
+    std::vector<LabelBox> boxes;
+    size_t from = svg.find("<g class=\"labels\">"), to = svg.find("</g>", from);
+    std::string part = svg.substr(from, to - from);
+    std::regex text("<text x=\"([-0-9.e]+)\" y=\"([-0-9.e]+)\" font-size=\"([0-9.]+)\"[^>]*>([^<]*)</text>");
+    for (std::sregex_iterator it(part.begin(), part.end(), text), end; it != end; ++it) {
+        float x = std::stof((*it)[1]), y = std::stof((*it)[2]), size = std::stof((*it)[3]);
+        std::string label = (*it)[4];
+        boxes.push_back({x, y - size, x + static_cast<float>(label.size()) * size * 0.6f, y + 2.0f, label});
+    }
+    return boxes;
+}
+
+float Attribute(const std::string &svg, const std::string &name) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(svg, m, std::regex(name + "=\"([0-9.]+)\"")));
+    return m.empty() ? 0.0f : std::stof(m[1]);
+}
+
+TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAlive) {
+    // Four items at one spot and the sample's close neighbours (crowbar and start, headcrab and
+    // ladder at the wall) give labels that must not overlap nor leave the picture.
+    std::string crowd;
+    for (int i = 0; i < 4; ++i) crowd += "spawn item_battery origin \"-200 200 0\"\n";
+    RunResult r = Sandbox(crowd +
+                          "asearch 600\n"   // boxes: life 2000, 20.8 s on the wire
+                          "locate 0 0 0\n"  // one beam: life 100, 10 s
+                          "snapshot a.svg\n"
+                          "frame 99\n"  // 9.9 s later: the locate beam still shows
+                          "snapshot b.svg\n"
+                          "frame 2\n"  // 10.1 s: it has gone
+                          "snapshot c.svg\n"
+                          "frame 200\n"  // 30 s: every beam has gone
+                          "snapshot d.svg\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string a = ReadFile(InStart("a.svg")), b = ReadFile(InStart("b.svg")), c = ReadFile(InStart("c.svg")),
+                      d = ReadFile(InStart("d.svg"));
+    EXPECT_EQ(a.rfind("<svg ", 0), 0u);
+    EXPECT_EQ(a.substr(a.size() - 7), "</svg>\n");
+    EXPECT_THAT(a, HasSubstr("<polygon points="));           // brushes
+    EXPECT_THAT(a, HasSubstr(">monster_scientist</text>"));  // an entity with its class name
+    EXPECT_THAT(a, HasSubstr(">Player</text>"));             // the local player
+    EXPECT_THAT(a, HasSubstr("class=\"view\""));             // its view direction
+    EXPECT_THAT(a, HasSubstr("stroke=\"#00ff00\""));         // the green boxes asearch sent
+    EXPECT_THAT(a, HasSubstr("stroke=\"#ff0000\""));         // the red eye beam of the player
+    EXPECT_THAT(a, HasSubstr("stroke=\"#ffffff\""));         // the locate beam
+    // The legend names every colour drawn; the grid gives its unit.
+    for (const char *row : {">Legend<", ">solid brush<", ">water<", ">slime<", ">entity box, class name<",
+                            ">player, facing its view<", ">your view direction and cone<"})
+        EXPECT_THAT(a, HasSubstr(row));
+    EXPECT_THAT(a, HasSubstr("<g class=\"grid\""));
+    EXPECT_THAT(a, HasSubstr(">grid: 128 units a square</text>"));
+    // Ten boxes of twelve beams, the player's eye beam and the locate beam.
+    const std::string sent = "122";
+    size_t beams = 0;
+    for (size_t at = r.output.find("[beam] "); at != std::string::npos; at = r.output.find("[beam] ", at + 1)) ++beams;
+    EXPECT_EQ(std::to_string(beams), sent);
+    EXPECT_THAT(a, HasSubstr(">beams alive at time 1.0: " + sent + "</text>"));
+    EXPECT_THAT(b, HasSubstr("stroke=\"#ffffff\""));
+    EXPECT_THAT(b, HasSubstr(">beams alive at time 10.9: " + sent + "</text>"));
+    EXPECT_THAT(c, Not(HasSubstr("stroke=\"#ffffff\"")));
+    EXPECT_THAT(c, HasSubstr("stroke=\"#00ff00\""));
+    EXPECT_THAT(c, HasSubstr(">beams whose life has ended: 1</text>"));
+    EXPECT_THAT(d, Not(HasSubstr("class=\"beam\"")));
+    EXPECT_THAT(d, HasSubstr(">beams alive at time 31.1: 0</text>"));
+    EXPECT_THAT(d, HasSubstr(">beams whose life has ended: " + sent + "</text>"));
+
+    const float width = Attribute(a, "width") - 250.0f, height = Attribute(a, "height");
+    std::vector<LabelBox> boxes = Labels(a);
+    ASSERT_GE(boxes.size(), 13u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const LabelBox &l = boxes[i];
+        EXPECT_TRUE(l.left >= 0 && l.right <= width && l.top >= 0 && l.bottom <= height)
+            << l.text << " leaves the level";
+        for (size_t j = 0; j < i; ++j) {
+            const LabelBox &o = boxes[j];
+            EXPECT_FALSE(l.left < o.right && o.left < l.right && l.top < o.bottom && o.top < l.bottom)
+                << l.text << " overlaps " << o.text;
+        }
+    }
+}
+
+#endif
+
+#if defined(QUORBEX_SANDBOX_PROGRAM) && defined(QUORBEX_SANDBOX_LINE_EDITING)
+
+// The program at a pseudo-terminal, started in a folder and typed at as a user types.
+class Terminal {
+public:
+    Terminal(const std::vector<std::string> &args, const std::string &folder) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        const std::string slave = ptsname(master_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            int fd = open(slave.c_str(), O_RDWR);
+            dup2(fd, 0), dup2(fd, 1), dup2(fd, 2);
+            if (fd > 2) close(fd);
+            close(master_);
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm", 1);
+            std::vector<char *> argv;
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool Started() const { return master_ >= 0 && pid_ > 0; }
+    void Type(const std::string &keys) {
+        EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // Reads until the output seen so far holds text after the last mark; false after 10 s.
+    bool WaitFor(const std::string &text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (output_.find(text, mark_) == std::string::npos) {
+            using std::chrono::milliseconds;
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buffer[4096];
+            ssize_t n = read(master_, buffer, sizeof(buffer));
+            if (n <= 0) return false;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+        mark_ = output_.find(text, mark_) + text.size();
+        return true;
+    }
+    // The status the program ended with; -1 when it did not end within 10 s.
+    int Wait() {
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            char buffer[4096];
+            pollfd p{master_, POLLIN, 0};
+            while (poll(&p, 1, 0) > 0 && read(master_, buffer, sizeof(buffer)) > 0) {
+            }
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    const std::string &Output() const { return output_; }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string output_;
+    size_t mark_ = 0;
+};
+
+// Types keys, then waits for what they show and for the next prompt.
+bool Enter(Terminal &t, const std::string &keys, const std::string &shows) {
+    t.Type(keys);
+    return t.WaitFor(shows) && t.WaitFor("] ");
+}
+
+TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
+    const std::string history = (dir / "history").string();
+    const std::vector<std::string> args = {
+        QUORBEX_SANDBOX_PROGRAM, "--no-startup", "--run-dir", run.string(), "--history", history};
+    const std::string up = "\x1b[A";
+    fs::create_directories(start / "maps-of-mine");
+    std::ofstream(start / "maps-of-mine" / "own.map") << ReadFile(FixturePath("console/bare.map"));
+    fs::create_directories(run / "valve");
+    std::ofstream(run / "valve" / "shadowed.cfg") << "echo shadowed from the game directory\n";
+    {
+        Terminal t(args, start.string());
+        ASSERT_TRUE(t.Started());
+        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo first line\r", "\nfirst line\r\n")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo second line\r", "\nsecond line\r\n")) << t.Output();
+        // Up twice goes back to the first line; Enter runs it again.
+        ASSERT_TRUE(Enter(t, up + up + "\r", "\nfirst line\r\n")) << t.Output();
+        // Tab completes a plugin variable and a sandbox command from their first letters.
+        ASSERT_TRUE(Enter(t, "hook_disp\t\r", "\"hook_dispatch\" is \"0\"")) << t.Output();
+        // Later words complete to file names: from the start folder, folder by folder, and for
+        // exec also from the game directory; after a ';' a new command begins.
+        ASSERT_TRUE(Enter(t, "map maps-of\town\t\r", "map own loaded from ")) << t.Output();
+        ASSERT_TRUE(Enter(t, "exec shad\t\r", "shadowed from the game directory")) << t.Output();
+        ASSERT_TRUE(Enter(t, "echo a; disc\t 7\r", "disconnect: no client in slot 7")) << t.Output();
+        t.Type("quit\r");
+        EXPECT_EQ(t.Wait(), 0) << t.Output();
+        EXPECT_THAT(t.Output(), Not(HasSubstr("Unknown command")));
+    }
+    // A new session finds the lines of the last one: quit is the last, the disconnect before it.
+    Terminal t(args, start.string());
+    ASSERT_TRUE(t.Started());
+    ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+    ASSERT_TRUE(Enter(t, up + up + "\r", "disconnect: no client in slot 7")) << t.Output();
+    t.Type("\x04");  // Ctrl-D leaves
+    EXPECT_EQ(t.Wait(), 0) << t.Output();
+}
+
+#elif defined(QUORBEX_SANDBOX_PROGRAM) && !defined(_WIN32)
+
+TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
+    GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
 }
 
 #endif

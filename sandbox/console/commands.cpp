@@ -1,10 +1,15 @@
 // The sandbox's own console commands: loading maps, connecting clients, running frames and
-// making the game act, each through the engine and the host as a real server would.
+// making the game act, each through the engine and the host as a real server would. Each row
+// of the table gives a command's word counts and usage; a command that finds its words wrong
+// answers false and the console prints "usage: NAME USAGE", as the engine's commands do.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "console.h"
+#include "sandbox/game/classes.h"
 
 namespace sbc {
 
@@ -12,11 +17,14 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+constexpr size_t kAny = 1000;  // no upper bound on the number of words
+
 struct Command {
     const char *name;
     const char *usage;
     const char *help;
-    void (*run)(Console &, const Words &);
+    size_t minWords, maxWords;  // the command's own word included
+    bool (*run)(Console &, const Words &);
 };
 
 std::string Arg(const Words &w, size_t i) { return i < w.size() ? w[i] : std::string(); }
@@ -27,55 +35,106 @@ std::string Rest(const Words &w, size_t from) {
     return text;
 }
 
-// An entity given by its index on the command line; prints why when there is none.
-edict_t *EntityArg(Console &c, const Words &w, size_t i) {
-    std::string text = Arg(w, i);
+// A whole word read as a number; false for an empty word, trailing text or no finite value.
+bool ReadFloat(const std::string &text, float *out) {
     char *end = nullptr;
-    long index = std::strtol(text.c_str(), &end, 10);
-    edict_t *e = (text.empty() || *end != '\0') ? nullptr : c.sv.Engine().pfnPEntityOfEntIndex(static_cast<int>(index));
-    if (e == nullptr) std::printf("%s: no entity %s\n", w[0].c_str(), text.empty() ? "given" : text.c_str());
-    return e;
+    float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value)) return false;
+    *out = value;
+    return true;
 }
 
-Vector VectorArgs(const Words &w, size_t from) {
-    return Vector(std::strtof(Arg(w, from).c_str(), nullptr), std::strtof(Arg(w, from + 1).c_str(), nullptr),
-                  std::strtof(Arg(w, from + 2).c_str(), nullptr));
+bool ReadInt(const std::string &text, long low, long high, int *out) {
+    char *end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || value < low || value > high) return false;
+    *out = static_cast<int>(value);
+    return true;
 }
 
-void CmdQuit(Console &c, const Words &) { c.quit = true; }
-void CmdHelp(Console &, const Words &);
-
-void CmdEcho(Console &, const Words &w) { std::printf("%s\n", Rest(w, 1).c_str()); }
-
-void CmdExec(Console &c, const Words &w) {
-    if (!ExecFile(c, Arg(w, 1))) std::printf("couldn't exec %s\n", Arg(w, 1).c_str());
+bool ReadVector(const Words &w, size_t from, Vector *out) {
+    return ReadFloat(Arg(w, from), &out->x) && ReadFloat(Arg(w, from + 1), &out->y) &&
+           ReadFloat(Arg(w, from + 2), &out->z);
 }
 
-void CmdMap(Console &c, const Words &w) { c.sv.LoadMap(Arg(w, 1)); }
-
-void CmdConnect(Console &c, const Words &w) {
-    edict_t *e = c.sv.Connect(Arg(w, 1), w.size() > 2 ? Arg(w, 2) : "192.168.0.2:27005");
-    if (e)
-        std::printf("%s connected as client %d from %s\n", Arg(w, 1).c_str(), c.sv.IndexOf(e),
-                    w.size() > 2 ? Arg(w, 2).c_str() : "192.168.0.2:27005");
+// An entity given by its index. False when the word is no number (a usage error); a number
+// without an entity gives true and a null entity, with a line that says so.
+bool EntityArg(Console &c, const Words &w, size_t i, edict_t **out) {
+    int index = 0;
+    if (!ReadInt(Arg(w, i), 0, 1 << 30, &index)) return false;
+    *out = c.sv.Engine().pfnPEntityOfEntIndex(index);
+    if (*out == nullptr) std::printf("%s: no entity %d\n", w[0].c_str(), index);
+    return true;
 }
 
-void CmdDisconnect(Console &c, const Words &w) {
-    int n = std::atoi(Arg(w, 1).c_str());
-    if (!c.sv.IsConnected(n)) {
-        std::printf("disconnect: no client in slot %s\n", Arg(w, 1).c_str());
-        return;
+edict_t *LocalPlayerOrSay(Console &c, const Words &w) {
+    edict_t *local = c.sv.LocalPlayer();
+    if (!local) std::printf("%s: no local player\n", w[0].c_str());
+    return local;
+}
+
+bool CmdQuit(Console &c, const Words &) {
+    c.quit = true;
+    return true;
+}
+bool CmdHelp(Console &, const Words &);
+
+bool CmdEcho(Console &, const Words &w) {
+    std::printf("%s\n", Rest(w, 1).c_str());
+    return true;
+}
+
+bool CmdExec(Console &c, const Words &w) {
+    if (!ExecFile(c, w[1]))
+        std::printf("couldn't exec %s (looked in %s and %s)\n", w[1].c_str(), c.paths.gameDir.c_str(),
+                    c.paths.start.c_str());
+    return true;
+}
+
+bool CmdMap(Console &c, const Words &w) {
+    std::string path = FindMap(c.paths, w[1]);
+    if (path.empty()) {
+        std::printf("map: no map %s (looked in %s and %s)\n", w[1].c_str(), c.paths.start.c_str(),
+                    c.paths.maps.c_str());
+        return true;
     }
-    c.sv.Disconnect(c.sv.Edict(n));
+    if (c.sv.LoadMap(path)) std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
+    return true;
 }
 
-void CmdStatus(Console &c, const Words &) {
+bool CmdConnect(Console &c, const Words &w) {
+    if (w[1].empty()) return false;
+    const std::string address = w.size() > 2 ? w[2] : "192.168.0.2:27005";
+    if (address.empty()) return false;
+    if (edict_t *e = c.sv.Connect(w[1], address))
+        std::printf("%s connected as client %d from %s\n", w[1].c_str(), c.sv.IndexOf(e), address.c_str());
+    return true;
+}
+
+bool CmdDisconnect(Console &c, const Words &w) {
+    int n = 0;
+    if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n)) return false;
+    if (!c.sv.IsConnected(n)) {
+        std::printf("disconnect: no client in slot %d\n", n);
+        return true;
+    }
+    edict_t *e = c.sv.Edict(n);
+    const std::string name = c.sv.String(e->v.netname);
+    const bool local = e == c.sv.LocalPlayer();
+    c.sv.Disconnect(e);
+    std::printf("client %d \"%s\" disconnected%s\n", n, name.c_str(),
+                local ? ": that was the local player; the commands that act for it now refuse" : "");
+    return true;
+}
+
+bool CmdStatus(Console &c, const Words &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
     std::printf("map: %s, time %.1f, %d of %d entity slots in use\n", sv.MapName().c_str(), sv.Globals().time, used,
                 sv.Globals().maxEntities);
+    std::printf("run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
     for (int i = 1; i <= sv.Globals().maxClients; ++i) {
         if (!sv.IsConnected(i)) continue;
         const entvars_t &v = sv.Edict(i)->v;
@@ -83,90 +142,174 @@ void CmdStatus(Console &c, const Words &) {
                     sv.Client(i).address.c_str(), v.origin.x, v.origin.y, v.origin.z, v.v_angle.x, v.v_angle.y,
                     v.v_angle.z, sv.Edict(i) == sv.LocalPlayer() ? " (local)" : "");
     }
+    return true;
 }
 
-void CmdFrame(Console &c, const Words &w) { c.sv.RunFrames(w.size() > 1 ? std::atoi(Arg(w, 1).c_str()) : 1); }
+// A long run reports each tenth of its way, so that a user sees it move.
+bool CmdFrame(Console &c, const Words &w) {
+    constexpr int kMaxFrames = 1000000, kQuiet = 1000;
+    int count = 1;
+    if (w.size() > 1 && !ReadInt(w[1], 1, kMaxFrames, &count)) return false;
+    if (count <= kQuiet) {
+        c.sv.RunFrames(count);
+    } else {
+        const int step = (count + 9) / 10;
+        for (int done = 0; done < count;) {
+            const int now = std::min(step, count - done);
+            c.sv.RunFrames(now);
+            done += now;
+            if (done < count) std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
+    return true;
+}
 
-void CmdThink(Console &c, const Words &w) {
-    if (edict_t *e = EntityArg(c, w, 1)) c.sv.EngineToGame().pfnThink(e);
+bool CmdThink(Console &c, const Words &w) {
+    edict_t *e = nullptr;
+    if (!EntityArg(c, w, 1, &e)) return false;
+    if (e) c.sv.EngineToGame().pfnThink(e);
+    return true;
 }
 
 template <int Which>
-void CmdPair(Console &c, const Words &w) {
-    edict_t *a = EntityArg(c, w, 1);
-    edict_t *b = a ? EntityArg(c, w, 2) : nullptr;
-    if (!a || !b) return;
+bool CmdPair(Console &c, const Words &w) {
+    edict_t *a = nullptr, *b = nullptr;
+    if (!EntityArg(c, w, 1, &a) || (a && !EntityArg(c, w, 2, &b))) return false;
+    if (!a || !b) return true;
     const DLL_FUNCTIONS &g = c.sv.EngineToGame();
     if (Which == 0) g.pfnTouch(a, b);
     if (Which == 1) g.pfnUse(a, b);
     if (Which == 2) g.pfnBlocked(a, b);
+    return true;
 }
 
-void CmdSave(Console &c, const Words &) { c.sv.SaveGame(); }
-void CmdLoad(Console &c, const Words &) { c.sv.LoadGame(); }
-
-void CmdSay(Console &c, const Words &w) { c.sv.GameSay(0, Rest(w, 1) + "\n"); }
-
-void CmdAlert(Console &c, const Words &w) {
-    c.sv.GameAlert(static_cast<ALERT_TYPE>(std::atoi(Arg(w, 1).c_str())), Rest(w, 2) + "\n");
+bool CmdSave(Console &c, const Words &) {
+    c.sv.SaveGame();
+    return true;
+}
+bool CmdLoad(Console &c, const Words &) {
+    c.sv.LoadGame();
+    return true;
 }
 
-void CmdSpawn(Console &c, const Words &w) {
-    if (w.size() < 2 || w.size() % 2 != 0) {
-        std::printf("usage: spawn CLASSNAME [key value] ...\n");
-        return;
+bool CmdSay(Console &c, const Words &w) {
+    c.sv.GameSay(0, Rest(w, 1) + "\n");
+    return true;
+}
+
+bool CmdAlert(Console &c, const Words &w) {
+    int type = 0;
+    if (!ReadInt(w[1], at_notice, at_logged, &type)) return false;
+    c.sv.GameAlert(static_cast<ALERT_TYPE>(type), Rest(w, 2) + "\n");
+    return true;
+}
+
+bool CmdSpawn(Console &c, const Words &w) {
+    if (w.size() % 2 != 0) return false;
+    if (!sandbox::GameKnowsClass(w[1])) {
+        std::printf("spawn: the game knows no class %s; it knows:\n", w[1].c_str());
+        std::string line;
+        for (const std::string &name : sandbox::GameClassNames()) {
+            if (line.size() + name.size() > 76) std::printf("  %s\n", line.c_str()), line.clear();
+            line += (line.empty() ? "" : " ") + name;
+        }
+        std::printf("  %s\n", line.c_str());
+        return true;
     }
     std::vector<std::pair<std::string, std::string>> keys;
     for (size_t i = 2; i + 1 < w.size(); i += 2) keys.emplace_back(w[i], w[i + 1]);
-    edict_t *e = c.sv.GameSpawn(w[1], keys);
-    if (e) std::printf("spawned %s as entity %d\n", w[1].c_str(), c.sv.IndexOf(e));
+    if (edict_t *e = c.sv.GameSpawn(w[1], keys))
+        std::printf("spawned %s as entity %d\n", w[1].c_str(), c.sv.IndexOf(e));
+    else
+        std::printf("spawn: %s was not spawned\n", w[1].c_str());
+    return true;
 }
 
-void CmdSetpos(Console &c, const Words &w) {
-    edict_t *local = c.sv.LocalPlayer();
-    if (!local) {
-        std::printf("setpos: no local player\n");
-        return;
-    }
-    Vector v = VectorArgs(w, 1);
-    c.sv.Engine().pfnSetOrigin(local, v.Base());
+bool CmdSetpos(Console &c, const Words &w) {
+    Vector v;
+    if (!ReadVector(w, 1, &v)) return false;
+    if (edict_t *local = LocalPlayerOrSay(c, w)) c.sv.Engine().pfnSetOrigin(local, v.Base());
+    return true;
 }
 
-void CmdSetang(Console &c, const Words &w) {
-    edict_t *local = c.sv.LocalPlayer();
-    if (!local) {
-        std::printf("setang: no local player\n");
-        return;
+bool CmdSetang(Console &c, const Words &w) {
+    Vector v;
+    if (!ReadVector(w, 1, &v)) return false;
+    if (edict_t *local = LocalPlayerOrSay(c, w)) {
+        local->v.v_angle = v;
+        local->v.angles = Vector(0.0f, v.y, 0.0f);  // a player's body turns with its view's yaw
     }
-    local->v.v_angle = VectorArgs(w, 1);
-    local->v.angles = Vector(0.0f, local->v.v_angle.y, 0.0f);  // a player's body turns with its view's yaw
+    return true;
 }
 
-void CmdMeta(Console &c, const Words &w) {
-    if (Arg(w, 1) != "list") {
-        std::printf("usage: meta list\n");
-        return;
-    }
-    std::printf("Currently loaded plugins:\n");
-    std::printf("      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
-    if (c.sv.PluginLoaded() && c.sv.Plugin().info) {
-        const plugin_info_t *i = c.sv.Plugin().info;
-        std::printf(" [ 1] %-24s %-5s %-12s %s\n", i->name, "RUN", i->version, c.sv.Plugin().sourcePath.c_str());
-        std::printf("1 plugin, 1 running\n");
+const char *LoadTimeName(PLUG_LOADTIME t) {
+    static const char *const kNames[] = {"never", "startup", "changelevel", "anytime", "pause"};
+    return t >= PT_NEVER && t <= PT_ANYPAUSE ? kNames[t] : "unknown";
+}
+
+// The host's answers, in the shape of Metamod's "meta" command.
+bool CmdMeta(Console &c, const Words &w) {
+    const std::string sub = w[1];
+    const plugin_info_t *info = c.sv.PluginLoaded() ? c.sv.Plugin().info : nullptr;
+    if (sub == "list" && w.size() == 2) {
+        std::printf("Currently loaded plugins:\n");
+        std::printf("      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
+        if (info) {
+            std::printf(" [ 1] %-24s %-5s %-12s %s\n", info->name, "RUN", info->version,
+                        c.sv.Plugin().sourcePath.c_str());
+            std::printf("1 plugin, 1 running\n");
+        } else {
+            std::printf("0 plugins\n");
+        }
+    } else if (sub == "version" && w.size() == 2) {
+        std::printf("Metamod host of the Quorbex sandbox\n");
+        std::printf("  interface version: %s\n", c.sv.Settings().interfaceVersion.c_str());
+        std::printf("  plugins attached at: %s\n", LoadTimeName(c.sv.Settings().loadTime));
+    } else if (sub == "info" && w.size() == 3) {
+        int n = 0;
+        if (!ReadInt(w[2], 1, 1 << 30, &n)) return false;
+        if (n != 1 || !info) {
+            std::printf("Unmatched plugin index %d\n", n);
+            return true;
+        }
+        std::printf("Plugin %d:\n", n);
+        const char *const rows[][2] = {{"name", info->name},     {"desc", info->name},     {"version", info->version},
+                                       {"date", info->date},     {"author", info->author}, {"url", info->url},
+                                       {"logtag", info->logtag}, {"ifvers", info->ifvers}};
+        for (const auto &row : rows) std::printf("%12s: %s\n", row[0], row[1] ? row[1] : "(null)");
+        std::printf("%12s: %s\n%12s: %s\n", "loadable", LoadTimeName(info->loadable), "unloadable",
+                    LoadTimeName(info->unloadable));
+        std::printf("%12s: %s\n", "file", c.sv.Plugin().sourcePath.c_str());
+    } else if (sub == "cmds" && w.size() == 2) {
+        std::printf("Registered plugin commands:\n");
+        int n = 0;
+        for (const char *name : c.sv.Plugin().commands)
+            std::printf(" [%3d] %-24s (%s)\n", ++n, name, info ? info->name : "");
+        std::printf("%d commands\n", n);
+    } else if (sub == "cvars" && w.size() == 2) {
+        std::printf("Registered plugin cvars:\n");
+        int n = 0;
+        for (const cvar_t *var : c.sv.Plugin().cvars) {
+            const cvar_t *live = c.sv.FindCvar(var->name);
+            std::printf(" [%3d] %-24s %-12s (%s)\n", ++n, var->name, live ? live->string : var->string,
+                        info ? info->name : "");
+        }
+        std::printf("%d cvars\n", n);
     } else {
-        std::printf("0 plugins\n");
+        return false;
     }
+    return true;
 }
 
 // The engine's own answers, for comparing with what the plugin reports.
-void CmdTrace(Console &c, const Words &w) {
-    if (w.size() < 7) {
-        std::printf("usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n");
-        return;
-    }
-    Vector from = VectorArgs(w, 1), to = VectorArgs(w, 4);
-    int hull = std::atoi(Arg(w, 7).c_str());
-    int flags = static_cast<int>(std::strtol(Arg(w, 8).c_str(), nullptr, 0));
+bool CmdTrace(Console &c, const Words &w) {
+    Vector from, to;
+    int hull = 0, flags = 0;
+    if (!ReadVector(w, 1, &from) || !ReadVector(w, 4, &to)) return false;
+    if (w.size() > 7 && !ReadInt(w[7], 0, 3, &hull)) return false;
+    if (w.size() > 8 && !ReadInt(w[8], 0, 0xffff, &flags)) return false;
     TraceResult tr{};
     c.sv.Engine().pfnTraceHull(from.Base(), to.Base(), flags, hull, nullptr, &tr);
     std::printf(
@@ -175,85 +318,90 @@ void CmdTrace(Console &c, const Words &w) {
         tr.fAllSolid, tr.fStartSolid, tr.fInOpen, tr.fInWater, tr.flFraction, tr.vecEndPos.x, tr.vecEndPos.y,
         tr.vecEndPos.z, tr.vecPlaneNormal.x, tr.vecPlaneNormal.y, tr.vecPlaneNormal.z, tr.flPlaneDist,
         tr.pHit ? c.sv.IndexOf(tr.pHit) : -1, tr.iHitgroup);
+    return true;
 }
 
-void CmdContents(Console &c, const Words &w) {
-    Vector at = VectorArgs(w, 1);
+bool CmdContents(Console &c, const Words &w) {
+    Vector at;
+    if (!ReadVector(w, 1, &at)) return false;
     std::printf("contents %d\n", c.sv.Engine().pfnPointContents(at.Base()));
+    return true;
 }
 
-void CmdTexture(Console &c, const Words &w) {
-    if (w.size() < 7) {
-        std::printf("usage: texture X1 Y1 Z1 X2 Y2 Z2 [ENTITY]\n");
-        return;
-    }
-    Vector from = VectorArgs(w, 1), to = VectorArgs(w, 4);
-    edict_t *e = w.size() > 7 ? EntityArg(c, w, 7) : nullptr;
-    if (w.size() > 7 && e == nullptr) return;
+bool CmdTexture(Console &c, const Words &w) {
+    Vector from, to;
+    if (!ReadVector(w, 1, &from) || !ReadVector(w, 4, &to)) return false;
+    edict_t *e = nullptr;
+    if (w.size() > 7 && !EntityArg(c, w, 7, &e)) return false;
+    if (w.size() > 7 && e == nullptr) return true;
     const char *name = c.sv.Engine().pfnTraceTexture(e, from.Base(), to.Base());
     std::printf("texture %s\n", name ? name : "(none)");
+    return true;
 }
 
-void CmdSphere(Console &c, const Words &w) {
-    Vector at = VectorArgs(w, 1);
-    float radius = std::strtof(Arg(w, 4).c_str(), nullptr);
+bool CmdSphere(Console &c, const Words &w) {
+    Vector at;
+    float radius = 0.0f;
+    if (!ReadVector(w, 1, &at) || !ReadFloat(w[4], &radius) || radius <= 0.0f) return false;
     edict_t *e = nullptr;
     while ((e = c.sv.Engine().pfnFindEntityInSphere(e, at.Base(), radius)) != c.sv.Edict(0))
         std::printf("%d %s\n", c.sv.IndexOf(e), c.sv.String(e->v.classname));
+    return true;
 }
 
-void CmdSnapshot(Console &c, const Words &w) {
-    std::string error;
-    if (Arg(w, 1).empty())
-        std::printf("usage: snapshot FILE.svg\n");
-    else if (!WriteSnapshot(c.sv, Arg(w, 1), &error))
+bool CmdSnapshot(Console &c, const Words &w) {
+    if (!IsSvgName(w[1])) return false;
+    std::string path = FromStart(c.paths, w[1]), error;
+    if (!WriteSnapshot(c, path, &error))
         std::printf("snapshot: %s\n", error.c_str());
     else
-        std::printf("snapshot written to %s\n", Arg(w, 1).c_str());
+        std::printf("snapshot written to %s\n", path.c_str());
+    return true;
 }
 
 const Command kCommands[] = {
-    {"help", "", "this list", CmdHelp},
-    {"quit", "", "leave the sandbox (also exit, or Ctrl-D)", CmdQuit},
-    {"exit", "", "leave the sandbox", CmdQuit},
-    {"echo", "TEXT", "print the text", CmdEcho},
-    {"exec", "FILE", "run the lines of a config file", CmdExec},
-    {"map", "FILE", "load a .map source file, spawning its entities", CmdMap},
-    {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", CmdConnect},
-    {"disconnect", "N", "disconnect the client in slot N", CmdDisconnect},
-    {"status", "", "the map and the connected clients", CmdStatus},
-    {"frame", "[N]", "run N server frames (entities think)", CmdFrame},
-    {"think", "N", "make entity N think", CmdThink},
-    {"touch", "A B", "entity B touches entity A", CmdPair<0>},
-    {"use", "A B", "entity B uses entity A", CmdPair<1>},
-    {"blocked", "A B", "entity B blocks entity A", CmdPair<2>},
-    {"save", "", "save every entity", CmdSave},
-    {"load", "", "restore every entity", CmdLoad},
-    {"say", "TEXT", "a chat line from the game to every client", CmdSay},
-    {"alert", "TYPE TEXT", "an engine alert raised by the game (type 0-5)", CmdAlert},
-    {"spawn", "CLASSNAME [key value]...", "spawn an entity through the game", CmdSpawn},
-    {"setpos", "X Y Z", "move the local player", CmdSetpos},
-    {"setang", "P Y R", "turn the local player's view", CmdSetang},
-    {"meta", "list", "the plugins loaded, as the host shows them", CmdMeta},
-    {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", CmdTrace},
-    {"contents", "X Y Z", "the engine's own point contents", CmdContents},
-    {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", CmdTexture},
-    {"sphere", "X Y Z RADIUS", "the engine's own sphere walk", CmdSphere},
-    {"snapshot", "FILE.svg", "draw the level from above with entities and beams", CmdSnapshot},
+    {"help", "", "this list", 1, 1, CmdHelp},
+    {"quit", "", "leave the sandbox (also exit, or Ctrl-D)", 1, 1, CmdQuit},
+    {"exit", "", "leave the sandbox", 1, 1, CmdQuit},
+    {"echo", "TEXT", "print the text", 1, kAny, CmdEcho},
+    {"exec", "FILE", "run a config file, from the game directory first", 2, 2, CmdExec},
+    {"map", "FILE|NAME", "load a .map file, or sandbox/maps/NAME.map", 2, 2, CmdMap},
+    {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
+    {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
+    {"status", "", "the map, the run folder and the connected clients", 1, 1, CmdStatus},
+    {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think)", 1, 2, CmdFrame},
+    {"think", "N", "make entity N think", 2, 2, CmdThink},
+    {"touch", "A B", "entity B touches entity A", 3, 3, CmdPair<0>},
+    {"use", "A B", "entity B uses entity A", 3, 3, CmdPair<1>},
+    {"blocked", "A B", "entity B blocks entity A", 3, 3, CmdPair<2>},
+    {"save", "", "save every entity", 1, 1, CmdSave},
+    {"load", "", "restore every entity", 1, 1, CmdLoad},
+    {"say", "TEXT", "a chat line from the game to every client", 2, kAny, CmdSay},
+    {"alert", "TYPE TEXT", "an engine alert raised by the game (type 0-5)", 3, kAny, CmdAlert},
+    {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
+    {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
+    {"setang", "P Y R", "turn the local player's view", 4, 4, CmdSetang},
+    {"meta", "list|version|info N|cmds|cvars", "the plugin host's answers", 2, 3, CmdMeta},
+    {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", 7, 9, CmdTrace},
+    {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
+    {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", 7, 8, CmdTexture},
+    {"sphere", "X Y Z RADIUS", "the engine's own sphere walk", 5, 5, CmdSphere},
+    {"snapshot", "FILE.svg", "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
 };
 
-void CmdHelp(Console &, const Words &) {
+bool CmdHelp(Console &, const Words &) {
     std::printf(
         "Quorbex commands: listent [filter], printent N, search [radius], asearch [radius],\n"
         "  traceline/tracehull [distance] [ignore_monsters] [ignore_glass] [hull], tracetexture,\n"
         "  pointcontents, locate X Y Z, teleport X Y Z, dumpglobals, extract FILE [TARGET]\n"
         "Quorbex variables (type a name to see it, a name and a value to set it):\n"
         "  hook_dispatch hook_network hook_alert hook_messages logfile iaintnocheater iaintnobirdie\n"
-        "Sandbox commands:\n");
+        "Sandbox commands (file names are taken from the folder the sandbox was started in):\n");
     for (const Command &c : kCommands) {
         std::string left = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
-        std::printf("  %-36s %s\n", left.c_str(), c.help);
+        std::printf("  %-38s %s\n", left.c_str(), c.help);
     }
+    return true;
 }
 
 }  // namespace
@@ -263,30 +411,40 @@ void RunLine(Console &c, const std::string &line) {
         Words words = sandbox::SplitWords(command);
         if (words.empty()) continue;
         if (c.sv.ExecWords(words)) continue;
-        bool known = false;
-        for (const Command &cmd : kCommands)
-            if (words[0] == cmd.name) {
-                cmd.run(c, words);
-                known = true;
-                break;
-            }
-        if (!known) c.sv.Print("Unknown command: " + words[0] + "\n");
+        const Command *cmd = nullptr;
+        for (const Command &row : kCommands)
+            if (words[0] == row.name) cmd = &row;
+        if (cmd == nullptr)
+            c.sv.Print("Unknown command: " + words[0] + "\n");
+        else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
+            std::printf("usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
         if (c.quit) return;
     }
 }
 
-bool ExecFile(Console &c, const std::string &path) {
+bool ExecFile(Console &c, const std::string &name) {
     if (c.execDepth > 8) {
-        std::printf("exec: %s nests too deeply\n", path.c_str());
+        std::printf("exec: %s nests too deeply\n", name.c_str());
         return true;
     }
+    std::string path = FindConfig(c.paths, name);
     std::ifstream in(path);
-    if (!in) return false;
+    if (path.empty() || !in) return false;
     ++c.execDepth;
     std::string line;
     while (!c.quit && std::getline(in, line)) RunLine(c, line);
     --c.execDepth;
     return true;
+}
+
+std::vector<std::string> CommandNames(sandbox::Server &sv) {
+    std::vector<std::string> names;
+    for (const sandbox::CommandEntry &entry : sv.Commands()) names.push_back(entry.name);
+    for (const cvar_t *var = sv.CvarList(); var != nullptr; var = var->next) names.push_back(var->name);
+    for (const Command &row : kCommands) names.push_back(row.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 }  // namespace sbc

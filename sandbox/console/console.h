@@ -8,17 +8,52 @@
 
 namespace sbc {
 
+// Where the console finds the files a user names. Every path is absolute.
+struct Paths {
+    std::string start;    // the folder the sandbox was started in: user paths are taken from it
+    std::string run;      // the server's current folder, which holds the game directory
+    std::string gameDir;  // the game directory on disk: exec looks there first
+    std::string maps;     // the sample maps: "map NAME" finds NAME.map there
+};
+
+// A beam the local player was sent, with the server time it was sent at.
+struct SentBeam {
+    sandbox::Beam beam;
+    float time;
+};
+
 struct Console {
     sandbox::Server &sv;
+    Paths paths;
+    std::vector<SentBeam> beams;  // every beam sent to the local player, for pictures
     bool quit = false;
     int execDepth = 0;
 };
 
 // Runs one console line: engine commands and variables first, then the sandbox's own.
 void RunLine(Console &console, const std::string &line);
-// Runs every line of a config file; gives false when it cannot be read.
-bool ExecFile(Console &console, const std::string &path);
-// Writes the top view of the level with the entities and the local player's beams.
-bool WriteSnapshot(sandbox::Server &sv, const std::string &path, std::string *error);
+// Runs every line of a config file found as exec finds it; gives false when there is none.
+bool ExecFile(Console &console, const std::string &name);
+// Writes the top view of the level with the entities and the local player's beams still alive.
+bool WriteSnapshot(Console &console, const std::string &path, std::string *error);
+
+// Whether a picture's file name ends in .svg (in any case).
+bool IsSvgName(const std::string &name);
+// A path typed by the user, taken from the start folder; empty stays empty.
+std::string FromStart(const Paths &paths, const std::string &name);
+// The config file exec runs: NAME in the game directory, else NAME from the start folder.
+// Empty when neither exists.
+std::string FindConfig(const Paths &paths, const std::string &name);
+// The map file "map NAME" loads: NAME (or NAME.map) from the start folder, else NAME.map among
+// the sample maps. Empty when none exists.
+std::string FindMap(const Paths &paths, const std::string &name);
+
+// The names a console line may start with: the engine's commands and variables (the plugin's
+// among them) and the sandbox's own commands, sorted.
+std::vector<std::string> CommandNames(sandbox::Server &sv);
+// What the word being typed may become: the first word of a command a command or variable
+// name, a later one a file name from the start folder (for exec also from the game
+// directory), a folder's name ending in '/'. Sorted.
+std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word);
 
 }  // namespace sbc

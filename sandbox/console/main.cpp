@@ -2,36 +2,67 @@
 // player, runs the startup config, then console lines from the terminal, a script or standard
 // input, printing the server console, the local player's chat lines and the beams it is sent.
 // It exits with status 0, or 3 when the sandbox recorded a fault.
+//
+// The server runs in a run folder of its own that holds the game directory, as a real server
+// runs beside its game directory, so that what the plugin writes (its log file, extracted
+// files) lands there and not in the source tree. Paths the user types are taken from the
+// folder the program was started in.
 #include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
+#include <system_error>
 
 #include "console.h"
+#include "lineinput.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
+// A path compiled in as the build saw it. On Windows a path without a drive (that of a cross
+// build) lies on the drive of the program itself, wherever the program was started.
+std::string BuildPath(const std::string &path) {
+    fs::path p(path);
+#if defined(_WIN32)
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (!p.has_root_name() && n > 0 && n < MAX_PATH) p = fs::path(self).root_name() / p;
+#endif
+    return p.lexically_normal().string();
+}
+
 struct Settings {
     sandbox::Options options;
-    std::string plugin = QUORBEX_DEFAULT_PLUGIN;
-    std::string map = std::string(QUORBEX_SAMPLE_DIR) + "/sample.map";
-    std::string startup = std::string(QUORBEX_SAMPLE_DIR) + "/startup.cfg";
+    std::string plugin = BuildPath(QUORBEX_DEFAULT_PLUGIN);
+    std::string map = BuildPath(QUORBEX_SAMPLE_DIR "/sample.map");
+    std::string startup = BuildPath(QUORBEX_SAMPLE_DIR "/startup.cfg");
+    std::string runDir;
     std::string script;
     std::string snapshotAtExit;
+    std::string history;
     bool dedicated = false;
 };
 
 void Usage() {
     std::printf(
         "usage: quorbex-sandbox [options]\n"
+        "File names are taken from the folder the program is started in.\n"
         "  --plugin FILE        the plugin library (default: the one built with this program)\n"
-        "  --map FILE           a .map source file to load (default: the sample level)\n"
-        "  --gamedir PATH       the game directory on disk (default: the sample one); the server\n"
-        "                       runs in the folder that holds it, where logs and extracted files land\n"
+        "  --map FILE|NAME      a .map source file to load, or NAME.map of the sample maps (default: sample)\n"
+        "  --run-dir PATH       the folder the server runs in, with a copy of the sample game directory\n"
+        "                       (default: " QUORBEX_RUN_DIR
+        "); the log file and extracted files land there\n"
+        "  --gamedir PATH       a game directory of your own instead; the server runs in the folder that\n"
+        "                       holds it\n"
         "  --gamedir-name NAME  what the engine reports as the game directory (default: valve)\n"
         "  --dedicated          a dedicated server: no local player\n"
         "  --interface VER      the host's interface version (default 5:13)\n"
@@ -39,23 +70,37 @@ void Usage() {
         "  --maxentities N      the number of entity slots (default 512)\n"
         "  --startup FILE       the config run first (default: the sample's tour); --no-startup for none\n"
         "  --script FILE        run FILE's lines instead of reading the terminal or standard input\n"
-        "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n");
+        "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n"
+        "  --history FILE       where the terminal's line history is kept (default:\n"
+        "                       " QUORBEX_RUN_DIR "/.quorbex_history)\n");
+}
+
+[[noreturn]] void Fail(const std::string &text) {
+    std::fprintf(stderr, "quorbex-sandbox: %s\n", text.c_str());
+    std::exit(2);
 }
 
 bool ParseArgs(int argc, char **argv, Settings *s) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "quorbex-sandbox: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
+            if (i + 1 >= argc) Fail(a + " needs a value");
             return argv[++i];
+        };
+        auto number = [&](int low, int high) {
+            std::string text = value();
+            char *end = nullptr;
+            long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < low || n > high)
+                Fail(a + " takes a number from " + std::to_string(low) + " to " + std::to_string(high));
+            return static_cast<int>(n);
         };
         if (a == "--plugin")
             s->plugin = value();
         else if (a == "--map")
             s->map = value();
+        else if (a == "--run-dir")
+            s->runDir = value();
         else if (a == "--gamedir")
             s->options.gameDirPath = value();
         else if (a == "--gamedir-name")
@@ -65,9 +110,9 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
         else if (a == "--interface")
             s->options.interfaceVersion = value();
         else if (a == "--loadtime")
-            s->options.loadTime = static_cast<PLUG_LOADTIME>(std::atoi(value().c_str()));
+            s->options.loadTime = static_cast<PLUG_LOADTIME>(number(PT_STARTUP, PT_ANYPAUSE));
         else if (a == "--maxentities")
-            s->options.maxEntities = std::atoi(value().c_str());
+            s->options.maxEntities = number(16, 65536);
         else if (a == "--startup")
             s->startup = value();
         else if (a == "--no-startup")
@@ -76,6 +121,8 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->script = value();
         else if (a == "--snapshot")
             s->snapshotAtExit = value();
+        else if (a == "--history")
+            s->history = value();
         else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -87,6 +134,79 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
     return true;
 }
 
+// Takes the user's paths from the start folder and sets up the run folder: the one holding
+// the game directory the user named, or one with a copy of the sample game directory, where
+// the files the user deleted are put back and those the user made are kept.
+sbc::Paths SetUpPaths(Settings *s) {
+    sbc::Paths paths;
+    std::error_code ec;
+    paths.start = fs::current_path(ec).string();
+    paths.maps = BuildPath(QUORBEX_SAMPLE_DIR);
+    const std::string map = sbc::FindMap(paths, s->map);
+    if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
+    s->map = map;
+    for (std::string *path : {&s->plugin, &s->startup, &s->script, &s->snapshotAtExit, &s->history})
+        *path = sbc::FromStart(paths, *path);
+    if (!s->options.gameDirPath.empty()) {
+        if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
+        paths.gameDir = sbc::FromStart(paths, s->options.gameDirPath);
+        paths.run = fs::path(paths.gameDir).parent_path().string();
+    } else {
+        paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : sbc::FromStart(paths, s->runDir);
+        paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
+        fs::create_directories(paths.gameDir, ec);
+        const auto keep = fs::copy_options::recursive | fs::copy_options::skip_existing;
+        if (!ec) fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, keep, ec);
+        if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
+    }
+    s->options.gameDirPath = paths.gameDir;
+    fs::current_path(paths.run, ec);
+    if (ec) Fail("cannot enter the run folder " + paths.run);
+    // One history for every run of this build, wherever its server runs.
+    if (s->history.empty()) {
+        const fs::path buildRun = BuildPath(QUORBEX_RUN_DIR);
+        fs::create_directories(buildRun, ec);
+        s->history = (buildRun / ".quorbex_history").string();
+    }
+    return paths;
+}
+
+// The files under the run folder, to tell the user where each new one landed: the plugin
+// writes its log file and extracted files there. A folder too big to walk at each line (a
+// real game directory) is not watched.
+class FileWatch {
+public:
+    // Files already there, and the one given (the history), are not reported.
+    FileWatch(const std::string &root, const std::string &quiet) : root_(root) {
+        Scan(nullptr);
+        known_.insert(fs::path(quiet).lexically_normal().string());
+    }
+    void Report() {
+        std::vector<std::string> added;
+        Scan(&added);
+        for (const std::string &path : added) std::printf("[file] %s written\n", path.c_str());
+    }
+
+private:
+    static constexpr size_t kMaxFiles = 4000;
+    void Scan(std::vector<std::string> *added) {
+        if (root_.empty()) return;
+        std::error_code ec;
+        size_t count = 0;
+        for (fs::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+            if (++count > kMaxFiles) {
+                root_.clear();
+                return;
+            }
+            if (!it->is_regular_file(ec)) continue;
+            const std::string path = it->path().lexically_normal().string();
+            if (known_.insert(path).second && added) added->push_back(path);
+        }
+    }
+    std::string root_;
+    std::set<std::string> known_;
+};
+
 void PrintBeam(const sandbox::Beam &b) {
     std::printf("[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n", b.start.x, b.start.y,
                 b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
@@ -97,26 +217,22 @@ void PrintBeam(const sandbox::Beam &b) {
 int main(int argc, char **argv) {
     Settings s;
     if (!ParseArgs(argc, argv, &s)) return 2;
-    // The server runs in the folder that holds the game directory, as a real one does: the log
-    // file and extracted files land there. Without --gamedir that is the sample game directory.
-    namespace fs = std::filesystem;
-    auto absolute = [](std::string &path) {
-        if (!path.empty()) path = fs::absolute(path).string();
-    };
-    absolute(s.plugin), absolute(s.map), absolute(s.startup), absolute(s.script), absolute(s.snapshotAtExit);
-    if (s.options.gameDirPath.empty()) s.options.gameDirPath = std::string(QUORBEX_SAMPLE_DIR) + "/../gamedir/valve";
-    s.options.gameDirPath = fs::absolute(s.options.gameDirPath).lexically_normal().string();
-    std::error_code ec;
-    fs::current_path(fs::path(s.options.gameDirPath).parent_path(), ec);
-    if (ec) std::fprintf(stderr, "quorbex-sandbox: cannot enter the folder of %s\n", s.options.gameDirPath.c_str());
+    if (!s.snapshotAtExit.empty() && !sbc::IsSvgName(s.snapshotAtExit))
+        Fail("--snapshot takes a file name ending in .svg");
+    const sbc::Paths paths = SetUpPaths(&s);
     sandbox::Server sv(s.options);
+    sbc::Console console{sv, paths, {}};
     sv.onConsole = [](const std::string &text) { std::fputs(text.c_str(), stdout); };
     sv.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         std::printf("[chat to %d] %s\n", line.client, text.c_str());
     };
-    sv.onBeam = PrintBeam;
+    sv.onBeam = [&console, &sv](const sandbox::Beam &b) {
+        PrintBeam(b);
+        edict_t *local = sv.LocalPlayer();
+        if (local && b.client == sv.IndexOf(local)) console.beams.push_back({b, sv.Globals().time});
+    };
     sv.onFault = [](const std::string &text) {
         std::fflush(stdout);
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
@@ -130,9 +246,10 @@ int main(int argc, char **argv) {
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 
-    sbc::Console console{sv};
+    FileWatch watch(paths.run, s.history);
     if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
+    watch.Report();
 
     std::ifstream scriptFile;
     std::istream *in = &std::cin;
@@ -146,24 +263,28 @@ int main(int argc, char **argv) {
     }
     const bool interactive = s.script.empty() && isatty(0);
     if (interactive)
-        std::printf("Quorbex sandbox: %s, %s. Type help for the commands, quit or Ctrl-D to leave.\n",
-                    sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player");
+        std::printf(
+            "Quorbex sandbox: %s, %s; the server runs in %s.\n"
+            "Type help for the commands, quit or Ctrl-D to leave.\n",
+            sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player", paths.run.c_str());
 
+    auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
+        return sbc::Completions(console, text, at, word);
+    };
+    sbc::LineInput input(*in, interactive, s.history, complete);
     std::string line;
-    while (!console.quit) {
-        if (interactive) {
-            std::printf("] ");
-            std::fflush(stdout);
-        }
-        if (!std::getline(*in, line)) break;
+    while (!console.quit && input.Read("] ", &line)) {
         sbc::RunLine(console, line);
+        watch.Report();
         std::fflush(stdout);
     }
     if (interactive && !console.quit) std::printf("\n");
     if (!s.snapshotAtExit.empty()) {
         std::string error;
-        if (!sbc::WriteSnapshot(sv, s.snapshotAtExit, &error))
+        if (!sbc::WriteSnapshot(console, s.snapshotAtExit, &error))
             std::fprintf(stderr, "quorbex-sandbox: %s\n", error.c_str());
+        else
+            std::printf("snapshot written to %s\n", s.snapshotAtExit.c_str());
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);

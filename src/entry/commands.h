@@ -3,26 +3,47 @@
 // registration, the tests and the fuzz harness read the same rows.
 #pragma once
 
-#define QUORBEX_COMMANDS(ROW)                                                                                     \
-    ROW("listent", "listent [filter]", "lists the entities whose class name contains the filter", CmdListent)     \
-    ROW("printent", "printent N", "prints all variables of entity N", CmdPrintent)                                \
-    ROW("search", "search [radius]", "lists the entities near the local player that are in its sight", CmdSearch) \
-    ROW("asearch", "asearch [radius]", "lists all the entities near the local player", CmdAsearch)                \
-    ROW("traceline", "traceline [distance] [ignore_monsters] [ignore_glass]",                                     \
-        "traces a line from the player's eyes and prints the result", CmdTraceline)                               \
-    ROW("tracehull", "tracehull [distance] [ignore_monsters] [ignore_glass] [hull]",                              \
-        "traces a hull from the player's eyes and prints the result", CmdTracehull)                               \
-    ROW("tracetexture", "tracetexture", "prints the texture the player looks at and its material type",           \
-        CmdTracetexture)                                                                                          \
-    ROW("pointcontents", "pointcontents", "prints the contents at the player's position", CmdPointcontents)       \
-    ROW("locate", "locate X Y Z", "points a beam at a position", CmdLocate)                                       \
-    ROW("teleport", "teleport X Y Z", "moves the player to a position", CmdTeleport)                              \
-    ROW("dumpglobals", "dumpglobals", "prints the engine's global variables", CmdDumpglobals)                     \
-    ROW("extract", "extract FILE [TARGET]", "copies a file of the engine's file cache into the game directory",   \
-        CmdExtract)                                                                                               \
-    ROW("getpos", "getpos", "prints the player's origin and view angles and a line to teleport back", CmdGetpos)  \
-    ROW("aiment", "aiment", "prints all variables of the entity the player looks at", CmdAiment)                  \
-    ROW("countents", "countents [filter]", "counts the entities of each class name that contains the filter",     \
-        CmdCountents)                                                                                             \
-    ROW("god", "god [0 or 1]", "switches god mode (iaintnocheater) and prints its new state", CmdGod)             \
-    ROW("noclip", "noclip [0 or 1]", "switches no-clip (iaintnobirdie) and prints its new state", CmdNoclip)
+#define QUORBEX_COMMANDS(ROW)                                                                                          \
+    ROW("listent", "listent [filter]",                                                                                 \
+        "lists the entities whose class name contains the filter (case-sensitive; none: all); boxes in green only "    \
+        "those in view",                                                                                               \
+        CmdListent)                                                                                                    \
+    ROW("printent", "printent N",                                                                                      \
+        "prints all variables of entity N (0 is the world); outlines it in green if it is in view", CmdPrintent)       \
+    ROW("search", "search [radius]",                                                                                   \
+        "lists the entities within the radius of the local player that it can see, and boxes each; radius 1 to "       \
+        "10000, default 500",                                                                                          \
+        CmdSearch)                                                                                                     \
+    ROW("asearch", "asearch [radius]",                                                                                 \
+        "lists every entity within the radius of the local player, seen or not, and boxes each; default 500",          \
+        CmdAsearch)                                                                                                    \
+    ROW("traceline", "traceline [distance] [ignore_monsters] [ignore_glass]",                                          \
+        "traces a line from the player's eyes along its view and prints the result; distance 1 to 10000, default "     \
+        "10000",                                                                                                       \
+        CmdTraceline)                                                                                                  \
+    ROW("tracehull", "tracehull [distance] [ignore_monsters] [ignore_glass] [hull]",                                   \
+        "the same with a hull: point_hull (0, no size), human_hull (1, standing player), large_hull (2, big monster) " \
+        "or head_hull (3, crouching player; the default)",                                                             \
+        CmdTracehull)                                                                                                  \
+    ROW("tracetexture", "tracetexture",                                                                                \
+        "prints the texture the player looks at (9999 units ahead) and its material type", CmdTracetexture)            \
+    ROW("pointcontents", "pointcontents", "prints the contents at the player's position", CmdPointcontents)            \
+    ROW("locate", "locate X Y Z", "points a beam at a position", CmdLocate)                                            \
+    ROW("teleport", "teleport X Y Z", "moves the player to a position", CmdTeleport)                                   \
+    ROW("dumpglobals", "dumpglobals", "prints the engine's global variables", CmdDumpglobals)                          \
+    ROW("extract", "extract FILE [TARGET]", "copies a file of the engine's file cache into the game directory",        \
+        CmdExtract)                                                                                                    \
+    ROW("getpos", "getpos", "prints the player's origin and view angles, and the teleport line that brings it back",   \
+        CmdGetpos)                                                                                                     \
+    ROW("aiment", "aiment",                                                                                            \
+        "prints all variables of the entity the player looks at (traceline's line), as printent does; or where the "   \
+        "line meets the world or ends",                                                                                \
+        CmdAiment)                                                                                                     \
+    ROW("countents", "countents [filter]",                                                                             \
+        "counts the entities of each class name that contains the filter (as listent's), the most first, and the "     \
+        "total",                                                                                                       \
+        CmdCountents)                                                                                                  \
+    ROW("god", "god [0 or 1]", "switches god mode (iaintnocheater): turns it over, or sets it, and prints its state",  \
+        CmdGod)                                                                                                        \
+    ROW("noclip", "noclip [0 or 1]",                                                                                   \
+        "switches no-clip (iaintnobirdie): turns it over, or sets it, and prints its state", CmdNoclip)

@@ -18,8 +18,12 @@ inline constexpr ConsoleVariable kHookNetwork = {
     "above 0 client connections; exactly 1 a line per network message; above 1 a full listing of the messages "
     "named in hook_messages"};
 inline constexpr ConsoleVariable kHookAlert = {"hook_alert", "0", "above 0 repeats the engine's alert messages"};
-inline constexpr ConsoleVariable kHookMessages = {"hook_messages", "", "the names of the messages to list in full"};
-inline constexpr ConsoleVariable kLogFile = {"logfile", "", "a file to which every line is appended"};
+inline constexpr ConsoleVariable kHookMessages = {
+    "hook_messages", "",
+    "the messages to list in full: a text in which each chosen message's name occurs, such as SayText,TextMsg (a "
+    "plain, "
+    "case-sensitive search for the name in the text, so SayText also chooses a message named Text)"};
+inline constexpr ConsoleVariable kLogFile = {"logfile", "", "a file to which every line is appended (empty: none)"};
 inline constexpr ConsoleVariable kGodMode = {"iaintnocheater", "0", "above 0 the local player takes no damage"};
 inline constexpr ConsoleVariable kNoClip = {"iaintnobirdie", "0", "above 0 the local player flies through walls"};
 inline constexpr ConsoleVariable kHookFilter = {

@@ -1,0 +1,35 @@
+// Console lines from the terminal, with line editing, a history kept in a file and completion
+// where the build has the line-editing library; from a pipe, a file or a build without it,
+// lines are read plainly.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace sbc {
+
+class LineInput {
+public:
+    // The words that may stand for the word being typed, given the line and where the word
+    // starts in it. A folder's name ends in '/'.
+    using Completer =
+        std::function<std::vector<std::string>(const std::string &line, size_t start, const std::string &word)>;
+    // terminal: in is the terminal (standard input); then the prompt is shown.
+    LineInput(std::istream &in, bool terminal, const std::string &historyFile, Completer complete);
+    ~LineInput();
+    LineInput(const LineInput &) = delete;
+    LineInput &operator=(const LineInput &) = delete;
+    // The next line without its line end; false at the end of the input.
+    bool Read(const char *prompt, std::string *line);
+
+private:
+    std::istream &in_;
+    bool terminal_;
+    bool editing_ = false;
+    std::string historyFile_;
+    std::string last_;
+};
+
+}  // namespace sbc
