@@ -1,4 +1,4 @@
-// Console lines for each of the twelve commands: arbitrary words (any bytes, any length, up to
+// Console lines for each of the plugin's commands: arbitrary words (any bytes, any length, up to
 // eight of them), with or without a local client, a second client, a log file and a log path
 // that cannot be opened, and any game directory the engine may report.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -42,13 +42,27 @@ void CallHook(const char *name, F hook, A... args) {
     if (Sv().MetaGlobals().mres != MRES_IGNORED) Finding("hook %s left mres %d", name, Sv().MetaGlobals().mres);
 }
 
-// The plugin's commands in their registration order, from its registry (the console variables
-// with their defaults are the registry's kConsoleVariables).
+// The plugin's commands from its registry, in their registration order but with extract, which
+// has a target of its own, moved to the end (the console variables with their defaults are the
+// registry's kConsoleVariables).
 #define QF_COMMAND_NAME(name, usage, help, handler) name,
-inline constexpr const char *kCommands[] = {QUORBEX_COMMANDS(QF_COMMAND_NAME)};
+inline constexpr const char *kRegistryCommands[] = {QUORBEX_COMMANDS(QF_COMMAND_NAME)};
 #undef QF_COMMAND_NAME
-inline constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
-// extract, which has a target of its own, is the last.
+inline constexpr int kCommandCount = static_cast<int>(std::size(kRegistryCommands));
+
+struct CommandList {
+    const char *names[kCommandCount];
+};
+constexpr CommandList ExtractLast() {
+    CommandList list = {};
+    int n = 0;
+    for (const char *name : kRegistryCommands)
+        if (std::string_view(name) != "extract") list.names[n++] = name;
+    list.names[n] = "extract";
+    return list;
+}
+inline constexpr CommandList kCommandList = ExtractLast();
+inline constexpr const char *const (&kCommands)[kCommandCount] = kCommandList.names;
 static_assert(std::string_view(kCommands[kCommandCount - 1]) == "extract");
 
 // Number of open file descriptors of the process, pipes left out.

@@ -360,6 +360,15 @@ std::vector<Phase> Phases() {
              sv.EngineToGame().pfnTouch(door, zombie);
              sv.EngineToGame().pfnBlocked(door, zombie);
          }},
+        // The filter read for each traced call: words that match, an index and words that do not.
+        {"FilteredDispatch", "hook_filter \"nomatch zombie #3\"",
+         [](sandbox::Server &sv, const std::string &) {
+             edict_t *door = Find(sv, "func_door"), *zombie = Find(sv, "monster_zombie");
+             ASSERT_TRUE(door && zombie);
+             sv.EngineToGame().pfnUse(door, zombie);
+             sv.EngineToGame().pfnThink(door);
+             sv.RunFrames(2);
+         }},
         {"SaveAndRestore", nullptr,
          [](sandbox::Server &sv, const std::string &) {
              ASSERT_TRUE(sv.SaveGame());
@@ -411,6 +420,12 @@ std::vector<Phase> Phases() {
         {"ExtractTwice", "extract maps/cached.bin; extract maps/cached.bin"},
         {"ExtractMissing", "extract maps/missing.bin"},
         {"ExtractNoArgument", "extract"},
+        {"Getpos", "getpos"},
+        {"Aiment", "aiment"},
+        {"Countents", "countents"},
+        {"CountentsFiltered", "countents monster"},
+        {"God", "god; god 1; god 0"},
+        {"Noclip", "noclip; noclip 1; noclip x"},
     };
     for (const auto &row : kCommandLines) {
         const std::string line = row[1];

@@ -1,6 +1,7 @@
 // Every fixed buffer of the plugin at its edges, one table: the output routines' 1023
 // characters, the 900 characters a dump line shows of a pool text, the 127-character command
-// words and names, the message-summary texts and the game directory; each with a text that
+// words and names, the message-summary texts, the game directory, getpos's coordinate texts,
+// countents' table of 1024 class names and hook_filter's words; each with a text that
 // fits exactly, one character over, far over, and with multi-byte characters at the edge.
 // Lengths count bytes, as the engine's texts do: a two-byte character that crosses an edge is
 // cut like any other text.
@@ -52,6 +53,15 @@ public:
         Run("logfile \"\"");
         EXPECT_EQ(ReadTextFile(log), "QUORBEX (HUD): " + console);
         return console;
+    }
+
+    // A fresh server with the given number of entity slots, on a level without brushes.
+    void Restart(int maxEntities) {
+        server.reset();
+        options.maxEntities = maxEntities;
+        Start(false);
+        ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "open")) << sv().TakeConsole();
+        sv().TakeConsole();
     }
 
     // listent of one entity whose classname is "edge" and then fill to the given length: what
@@ -262,6 +272,50 @@ EdgeCase GameDirCase(const char *edge, std::string reported, std::string target,
 
 const std::string kLongPath = "/" + std::string(119, 'p') + "/valve";  // 127 characters
 
+// getpos's teleport line for the local player at an origin: the widest coordinate texts.
+EdgeCase GetposCase(const char *edge, Vector origin, std::string promised) {
+    return {"coordinate texts (32)", edge, [origin, promised](EdgeTest &t) {
+                edict_t *local = t.sv().Connect("Dev", "loopback");
+                local->v.origin = origin;
+                const std::vector<std::string> lines = Lines(t.Run("getpos"));
+                return std::make_pair(lines.size() == 2 ? lines[1] : "", promised);
+            }};
+}
+
+// countents on an open level with 8 empty client slots (one class name, empty) and the given
+// number of entities of class names of their own: the closing lines.
+EdgeCase ClassTableCase(const char *edge, int spawned, std::vector<std::string> promised) {
+    return {"class name table (1024)", edge, [spawned, promised](EdgeTest &t) {
+                t.Restart(1200);
+                for (int i = 0; i < spawned; ++i) {
+                    char classname[16];
+                    std::snprintf(classname, sizeof(classname), "c%04d", i);
+                    if (t.sv().GameSpawn(classname, {}) == nullptr)
+                        return std::make_pair(std::string("no room"), std::string());
+                }
+                const std::vector<std::string> lines = Lines(t.Run("countents"));
+                std::string last, want;
+                for (size_t i = lines.size() >= promised.size() ? lines.size() - promised.size() : 0; i < lines.size();
+                     ++i)
+                    last += lines[i] + "\n";
+                for (const std::string &line : promised) want += line + "\n";
+                return std::make_pair(last, want);
+            }};
+}
+
+// hook_filter is read in place, never copied: words of any length are read whole.
+EdgeCase FilterCase(const char *edge, std::string filter, bool traced) {
+    return {"hook_filter words", edge, [filter, traced](EdgeTest &t) {
+                edict_t *zombie = t.sv().Engine().pfnFindEntityByString(nullptr, "classname", "monster_zombie");
+                t.sv().SetCvar("hook_filter", filter);
+                t.Run("hook_dispatch 2");
+                t.sv().EngineToGame().pfnThink(zombie);
+                const std::string line =
+                    "Entity " + std::to_string(t.sv().IndexOf(zombie)) + " (\"monster_zombie\") THINKS\n";
+                return std::make_pair(t.sv().TakeConsole(), traced ? line : "");
+            }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Buffers, EdgeTableTest,
     ::testing::Values(
@@ -332,7 +386,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The game directory of up to 127 characters; its last component names the folder.
         GameDirCase("a full path of exactly 127", kLongPath, "copy.txt", Dumped("readme.txt")),
         GameDirCase("a name of 127 leaves no room for a target", std::string(127, 'g'), "copy.txt",
-                    "extract: target path '" + std::string(127, 'g') + "/copy.txt' longer than 127 characters.\n")),
+                    "extract: target path '" + std::string(127, 'g') + "/copy.txt' longer than 127 characters.\n"),
+        // countents' filter is listent's: refused beyond 127 characters.
+        ConsoleCase("command words (127)", "countents filter of exactly 127", "countents " + std::string(127, 'f'),
+                    "Counting entities by class name...\nTotal: 0 entities of 0 class names.\n"),
+        ConsoleCase("command words (127)", "countents filter one over", "countents " + std::string(128, 'f'),
+                    "countents: the classname filter is longer than 127 characters\n"),
+        // getpos: the widest coordinates, and the one the largest float needs to stay in range.
+        GetposCase("the widest coordinates", Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f),
+                   "teleport -3.402823466e+38 -1.1754944e-38 -1.4013e-45"),
+        // countents: 1024 class names fit; the entities of further ones are counted together.
+        ClassTableCase("exactly 1024 class names", 1023, {"    1 c1022", "Total: 1031 entities of 1024 class names."}),
+        ClassTableCase("one class name over", 1024,
+                       {"    1 c1022", "    1 (of further class names, beyond the first 1024)",
+                        "Total: 1032 entities of more than 1024 class names."}),
+        ClassTableCase("far over", 1100,
+                       {"    1 c1022", "   77 (of further class names, beyond the first 1024)",
+                        "Total: 1108 entities of more than 1024 class names."}),
+        // hook_filter: a word far over any class name, and one after a long word.
+        FilterCase("a matching word after one of 5000 characters", std::string(5000, 'x') + " zombie", true),
+        FilterCase("a word of the class name and 5000 more characters", "monster_zombie" + std::string(5000, 'x'),
+                   false)),
     [](const ::testing::TestParamInfo<EdgeCase> &info) {
         std::string name = std::string(info.param.buffer) + "_" + info.param.edge;
         for (char &c : name)

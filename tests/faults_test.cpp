@@ -336,10 +336,27 @@ TEST_F(ExtractFaultsTest, EveryCommandAndTraceLeavesNoFileOpenAndNoBufferLent) {
     ConnectLocal();
     Run("logfile \"" + (root / "q.log").string() + "\"");
     Run("hook_alert 1; hook_network 2; hook_messages SayText; hook_dispatch 4");
-    for (const char *line : {"listent", "printent 1", "search", "asearch", "traceline", "tracehull point_hull",
-                             "tracetexture", "pointcontents", "locate 1 2 3", "teleport 0 0 36", "dumpglobals",
-                             "extract readme.txt", "extract readme.txt copy.txt", "extract readme.txt copy.txt",
-                             "extract none.txt", "extract readme.txt nofolder/copy.txt"})
+    for (const char *line : {"listent",
+                             "printent 1",
+                             "search",
+                             "asearch",
+                             "traceline",
+                             "tracehull point_hull",
+                             "tracetexture",
+                             "pointcontents",
+                             "locate 1 2 3",
+                             "teleport 0 0 36",
+                             "dumpglobals",
+                             "extract readme.txt",
+                             "extract readme.txt copy.txt",
+                             "extract readme.txt copy.txt",
+                             "extract none.txt",
+                             "extract readme.txt nofolder/copy.txt",
+                             "getpos",
+                             "aiment",
+                             "countents",
+                             "god",
+                             "noclip"})
         Run(line);
     Alert("traced");
     sv().GameSay(1, "hello");

@@ -125,7 +125,7 @@ TEST_P(AttachTest, AttachesOnlyUpToChangelevel) {
     if (GetParam().attached) {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin attaching"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] Quorbex: plugin attaching"));
-        EXPECT_EQ(sv().Commands().size(), 12u);
+        EXPECT_EQ(sv().Commands().size(), 17u);
     } else {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin NOT attaching (can't load plugin right now)"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] ERROR: Quorbex: plugin NOT attaching (can't load plugin right now)"));
@@ -196,22 +196,24 @@ TEST_F(FrameTest, HookTablesHoldExactlyTheObservedSlots) {
     EXPECT_THAT(SetSlots(&p.metaFunctions, sizeof(META_FUNCTIONS) / sizeof(void *)), ElementsAre(2, 6));
 }
 
-TEST_F(FrameTest, RegistersTwelveCommandsThenSevenVariablesInOrder) {
+// The twelve commands and the seven variables keep their order; the developer tools follow them.
+TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) {
     Start(false);
     std::vector<std::string> names;
     for (const char *name : sv().Plugin().commands) names.push_back(name);
     EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull", "tracetexture",
-                                   "pointcontents", "locate", "teleport", "dumpglobals", "extract"));
+                                   "pointcontents", "locate", "teleport", "dumpglobals", "extract", "getpos", "aiment",
+                                   "countents", "god", "noclip"));
     // The engine records each registration as it arrives: name, default, flags, value, next.
-    std::vector<std::string> plugin(sv().CvarRegistrations().end() - 7, sv().CvarRegistrations().end());
+    std::vector<std::string> plugin(sv().CvarRegistrations().end() - 8, sv().CvarRegistrations().end());
     EXPECT_THAT(
         plugin,
         ElementsAre("hook_dispatch \"0\" flags 8 value 0 next null", "hook_network \"0\" flags 8 value 0 next null",
                     "hook_alert \"0\" flags 8 value 0 next null", "hook_messages \"\" flags 8 value 0 next null",
                     "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
-                    "iaintnobirdie \"0\" flags 8 value 0 next null"));
+                    "iaintnobirdie \"0\" flags 8 value 0 next null", "hook_filter \"\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
-    EXPECT_LT(sv().RegistrationOrder().rfind("command extract"), sv().RegistrationOrder().find("cvar hook_dispatch"));
+    EXPECT_LT(sv().RegistrationOrder().rfind("command noclip"), sv().RegistrationOrder().find("cvar hook_dispatch"));
 }
 
 TEST_F(FrameTest, ConsoleVariablesAreReadAtEachUse) {

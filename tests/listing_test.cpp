@@ -1,4 +1,5 @@
-// listent, search and asearch on a small level built for sight tests, and the beams they send.
+// listent, countents, search and asearch on a small level built for sight tests, and the beams
+// they send.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace tests {
@@ -282,6 +284,57 @@ TEST_F(ListingTest, SearchesRefuseWithoutALocalClient) {
     EXPECT_EQ(Run("asearch"), "asearch: only works from a local client console\n");
     EXPECT_THAT(sv().TakeMessages(), IsEmpty());
 }
+
+// ---- countents ----
+
+// The map's entities and four more; the local player in slot 1, slot 2 empty.
+class CountentsTest : public ListingTest {
+protected:
+    void SetUp() override {
+        ListingTest::SetUp();
+        for (const char *classname : {"info_target", "monster_zombie", "Info_target", "info_target"})
+            ASSERT_NE(sv().GameSpawn(classname, {{"origin", "0 0 16"}}), nullptr) << classname;
+        Local();
+        sv().TakeConsole();
+    }
+};
+
+// The largest count first, ties by name in byte order (the empty name, then capitals); the
+// client slot without a player has no class name. The total is listent's.
+TEST_F(CountentsTest, CountsEachClassNameSortedByCountThenName) {
+    EXPECT_THAT(RunLines("countents"),
+                ElementsAre("Counting entities by class name...", "    3 info_target", "    2 monster_zombie",
+                            "    1 (no class name)", "    1 Info_target", "    1 func_door", "    1 info_landmark",
+                            "    1 info_null", "    1 info_player_start", "    1 item_battery", "    1 item_healthkit",
+                            "    1 monster_scientist", "    1 player", "Total: 15 entities of 12 class names."));
+    EXPECT_THAT(Run("listent"), HasSubstr("End of list - 15 entities found.\n"));
+    EXPECT_THAT(sv().TakeBeams(), ::testing::Not(IsEmpty()));  // listent's; countents draws nothing
+    Run("countents");
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+struct CountCase {
+    std::string line;
+    std::vector<std::string> lines;
+};
+void PrintTo(const CountCase &c, std::ostream *os) { *os << c.line; }
+
+class CountentsFilterTest : public CountentsTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountentsFilterTest, CountsWhatListentWouldList) { EXPECT_THAT(RunLines(GetParam().line), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CountentsFilterTest,
+    ::testing::Values(CountCase{"countents _target",
+                                {"Counting entities by class name...", "    3 info_target", "    1 Info_target",
+                                 "Total: 4 entities of 2 class names."}},
+                      CountCase{"countents monster",
+                                {"Counting entities by class name...", "    2 monster_zombie",
+                                 "    1 monster_scientist", "Total: 3 entities of 2 class names."}},
+                      CountCase{"countents nothing_has_this",
+                                {"Counting entities by class name...", "Total: 0 entities of 0 class names."}},
+                      CountCase{"countents " + std::string(128, 'f'),
+                                {"countents: the classname filter is longer than 127 characters"}}));
 
 }  // namespace
 }  // namespace tests

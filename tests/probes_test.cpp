@@ -1,8 +1,12 @@
-// traceline, tracehull, tracetexture, pointcontents, locate and teleport on a level built for
-// the probes (tests/fixtures/maps/probes.map).
+// traceline, tracehull, aiment, tracetexture, pointcontents, locate, teleport and getpos on a
+// level built for the probes (tests/fixtures/maps/probes.map).
 #include <gmock/gmock.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace tests {
@@ -407,12 +412,121 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
     sv().Connect("Remote", "10.0.0.2:27005");
     edict_t *remote = sv().Edict(1);
     const Vector before = remote->v.origin;
-    for (const char *line :
-         {"traceline", "tracehull 100 large_hull", "tracetexture", "pointcontents", "locate 1 2 3", "teleport 1 2 3"}) {
+    for (const char *line : {"traceline", "tracehull 100 large_hull", "aiment", "tracetexture", "pointcontents",
+                             "locate 1 2 3", "teleport 1 2 3", "getpos"}) {
         std::string command = sandbox::SplitWords(line)[0];
         EXPECT_EQ(Run(line), command + ": only works from a local client console\n") << line;
     }
     EXPECT_EQ(remote->v.origin, before);
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+// ---- getpos ----
+
+struct PositionCase {
+    const char *name;
+    Vector origin;
+    const char *teleport;  // the coordinates of the teleport line
+};
+void PrintTo(const PositionCase &c, std::ostream *os) { *os << c.name; }
+
+class GetposTest : public ProbesTest, public ::testing::WithParamInterface<PositionCase> {};
+
+// The teleport line holds the shortest text (from 6 digits on) that teleport reads back as the
+// same float, and pasted at the console it puts the player on exactly that spot.
+TEST_P(GetposTest, PrintsTheTeleportLineThatReturnsToTheSameSpot) {
+    const PositionCase &c = GetParam();
+    Place(Vector(0, 0, 36), Vector(5, -90.5f, 0.25f));
+    local->v.origin = c.origin;
+    const std::vector<std::string> lines = RunLines("getpos");
+    ASSERT_EQ(lines.size(), 2u);
+    char head[512];
+    std::snprintf(head, sizeof(head), "Player's origin (%.1f, %.1f, %.1f), view angles (5.0 -90.5 0.2)",
+                  static_cast<double>(c.origin.x), static_cast<double>(c.origin.y), static_cast<double>(c.origin.z));
+    EXPECT_EQ(lines[0], head);
+    EXPECT_EQ(lines[1], std::string("teleport ") + c.teleport);
+
+    Place(Vector(1, 2, 3));
+    Run(lines[1]);
+    EXPECT_EQ(std::memcmp(local->v.origin.Base(), c.origin.Base(), sizeof(Vector)), 0)
+        << local->v.origin.x << " " << local->v.origin.y << " " << local->v.origin.z;
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, GetposTest,
+    ::testing::Values(
+        PositionCase{"Whole", Vector(0, -64, 36), "0 -64 36"},
+        PositionCase{"Halves", Vector(100.5f, -2.25f, 36.03125f), "100.5 -2.25 36.03125"},
+        // 0.1 and 100.3 are no floats: the nearest ones still print short.
+        PositionCase{"NoExactDecimal", Vector(0.1f, 100.3f, -4095.9f), "0.1 100.3 -4095.9"},
+        PositionCase{"SevenAndEightDigits", Vector(1234567.75f, 8191.999f, 16777216.0f), "1234567.8 8191.999 16777216"},
+        PositionCase{"NeighboursOfAFloat", Vector(std::nextafter(1.0f, 2.0f), std::nextafter(1000.0f, 0.0f), -0.0f),
+                     "1.0000001 999.99994 -0"},
+        PositionCase{"Tiny", Vector(1e-7f, FLT_MIN, std::numeric_limits<float>::denorm_min()),
+                     "1e-07 1.1754944e-38 1.4013e-45"},
+        // The shortest texts of the largest float lie beyond it, where teleport refuses them.
+        PositionCase{"Widest", Vector(-FLT_MAX, FLT_MAX, -1.17549435e-38f),
+                     "-3.402823466e+38 3.402823466e+38 -1.1754944e-38"}),
+    [](const ::testing::TestParamInfo<PositionCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ProbesTest, GetposGivesNoTeleportLineForAnOriginThatIsNotFinite) {
+    local->v.origin = Vector(std::numeric_limits<float>::quiet_NaN(), 0, 36);
+    EXPECT_EQ(Run("getpos"),
+              "Player's origin (nan, 0.0, 36.0), view angles (0.0 0.0 0.0)\n"
+              "getpos: the origin is not finite, so no teleport line can bring the player back\n");
+    local->v.origin = Vector(0, std::numeric_limits<float>::infinity(), 36);
+    EXPECT_THAT(Run("getpos"), HasSubstr("getpos: the origin is not finite"));
+}
+
+// ---- aiment ----
+
+// Every parameter of the beams, in order: two runs drew the same when their texts agree.
+std::string BeamsText(const std::vector<sandbox::Beam> &beams) {
+    std::string out;
+    for (const sandbox::Beam &b : beams) {
+        char line[256];
+        std::snprintf(line, sizeof(line), "%d (%a %a %a) (%a %a %a) %d %d %d %d %d %d %d %d %d %d %d\n", b.client,
+                      b.start.x, b.start.y, b.start.z, b.end.x, b.end.y, b.end.z, b.sprite, b.startFrame, b.frameRate,
+                      b.life, b.width, b.noise, b.red, b.green, b.blue, b.brightness, b.speed);
+        out += line;
+    }
+    return out;
+}
+
+// What aiment shows of the entity it hits is printent of its index, outline included.
+TEST_F(ProbesTest, AimentDumpsTheEntityHitAsPrintentDoes) {
+    struct {
+        Vector origin;
+        int index;
+    } const aims[] = {{Vector(0, 0, 36), 5}, {Vector(150, 0, 36), 4}};  // the glass wall; the scientist behind it
+    for (const auto &aim : aims) {
+        Place(aim.origin);
+        const std::string aimed = Run("aiment");
+        const std::string aimedBeams = BeamsText(sv().TakeBeams());
+        const std::string printed = Run("printent " + std::to_string(aim.index));
+        EXPECT_EQ(aimed, printed);
+        EXPECT_THAT(aimed, HasSubstr("Printing out entity #" + std::to_string(aim.index) + " variable information"));
+        EXPECT_EQ(aimedBeams, BeamsText(sv().TakeBeams()));
+    }
+}
+
+TEST_F(ProbesTest, AimentAtTheWorldGivesOneLineWithThePointHit) {
+    Place(Vector(0, 0, 36), Vector(0, 180, 0));
+    const std::string traced = Run("traceline");
+    EXPECT_THAT(traced, HasSubstr("pHit = Entity #0 (\"worldspawn\")"));
+    sv().TakeBeams();
+    const std::string end = traced.substr(traced.find("vecEndPos = ") + 12);
+    const std::string aimed = Run("aiment");
+    EXPECT_EQ(aimed, "Aiming at the world, hit at " + end.substr(0, end.find('\n')) + "\n");
+    EXPECT_THAT(aimed, HasSubstr("Vector (-256.0, "));
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+TEST_F(ProbesTest, AimentAtNothingGivesOneLineWithTheLinesEnd) {
+    ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "open")) << sv().TakeConsole();
+    Place(Vector(0, 0, 36));
+    EXPECT_EQ(Run("aiment"), "Aiming at nothing within 10000 units (the line ends at Vector (10000.0, 0.0, 64.0))\n");
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -732,6 +733,124 @@ TEST_F(TracingTest, WithEveryTracingVariableAtZeroNothingIsPrintedOrLogged) {
         if (line.client == sv().IndexOf(local)) chat.push_back(line.text);
     EXPECT_THAT(chat, ElementsAre("game chat\n"));
     EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+// ---- hook_filter ----
+
+// Each call of the game in the yard, and its line.
+const char *const kFilterLines[] = {
+    "Entity 11 (\"monster_zombie\") THINKS",
+    "Entity 12 (\"item_healthkit\") THINKS",
+    "Entity 11 (\"monster_zombie\") USES Entity 10 (\"func_button\")",
+    "Entity 10 (\"func_button\") TOUCHES Entity 12 (\"item_healthkit\")",
+    "Entity 10 (\"func_button\") BLOCKS Entity 9 (\"info_player_start\")",
+};
+
+// A filter and the lines that pass it, as indices into kFilterLines.
+class FilterTest : public TracingTest,
+                   public ::testing::WithParamInterface<std::pair<const char *, std::vector<int>>> {};
+
+TEST_P(FilterTest, TracesOnlyTheCallsOfEntitiesThatPassTheFilter) {
+    const auto &[filter, passing] = GetParam();
+    sv().SetCvar("hook_filter", filter);
+    Run("hook_dispatch 2");
+    edict_t *zombie = Find("monster_zombie"), *kit = Find("item_healthkit"), *button = Find("func_button");
+    Game().pfnThink(zombie);
+    Game().pfnThink(kit);
+    Game().pfnUse(button, zombie);
+    Game().pfnTouch(kit, button);
+    Game().pfnBlocked(Find("info_player_start"), button);
+    std::vector<std::string> expected;
+    for (int i : passing) expected.push_back(kFilterLines[i]);
+    EXPECT_THAT(Lines(sv().TakeConsole()), ElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, FilterTest,
+    ::testing::Values(std::make_pair("", std::vector<int>{0, 1, 2, 3, 4}),
+                      std::make_pair("   ", std::vector<int>{0, 1, 2, 3, 4}),              // blanks only: no word
+                      std::make_pair("zombie", std::vector<int>{0, 2}),                    // the acting entity
+                      std::make_pair("button", std::vector<int>{2, 3, 4}),                 // acted on, then acting
+                      std::make_pair("#12", std::vector<int>{1, 3}),                       // the index, acted on
+                      std::make_pair("#011", std::vector<int>{0, 2}),                      // digits, not text
+                      std::make_pair("#1", std::vector<int>{}),                            // not a prefix of an index
+                      std::make_pair("\tmonster_ \t#9 ", std::vector<int>{0, 2, 4}),       // several words
+                      std::make_pair("item_health button", std::vector<int>{1, 2, 3, 4}),  // both entities' words
+                      std::make_pair("Zombie", std::vector<int>{}),                        // case counts
+                      std::make_pair("# #x #12x", std::vector<int>{}),                     // no index: class text
+                      std::make_pair("nomatch", std::vector<int>{})),
+    [](const auto &info) { return "Case" + std::to_string(info.index); });
+
+// Key values and spawns pass the same test; message, alert and connection lines pass untested.
+TEST_F(TracingTest, TheFilterAppliesToKeyValuesAndSpawnsButNotToMessagesAlertsOrConnections) {
+    Run("hook_dispatch 2; hook_network 1; hook_alert 1; hook_filter zombie");
+    ASSERT_NE(sv().GameSpawn("item_healthkit", {{"origin", "0 0 16"}}), nullptr);
+    edict_t *zombie = sv().GameSpawn("monster_zombie", {{"origin", "0 0 16"}});
+    ASSERT_NE(zombie, nullptr);
+    sv().Connect("Bob", "10.0.0.7:27005");
+    sv().GameSay(0, "hello");
+    sv().GameAlert(at_console, "careful");
+    const std::vector<std::string> lines = Lines(sv().TakeConsole());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Entity " + Index(zombie) +
+                            " (\"monster_zombie\") SETS KEY \"origin\" TO VALUE \"0 0 16\" FOR Classname "
+                            "\"monster_zombie\"");
+    EXPECT_EQ(lines[1], "Entity " + Index(zombie) + " (\"monster_zombie\") SPAWNS");
+    EXPECT_THAT(lines, ::testing::Contains("Client 1 (Entity 1) CONNECTS AS \"Bob\" FROM 10.0.0.7:27005"));
+    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("SENDS MESSAGE")));
+    EXPECT_EQ(lines.back(), "ALERT MESSAGE (at_console): careful");
+    for (const std::string &line : lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("item_healthkit")));
+}
+
+// ---- god and noclip ----
+
+struct SwitchCase {
+    const char *before;  // the variable's text
+    const char *argument;
+    const char *shown;  // "ON", "OFF", or "usage" for the usage line
+    const char *after;
+};
+void PrintTo(const SwitchCase &c, std::ostream *os) { *os << c.before << " [" << c.argument << "]"; }
+
+class SwitchTest : public TracingTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchTest, TurnsOverOrSetsTheVariableAndPrintsTheNewState) {
+    const SwitchCase &c = GetParam();
+    const struct {
+        const char *command, *variable, *state;
+    } switches[] = {{"god", "iaintnocheater", "god mode"}, {"noclip", "iaintnobirdie", "noclip"}};
+    for (const auto &s : switches) {
+        sv().SetCvar(s.variable, c.before);
+        const std::string line = std::string(s.command) + (c.argument[0] ? " " : "") + c.argument;
+        const bool usage = std::strcmp(c.shown, "usage") == 0;
+        EXPECT_EQ(Run(line), usage ? "Usage: \"" + std::string(s.command) + " [0 or 1]\"\n"
+                                   : std::string(s.state) + " " + c.shown + "\n")
+            << line;
+        EXPECT_STREQ(sv().FindCvar(s.variable)->string, c.after) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SwitchTest,
+                         ::testing::Values(SwitchCase{"0", "", "ON", "1"}, SwitchCase{"1", "", "OFF", "0"},
+                                           SwitchCase{"0.5", "", "OFF", "0"}, SwitchCase{"-1", "", "ON", "1"},
+                                           SwitchCase{"0", "1", "ON", "1"}, SwitchCase{"1", "1", "ON", "1"},
+                                           SwitchCase{"1", "0", "OFF", "0"}, SwitchCase{"0", "0", "OFF", "0"},
+                                           SwitchCase{"0", "2", "usage", "0"}, SwitchCase{"1", "on", "usage", "1"},
+                                           SwitchCase{"0", "01", "usage", "0"}));
+
+// The commands switch the variables, which act at the next frame; without a local client they
+// are switched all the same and wait for one.
+TEST_F(TracingTest, GodAndNoclipTakeEffectAtTheNextFrame) {
+    EXPECT_EQ(Run("god 1; noclip"), "god mode ON\nnoclip ON\n");
+    edict_t *local = ConnectLocal();
+    sv().TakeChat();
+    sv().RunFrames(1);
+    EXPECT_EQ(local->v.takedamage, static_cast<float>(DAMAGE_NO));
+    EXPECT_EQ(local->v.movetype, MOVETYPE_NOCLIP);
+    EXPECT_EQ(Run("god; noclip"), "god mode OFF\nnoclip OFF\n");
+    sv().RunFrames(1);
+    EXPECT_EQ(local->v.takedamage, static_cast<float>(DAMAGE_AIM));
+    EXPECT_EQ(local->v.movetype, MOVETYPE_STEP);
 }
 
 }  // namespace

@@ -260,15 +260,15 @@ int ReadIndex(const char *szText) {
     return static_cast<int>(iValue);
 }
 
-void PrintEntityVariables(edict_t *pEntity) {
+}  // namespace
+
+void PrintEntityDump(edict_t *pEntity) {
     ConsolePrintf("Printing out entity #%d variable information...\n", g_engfuncs.pfnIndexOfEdict(pEntity));
     ConsolePrintf("(variable name = value (meaning))\n");
     for (const FieldRow &field : kEntityFields) PrintEntityField(pEntity->v, field);
     if (IsMarkable(pEntity)) MarkEntity(pEntity);
     ConsolePrintf("End of dump.\n");
 }
-
-}  // namespace
 
 void CmdPrintent() {
     const char *szCommand = g_engfuncs.pfnCmd_Argv(0);
@@ -296,5 +296,5 @@ void CmdPrintent() {
         ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
         return;
     }
-    PrintEntityVariables(pEntity);
+    PrintEntityDump(pEntity);
 }

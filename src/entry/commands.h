@@ -32,4 +32,18 @@
     ROW("teleport", "teleport X Y Z", "moves the player to a position", CmdTeleport)                                   \
     ROW("dumpglobals", "dumpglobals", "prints the engine's global variables", CmdDumpglobals)                          \
     ROW("extract", "extract FILE [TARGET]", "copies a file of the engine's file cache into the game directory",        \
-        CmdExtract)
+        CmdExtract)                                                                                                    \
+    ROW("getpos", "getpos", "prints the player's origin and view angles, and the teleport line that brings it back",   \
+        CmdGetpos)                                                                                                     \
+    ROW("aiment", "aiment",                                                                                            \
+        "prints all variables of the entity the player looks at (traceline's line), as printent does; or where the "   \
+        "line meets the world or ends",                                                                                \
+        CmdAiment)                                                                                                     \
+    ROW("countents", "countents [filter]",                                                                             \
+        "counts the entities of each class name that contains the filter (as listent's), the most first, and the "     \
+        "total",                                                                                                       \
+        CmdCountents)                                                                                                  \
+    ROW("god", "god [0 or 1]", "switches god mode (iaintnocheater): turns it over, or sets it, and prints its state",  \
+        CmdGod)                                                                                                        \
+    ROW("noclip", "noclip [0 or 1]",                                                                                   \
+        "switches no-clip (iaintnobirdie): turns it over, or sets it, and prints its state", CmdNoclip)

@@ -1,6 +1,9 @@
 // Observers of the game-DLL calls: one line per call while hook_dispatch (or, for client
-// connections, hook_network) is above the call's threshold; plus the shared-state work of the
-// spawn, connect and disconnect hooks.
+// connections, hook_network) is above the call's threshold and, while hook_filter is not empty,
+// one of the call's entities passes the filter; plus the shared-state work of the spawn, connect
+// and disconnect hooks.
+#include <cstring>
+
 #include "../host/hostapi.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
@@ -19,14 +22,63 @@ bool DispatchAbove(float level) { return VariableFloat(kHookDispatch) > level; }
 
 int IndexOf(const edict_t *pEntity) { return g_engfuncs.pfnIndexOfEdict(pEntity); }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the word, of the given length (it is not terminated), occurs in the text.
+bool ContainsWord(const char *szText, const char *pWord, size_t iLength) {
+    for (; *szText != '\0'; ++szText)
+        if (std::strncmp(szText, pWord, iLength) == 0) return true;
+    return false;
+}
+
+// A word "#N", N being 1 to 9 digits, names the index N; any other word is read as a piece of
+// a class name.
+bool IsIndexWord(const char *pWord, size_t iLength, int *piIndex) {
+    if (iLength < 2 || iLength > 10 || pWord[0] != '#') return false;
+    int iIndex = 0;
+    for (size_t i = 1; i < iLength; ++i) {
+        if (pWord[i] < '0' || pWord[i] > '9') return false;
+        iIndex = iIndex * 10 + (pWord[i] - '0');
+    }
+    *piIndex = iIndex;
+    return true;
+}
+
+// hook_filter's test, read in place (no copy, so a filter of any length is read whole): true
+// when the filter has no word, or when one of its words names the entity's index or occurs in
+// its class name.
+bool PassesFilter(const char *szFilter, const edict_t *pEntity) {
+    const char *szClassname = STRING(pEntity->v.classname);
+    bool bAnyWord = false;
+    for (const char *p = szFilter;;) {
+        while (IsBlank(*p)) ++p;
+        if (*p == '\0') return !bAnyWord;
+        const char *pWord = p;
+        while (*p != '\0' && !IsBlank(*p)) ++p;
+        const size_t iLength = static_cast<size_t>(p - pWord);
+        bAnyWord = true;
+        int iIndex = 0;
+        if (IsIndexWord(pWord, iLength, &iIndex) ? iIndex == IndexOf(pEntity)
+                                                 : ContainsWord(szClassname, pWord, iLength))
+            return true;
+    }
+}
+
+// Read only once the level asks for the line, so that with tracing off a hook reads nothing more.
+bool Filtered(const edict_t *pEntity, const edict_t *pOther = nullptr) {
+    const char *szFilter = VariableString(kHookFilter);
+    if (szFilter == nullptr) return false;
+    return !PassesFilter(szFilter, pEntity) && (pOther == nullptr || !PassesFilter(szFilter, pOther));
+}
+
 void TraceOne(float level, edict_t *pEntity, const char *verb) {
-    if (!DispatchAbove(level)) return;
+    if (!DispatchAbove(level) || Filtered(pEntity)) return;
     HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), EntityNetnameOrClassname(pEntity), verb);
 }
 
 // The acting entity (the call's second argument) first.
 void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
-    if (!DispatchAbove(kEventLevel)) return;
+    if (!DispatchAbove(kEventLevel) || Filtered(pActor, pActedOn)) return;
     HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor), EntityNetnameOrClassname(pActor), verb,
               IndexOf(pActedOn), EntityNetnameOrClassname(pActedOn));
 }
@@ -44,7 +96,7 @@ void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouch
 void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
 
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
-    if (!DispatchAbove(kLifeLevel)) return;
+    if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
               EntityNetnameOrClassname(pentKeyvalue), TextOrNull(pkvd->szKeyName), TextOrNull(pkvd->szValue),
               TextOrNull(pkvd->szClassName));

@@ -1,4 +1,5 @@
-// The observers of game-DLL calls, engine calls and alerts: the bodies behind the hook tables.
+// The observers of game-DLL calls, engine calls and alerts: the bodies behind the hook tables;
+// and the commands that switch god mode and no-clip.
 #pragma once
 
 #include <cstdarg>
@@ -33,3 +34,7 @@ void ObserveWriteEntity(int iValue);
 // The body of the variadic alert hook, with the hook's arguments taken (the hook is in the
 // entry layer, which sets the call's result).
 void ObserveAlertMessage(ALERT_TYPE atype, const char *szFmt, va_list args);
+
+// The commands god and noclip.
+void CmdGod();
+void CmdNoclip();

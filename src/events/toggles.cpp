@@ -1,7 +1,11 @@
 // Per-frame god mode (iaintnocheater) and no-clip (iaintnobirdie) of the local client, applied
 // before the game's own frame work. A switch that is on wins, also for a dead client or a
-// spectator; a switch that is off only acts on a living client.
+// spectator; a switch that is off only acts on a living client. And the two commands that
+// switch them: god and noclip.
+#include <cstring>
+
 #include "../host/hostapi.h"
+#include "../output/print.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
 #include "events.h"
@@ -21,3 +25,28 @@ void ObserveStartFrame() {
     else if (bAlive && v.movetype == MOVETYPE_NOCLIP)
         v.movetype = MOVETYPE_STEP;  // out of no-clip only, and to step, not walk
 }
+
+namespace {
+
+// Without an argument the switch turns over (on: above 0, as the frame reads it); with 0 or 1
+// it is set. Any other argument is refused. The variable holds "0" or "1" afterwards.
+void Switch(const ConsoleVariable &variable, const char *szState) {
+    const char *szArgument = g_engfuncs.pfnCmd_Argv(1);
+    bool bOn = false;
+    if (szArgument[0] == '\0')
+        bOn = !(VariableFloat(variable) > 0.0f);
+    else if (std::strcmp(szArgument, "0") == 0 || std::strcmp(szArgument, "1") == 0)
+        bOn = szArgument[0] == '1';
+    else {
+        ConsolePrintf("Usage: \"%s [0 or 1]\"\n", g_engfuncs.pfnCmd_Argv(0));
+        return;
+    }
+    SetVariableString(variable, bOn ? "1" : "0");
+    ConsolePrintf("%s %s\n", szState, bOn ? "ON" : "OFF");
+}
+
+}  // namespace
+
+void CmdGod() { Switch(kGodMode, "god mode"); }
+
+void CmdNoclip() { Switch(kNoClip, "noclip"); }

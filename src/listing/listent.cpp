@@ -1,7 +1,9 @@
 // listent: every entity, or those whose classname contains the filter, one line each; the
-// ones the local player can see are boxed.
+// ones the local player can see are boxed. countents: how many of them there are of each
+// class name.
 #include "listent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,23 +52,101 @@ void PrintEntityLine(edict_t *pEntity) {
 
 void PrintListEnd(int iCount) { ConsolePrintf("End of list - %d entities found.\n", iCount); }
 
-void CmdListent() {
+namespace {
+
+// Argument 1, the classname filter; null, after the refusal line, when it is too long.
+const char *ReadClassFilter() {
     const char *szFilter = g_engfuncs.pfnCmd_Argv(1);
-    if (std::strlen(szFilter) > kMaxFilterLength) {
-        ConsolePrintf("%s: the classname filter is longer than %d characters\n", g_engfuncs.pfnCmd_Argv(0),
-                      static_cast<int>(kMaxFilterLength));
-        return;
-    }
+    if (std::strlen(szFilter) <= kMaxFilterLength) return szFilter;
+    ConsolePrintf("%s: the classname filter is longer than %d characters\n", g_engfuncs.pfnCmd_Argv(0),
+                  static_cast<int>(kMaxFilterLength));
+    return nullptr;
+}
+
+// The entity of slot i when it is valid (not a free slot, not the world) and its classname
+// contains the filter; else null.
+edict_t *FilteredEntity(int i, const char *szFilter) {
+    edict_t *pEntity = g_engfuncs.pfnPEntityOfEntIndex(i);
+    if (!IsValidEntity(pEntity)) return nullptr;
+    if (std::strstr(STRING(pEntity->v.classname), szFilter) == nullptr) return nullptr;
+    return pEntity;
+}
+
+}  // namespace
+
+void CmdListent() {
+    const char *szFilter = ReadClassFilter();
+    if (szFilter == nullptr) return;
     ConsolePrintf("Printing out ALL entities in game...\n");
     ConsolePrintf("%s", kListHeader);
     int iCount = 0;
     for (int i = 0; i < gpGlobals->maxEntities; ++i) {
-        edict_t *pEntity = g_engfuncs.pfnPEntityOfEntIndex(i);
-        if (!IsValidEntity(pEntity)) continue;  // free slots and the world
-        if (std::strstr(STRING(pEntity->v.classname), szFilter) == nullptr) continue;
+        edict_t *pEntity = FilteredEntity(i, szFilter);
+        if (pEntity == nullptr) continue;
         PrintEntityLine(pEntity);
         ++iCount;
         if (IsMarkable(pEntity)) MarkEntity(pEntity);
     }
     PrintListEnd(iCount);
+}
+
+namespace {
+
+// countents keeps one row per class name met, up to kMaxClasses; the entities of the class
+// names met after the table is full are counted together on a line of their own.
+constexpr int kMaxClasses = 1024;
+
+struct ClassCount {
+    const char *szClassname;  // the engine's pool text, read while the command runs
+    int iCount;
+};
+
+ClassCount rgClassCounts[kMaxClasses];
+
+// Rows sorted by name while counting, so that each entity costs a binary search.
+bool NameBefore(const ClassCount &row, const char *szClassname) {
+    return std::strcmp(row.szClassname, szClassname) < 0;
+}
+
+// The order printed: the largest count first, then by name (byte order).
+bool CountBefore(const ClassCount &a, const ClassCount &b) {
+    if (a.iCount != b.iCount) return a.iCount > b.iCount;
+    return std::strcmp(a.szClassname, b.szClassname) < 0;
+}
+
+}  // namespace
+
+void CmdCountents() {
+    const char *szFilter = ReadClassFilter();
+    if (szFilter == nullptr) return;
+    int iClasses = 0, iTotal = 0, iOthers = 0;
+    for (int i = 0; i < gpGlobals->maxEntities; ++i) {
+        edict_t *pEntity = FilteredEntity(i, szFilter);
+        if (pEntity == nullptr) continue;
+        ++iTotal;
+        const char *szClassname = STRING(pEntity->v.classname);
+        ClassCount *pEnd = rgClassCounts + iClasses;
+        ClassCount *pRow = std::lower_bound(rgClassCounts, pEnd, szClassname, NameBefore);
+        if (pRow != pEnd && std::strcmp(pRow->szClassname, szClassname) == 0) {
+            ++pRow->iCount;
+        } else if (iClasses == kMaxClasses) {
+            ++iOthers;
+        } else {
+            std::copy_backward(pRow, pEnd, pEnd + 1);
+            *pRow = ClassCount{szClassname, 1};
+            ++iClasses;
+        }
+    }
+    std::sort(rgClassCounts, rgClassCounts + iClasses, CountBefore);
+    ConsolePrintf("Counting entities by class name...\n");
+    for (int i = 0; i < iClasses; ++i) {
+        const char *szClassname = rgClassCounts[i].szClassname;
+        ConsolePrintf("%5d %s\n", rgClassCounts[i].iCount, szClassname[0] != '\0' ? szClassname : "(no class name)");
+    }
+    if (iOthers > 0) {
+        ConsolePrintf("%5d (of further class names, beyond the first %d)\n", iOthers, kMaxClasses);
+        ConsolePrintf("Total: %d entities of more than %d class names.\n", iTotal, iClasses);
+    } else {
+        ConsolePrintf("Total: %d entities of %d class names.\n", iTotal, iClasses);
+    }
 }

@@ -1,6 +1,7 @@
-// The listing commands: listent, search and asearch.
+// The listing commands: listent, countents, search and asearch.
 #pragma once
 
 void CmdListent();
+void CmdCountents();
 void CmdSearch();
 void CmdAsearch();

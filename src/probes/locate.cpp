@@ -1,6 +1,9 @@
-// locate and teleport: a beam from the local player to a position, or the player moved there.
+// locate and teleport: a beam from the local player to a position, or the player moved there;
+// getpos: the player's position, and the teleport line that brings it back there.
 #include <cctype>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "../host/hostapi.h"
@@ -41,7 +44,44 @@ bool ReadPosition(Vector *pvecPosition) {
     return true;
 }
 
+// "-3.4028234663852886e+38" is the widest text below (23 characters).
+constexpr int kCoordinateTextSize = 32;
+constexpr int kMinDigits = 6;
+constexpr int kMaxDigits = 17;  // the float's exact value, as a double, always reads back
+
+// The shortest text, at 6 to 17 significant digits, that teleport reads back as exactly this
+// float and accepts: 9 digits give back every float, but for the largest ones a text within
+// the float range takes more. False for infinity and NaN, which teleport cannot be given.
+bool WriteCoordinate(float flValue, char (&szText)[kCoordinateTextSize]) {
+    if (!std::isfinite(flValue)) return false;
+    for (int iDigits = kMinDigits; iDigits <= kMaxDigits; ++iDigits) {
+        std::snprintf(szText, sizeof(szText), "%.*g", iDigits, static_cast<double>(flValue));
+        const double dRead = ReadCoordinate(szText);
+        // Through memory, as teleport stores it: an x87 register would keep excess precision.
+        volatile float flRead = static_cast<float>(dRead);
+        if (dRead >= -FLT_MAX && dRead <= FLT_MAX && flRead == flValue) break;
+    }
+    return true;
+}
+
+char rgszCoordinates[3][kCoordinateTextSize];
+
 }  // namespace
+
+void CmdGetpos() {
+    if (!RequireLocalClient()) return;
+    const Vector &vecOrigin = pLocalClient->v.origin;
+    const Vector &vecAngles = pLocalClient->v.v_angle;
+    ConsolePrintf("Player's origin (%.1f, %.1f, %.1f), view angles (%.1f %.1f %.1f)\n", vecOrigin.x, vecOrigin.y,
+                  vecOrigin.z, vecAngles.x, vecAngles.y, vecAngles.z);
+    bool bFinite = true;
+    for (int i = 0; i < 3; ++i) bFinite = WriteCoordinate(vecOrigin.Base()[i], rgszCoordinates[i]) && bFinite;
+    if (bFinite)
+        ConsolePrintf("teleport %s %s %s\n", rgszCoordinates[0], rgszCoordinates[1], rgszCoordinates[2]);
+    else
+        ConsolePrintf("%s: the origin is not finite, so no teleport line can bring the player back\n",
+                      g_engfuncs.pfnCmd_Argv(0));
+}
 
 void CmdLocate() {
     if (!RequireLocalClient()) return;

@@ -1,4 +1,5 @@
-// The probe commands: traceline, tracehull, tracetexture, pointcontents, locate and teleport.
+// The probe commands: traceline, tracehull, tracetexture, pointcontents, locate, teleport and
+// getpos; aiment.
 #pragma once
 
 void CmdTraceline();
@@ -7,3 +8,5 @@ void CmdTracetexture();
 void CmdPointcontents();
 void CmdLocate();
 void CmdTeleport();
+void CmdGetpos();
+void CmdAiment();

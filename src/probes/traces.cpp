@@ -1,9 +1,11 @@
 // traceline and tracehull: one engine trace from the local player's eyes along its view,
-// drawn as a beam and reported field by field.
+// drawn as a beam and reported field by field. aiment: the same line, and the dump of the
+// entity it hits.
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
+#include "../dump/dump.h"
 #include "../host/hostapi.h"
 #include "../listing/beams.h"
 #include "../output/print.h"
@@ -106,6 +108,26 @@ void PrintTraceResult(const TraceResult &tr, float flDistance) {
     ConsolePrintf("Distance traced: %.1f\n", dFraction * flDistance);
 }
 
+struct EyeTrace {
+    Vector vecStart, vecForward;
+    TraceResult tr;
+};
+
+// The local client's trace: from its eyes along its view angles, the client itself skipped.
+EyeTrace TraceView(bool bHull, const TraceRequest &request) {
+    EyeTrace trace = {};
+    g_engfuncs.pfnMakeVectors(pLocalClient->v.v_angle.Base());
+    trace.vecForward = gpGlobals->v_forward;
+    trace.vecStart = pLocalClient->v.origin + pLocalClient->v.view_ofs;
+    const Vector vecEnd = trace.vecStart + trace.vecForward * request.flDistance;
+    if (bHull)
+        g_engfuncs.pfnTraceHull(trace.vecStart.Base(), vecEnd.Base(), request.iFlags, request.iHull, pLocalClient,
+                                &trace.tr);
+    else
+        g_engfuncs.pfnTraceLine(trace.vecStart.Base(), vecEnd.Base(), request.iFlags, pLocalClient, &trace.tr);
+    return trace;
+}
+
 void TraceFromEyes(const TraceCommand &command) {
     if (!RequireLocalClient()) return;
     const TraceRequest request = ReadArguments(command);
@@ -118,18 +140,10 @@ void TraceFromEyes(const TraceCommand &command) {
                       request.flDistance, vecAngles.x, vecAngles.y, vecAngles.z);
     for (int i = 0; i < request.iNotes; ++i) ConsolePrintf("%s", request.rgszNotes[i]);
 
-    g_engfuncs.pfnMakeVectors(vecAngles.Base());
-    const Vector vecForward = gpGlobals->v_forward;
-    const Vector vecStart = pLocalClient->v.origin + pLocalClient->v.view_ofs;
-    const Vector vecEnd = vecStart + vecForward * request.flDistance;
-    TraceResult tr = {};
-    if (command.bHull)
-        g_engfuncs.pfnTraceHull(vecStart.Base(), vecEnd.Base(), request.iFlags, request.iHull, pLocalClient, &tr);
-    else
-        g_engfuncs.pfnTraceLine(vecStart.Base(), vecEnd.Base(), request.iFlags, pLocalClient, &tr);
-
-    DrawBeam(vecStart, vecStart + vecForward * (request.flDistance * tr.flFraction), kTraceBeam);
-    PrintTraceResult(tr, request.flDistance);
+    const EyeTrace trace = TraceView(command.bHull, request);
+    DrawBeam(trace.vecStart, trace.vecStart + trace.vecForward * (request.flDistance * trace.tr.flFraction),
+             kTraceBeam);
+    PrintTraceResult(trace.tr, request.flDistance);
 
     if (g_engfuncs.pfnCmd_Argv(1)[0] != '\0') return;
     if (command.bHull) {
@@ -147,3 +161,18 @@ void TraceFromEyes(const TraceCommand &command) {
 void CmdTraceline() { TraceFromEyes(TraceCommand{false, 3}); }
 
 void CmdTracehull() { TraceFromEyes(TraceCommand{true, 4}); }
+
+// The line of traceline without arguments: 10000 units, monsters and glass stop it. An entity
+// hit is dumped as printent dumps it; the world (offset 0) and a miss give one line.
+void CmdAiment() {
+    if (!RequireLocalClient()) return;
+    const EyeTrace trace = TraceView(false, TraceRequest{});
+    const Vector &vecEnd = trace.tr.vecEndPos;
+    if (trace.tr.pHit == nullptr)
+        ConsolePrintf("Aiming at nothing within %.0f units (the line ends at Vector (%.1f, %.1f, %.1f))\n",
+                      kDefaultDistance, vecEnd.x, vecEnd.y, vecEnd.z);
+    else if (!IsValidEntity(trace.tr.pHit))
+        ConsolePrintf("Aiming at the world, hit at Vector (%.1f, %.1f, %.1f)\n", vecEnd.x, vecEnd.y, vecEnd.z);
+    else
+        PrintEntityDump(trace.tr.pHit);
+}

@@ -34,9 +34,13 @@ inline constexpr ConsoleVariable kHookMessages = {
 inline constexpr ConsoleVariable kLogFile = {"logfile", "", "a file to which every line is appended (empty: none)"};
 inline constexpr ConsoleVariable kGodMode = {"iaintnocheater", "0", "above 0 the local player takes no damage"};
 inline constexpr ConsoleVariable kNoClip = {"iaintnobirdie", "0", "above 0 the local player flies through walls"};
+inline constexpr ConsoleVariable kHookFilter = {
+    "hook_filter", "",
+    "while not empty, game-DLL call traces only for entities whose class name contains one of its words, or whose "
+    "index is one of its #N words"};
 
 inline constexpr const ConsoleVariable *kConsoleVariables[] = {
-    &kHookDispatch, &kHookNetwork, &kHookAlert, &kHookMessages, &kLogFile, &kGodMode, &kNoClip,
+    &kHookDispatch, &kHookNetwork, &kHookAlert, &kHookMessages, &kLogFile, &kGodMode, &kNoClip, &kHookFilter,
 };
 
 // Takes each variable's record from the engine, after registration; at every attach.
@@ -53,3 +57,6 @@ inline const char *VariableString(const ConsoleVariable &variable) {
     const cvar_t *record = variable.pRecord;
     return record ? record->string : g_engfuncs.pfnCVarGetString(variable.szName);
 }
+
+// Sets the variable's text (and so its value) through the engine.
+void SetVariableString(const ConsoleVariable &variable, const char *szValue);
