@@ -156,7 +156,7 @@ struct ServerState {
     size_t stringPoolUsed = 0;
     std::unordered_map<std::string, string_t> stringIndex;
 
-    cvar_t *cvarList = nullptr;                                          // the engine's list, newest first
+    cvar_t *cvarList = nullptr;                                          // the engine's list, sorted by name
     std::map<const cvar_t *, std::unique_ptr<std::string>> cvarStrings;  // engine-owned texts
     std::vector<std::unique_ptr<cvar_t>> ownCvars;                       // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;

@@ -35,10 +35,13 @@ void CVarRegister(cvar_t *pCvar) {
         sv.Print(std::string("Can't register variable ") + pCvar->name + ", already defined\n");
         return;
     }
-    // The engine owns the text and value from here on; the record itself stays the caller's.
+    // The engine owns the text and value from here on; the record itself stays the caller's,
+    // linked into the list in its place by name.
     CvarSetText(pCvar, pCvar->string ? pCvar->string : "");
-    pCvar->next = sv.cvarList;
-    sv.cvarList = pCvar;
+    cvar_t **link = &sv.cvarList;
+    while (*link != nullptr && strcasecmp((*link)->name, pCvar->name) < 0) link = &(*link)->next;
+    pCvar->next = *link;
+    *link = pCvar;
 }
 
 float CVarGetFloat(const char *szVarName) {
