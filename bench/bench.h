@@ -58,7 +58,7 @@ extern long g_lookups;
 // in turn, spread over a grid inside the world's box.
 std::string GridMap(int count, const std::vector<std::string> &classes);
 
-// Throws away what the server recorded (console, chat, beams, messages), so long loops keep a
+// Throws away what the server recorded (console, chat, beams, messages, packets), so long loops keep a
 // flat memory; fails the run on any fault.
 void Drain(sandbox::Server &server, const char *where);
 

@@ -107,6 +107,7 @@ void Drain(sandbox::Server &server, const char *where) {
     server.TakeChat();
     server.TakeBeams();
     server.TakeMessages();
+    server.TakePackets();
     std::vector<std::string> faults = server.TakeFaults();
     if (!faults.empty()) Fail(std::string(where) + ": sandbox fault: " + faults.front());
 }

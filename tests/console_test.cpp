@@ -20,11 +20,12 @@ struct RunResult {
 };
 
 // Runs the program with the script's lines on standard input; the result is its exit status.
+// Frames run only when the script says so (--step), so that the output is the same every run.
 RunResult RunSandbox(const std::string &script, const std::string &options = "--no-startup") {
     std::string dir = TempDir();
     std::string input = dir + "/input.txt";
     std::ofstream(input, std::ios::binary) << script;
-    std::string command = std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" " + options + " < \"" + input + "\" 2>&1";
+    std::string command = std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" --step " + options + " < \"" + input + "\" 2>&1";
 #if defined(_WIN32)
     // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
     command = "\"" + command + "\"";
@@ -88,7 +89,7 @@ TEST(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
 
 TEST(ConsoleProgram, SnapshotDrawsTheLevelTheEntitiesAndTheBeamsSent) {
     std::string picture = TempDir() + "/tour.svg";
-    RunResult r = RunSandbox("asearch 600\n", "--no-startup --snapshot \"" + picture + "\"");
+    RunResult r = RunSandbox("asearch 600\nframe 10\n", "--no-startup --snapshot \"" + picture + "\"");
     EXPECT_EQ(r.status, 0) << r.output;
     std::string svg = ReadFile(picture);
     EXPECT_EQ(svg.rfind("<svg ", 0), 0u);

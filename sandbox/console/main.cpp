@@ -1,9 +1,15 @@
 // quorbex-sandbox: a listen server in a terminal. It loads the plugin, a map and a local
 // player, runs the startup config, then console lines from the terminal, a script or standard
 // input, printing the server console, the local player's chat lines and the beams it is sent.
-// It exits with status 0, or 3 when the sandbox recorded a fault.
+// Between the lines the server runs frames in real time, as a listen server does (--step: only
+// the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
+// fault.
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +29,8 @@ struct Settings {
     std::string script;
     std::string snapshotAtExit;
     bool dedicated = false;
+    bool step = false;  // frames only when asked for, as scripts and tests want
+    double fps = 50.0;  // frames a second in real time
 };
 
 void Usage() {
@@ -39,7 +47,10 @@ void Usage() {
         "  --maxentities N      the number of entity slots (default 512)\n"
         "  --startup FILE       the config run first (default: the sample's tour); --no-startup for none\n"
         "  --script FILE        run FILE's lines instead of reading the terminal or standard input\n"
-        "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n");
+        "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n"
+        "  --fps N              frames a second while the server runs in real time (default 50)\n"
+        "  --step               no frames between lines: only those a \"frame N\" line runs\n"
+        "                       (always so on Windows)\n");
 }
 
 bool ParseArgs(int argc, char **argv, Settings *s) {
@@ -76,6 +87,15 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->script = value();
         else if (a == "--snapshot")
             s->snapshotAtExit = value();
+        else if (a == "--step")
+            s->step = true;
+        else if (a == "--fps") {
+            s->fps = std::atof(value().c_str());
+            if (!(s->fps >= 1.0 && s->fps <= 1000.0)) {
+                std::fprintf(stderr, "quorbex-sandbox: --fps takes 1 to 1000\n");
+                return false;
+            }
+        }
         else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -90,6 +110,45 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
 void PrintBeam(const sandbox::Beam &b) {
     std::printf("[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n", b.start.x, b.start.y,
                 b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
+}
+
+// The server's clock in real time: runs the frames whose time has come.
+struct FrameClock {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration period;
+    Clock::time_point next;
+
+    explicit FrameClock(double fps)
+        : period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))),
+          next(Clock::now() + period) {}
+
+    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped);
+    // gives the milliseconds until the next one is due.
+    int RunDueFrames(sandbox::Server &sv) {
+        const Clock::time_point now = Clock::now();
+        for (int ran = 0; next <= now; next += period) {
+            if (++ran > 1000 || Clock::duration(period * ran) > std::chrono::seconds(1)) {
+                next = now + period;
+                break;
+            }
+            sv.RunFrames(1);
+        }
+        std::fflush(stdout);
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
+    }
+};
+
+// Waits up to timeoutMs for a typed line; true when one may be read. Input that is no terminal
+// (a pipe, a file) is read as it comes, without waiting.
+bool WaitForLine(std::istream &in, int timeoutMs) {
+#if defined(_WIN32)
+    (void)in, (void)timeoutMs;
+    return true;
+#else
+    if (&in != &std::cin || !isatty(0)) return true;
+    pollfd input{0, POLLIN, 0};
+    return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) != 0;
+#endif
 }
 
 }  // namespace
@@ -149,12 +208,20 @@ int main(int argc, char **argv) {
         std::printf("Quorbex sandbox: %s, %s. Type help for the commands, quit or Ctrl-D to leave.\n",
                     sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player");
 
+#if defined(_WIN32)
+    s.step = true;
+#endif
+    FrameClock clock(s.fps);
+    if (!s.step) sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
     std::string line;
     while (!console.quit) {
         if (interactive) {
             std::printf("] ");
             std::fflush(stdout);
         }
+        if (!s.step)
+            while (!WaitForLine(*in, clock.RunDueFrames(sv))) {
+            }
         if (!std::getline(*in, line)) break;
         sbc::RunLine(console, line);
         std::fflush(stdout);
