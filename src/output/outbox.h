@@ -41,7 +41,7 @@ constexpr int kChatWireOverhead = 4;  // a SayText message: type, length, entity
 
 constexpr int kBeamQueueSlots = 16384;  // beams waiting (a thousand entities' boxes and eyes)
 constexpr int kChatQueueSlots = 512;    // chat lines waiting
-constexpr int kChatQueueText = 16384;   // bytes of their text
+constexpr int kChatQueueText = 32768;   // bytes of their text (64 a line)
 
 // One TE_BEAMPOINTS beam to the local player, which the caller found valid: sent now, or queued
 // behind what waits. The style is kept by address until the beam is sent: a named style.
