@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/fixture.h"
@@ -86,6 +87,37 @@ TEST(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
     EXPECT_THAT(r.output, HasSubstr("traceline: only works from a local client console\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
 }
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+#if !defined(_WIN32)
+// Without --step the server runs in real time between the lines: a second after asearch, with
+// nothing more typed, every beam has been shown and the game's clock has moved on.
+TEST(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
+    RunResult stepped = RunSandbox("asearch 600\nframe 50\n");
+    ASSERT_EQ(stepped.status, 0) << stepped.output;
+    const size_t beams = Count(stepped.output, "[beam] ");
+    ASSERT_GT(beams, 38u);  // more than a packet's share
+
+    std::string command = std::string("(printf 'asearch 600\\n'; sleep 1; printf 'status\\n') | \"") +
+                          QUORBEX_SANDBOX_PROGRAM + "\" --no-startup --fps 100 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const size_t statusLine = output.find("map: sample, time ");
+    ASSERT_NE(statusLine, std::string::npos) << output;
+    EXPECT_EQ(Count(output.substr(0, statusLine), "[beam] "), beams);
+    EXPECT_GE(std::atof(output.c_str() + statusLine + 18), 1.5);  // a hundred frames of 0.01 s and more
+}
+#endif
 
 TEST(ConsoleProgram, SnapshotDrawsTheLevelTheEntitiesAndTheBeamsSent) {
     std::string picture = TempDir() + "/tour.svg";

@@ -138,14 +138,14 @@ struct FrameClock {
     }
 };
 
-// Waits up to timeoutMs for a typed line; true when one may be read. Input that is no terminal
-// (a pipe, a file) is read as it comes, without waiting.
+// Waits up to timeoutMs for input on standard input (a terminal or a pipe); true when a line
+// may be read. A script file is read as fast as it goes.
 bool WaitForLine(std::istream &in, int timeoutMs) {
 #if defined(_WIN32)
     (void)in, (void)timeoutMs;
     return true;
 #else
-    if (&in != &std::cin || !isatty(0)) return true;
+    if (&in != &std::cin || in.rdbuf()->in_avail() > 0) return true;
     pollfd input{0, POLLIN, 0};
     return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) != 0;
 #endif
@@ -212,7 +212,12 @@ int main(int argc, char **argv) {
     s.step = true;
 #endif
     FrameClock clock(s.fps);
-    if (!s.step) sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
+    if (!s.step) {
+        sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
+        // Standard input buffered by the stream alone, so that a line already read from the
+        // pipe shows in the stream's count instead of hiding in the C library's buffer.
+        std::ios::sync_with_stdio(false);
+    }
     std::string line;
     while (!console.quit) {
         if (interactive) {
