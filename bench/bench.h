@@ -75,7 +75,9 @@ void BenchLogfile();
 void BenchListing();
 void BenchExtract();
 void BenchMemory();
+void BenchOutbox();
 void CallgrindHooks();
 void CallgrindListing();
+void CallgrindOutbox();
 
 }  // namespace bench

@@ -153,6 +153,7 @@ int main(int argc, char **argv) {
     if (g_settings.callgrind) {
         CallgrindHooks();
         CallgrindListing();
+        CallgrindOutbox();
     } else {
         struct Row {
             const char *name;
@@ -161,6 +162,7 @@ int main(int argc, char **argv) {
         static const Row kBenches[] = {
             {"hooks", BenchHooks},     {"frame", BenchFrame},     {"logfile", BenchLogfile},
             {"listing", BenchListing}, {"extract", BenchExtract}, {"memory", BenchMemory},
+            {"outbox", BenchOutbox},
         };
         std::printf("quorbex_bench: lane %s%s\n", QUORBEX_LANE, g_settings.smoke ? ", smoke run" : "");
         for (const Row &row : kBenches)

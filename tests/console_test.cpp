@@ -88,13 +88,13 @@ TEST(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
     EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
 }
 
+#if !defined(_WIN32)
 size_t Count(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
 
-#if !defined(_WIN32)
 // Without --step the server runs in real time between the lines: a second after asearch, with
 // nothing more typed, every beam has been shown and the game's clock has moved on.
 TEST(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {

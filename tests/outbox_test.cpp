@@ -178,6 +178,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
 
     std::vector<std::string> shown, reports;
     for (const sandbox::ChatLine &line : sv().TakeChat()) shown.push_back(line.text);
+    const size_t chatLines = shown.size();
     // The chat keeps the order the lines were made in: it is a subsequence of the log.
     size_t next = 0;
     for (const std::string &line : shown) {
@@ -195,10 +196,14 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
     std::sort(sortedLogged.begin(), sortedLogged.end());
     EXPECT_EQ(sortedShown.size(), sortedLogged.size());
     EXPECT_TRUE(sortedShown == sortedLogged) << "a line was lost or shown twice";
+    // The reports count the lines printed in the chat's place.
     EXPECT_THAT(reports, Not(IsEmpty()));
-    for (const std::string &report : reports)
-        EXPECT_THAT(report, ::testing::MatchesRegex("Quorbex: [0-9]+ chat lines? went to the console \\(the chat queue "
-                                                    "was full\\)"));
+    size_t reported = 0;
+    for (const std::string &report : reports) {
+        EXPECT_THAT(report, ::testing::EndsWith(" went to the console (the chat queue was full)"));
+        reported += std::stoul(report.substr(9));
+    }
+    EXPECT_EQ(reported, shown.size() - chatLines);
     for (int bytes : LocalPackets()) EXPECT_LE(bytes, kBudget);
     EXPECT_THAT(sv().Faults(), IsEmpty());
 }
