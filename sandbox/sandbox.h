@@ -175,7 +175,7 @@ struct ServerState {
     Message current;
     int frameNumber = 0;
     std::vector<std::string> commandBuffer;  // console lines that run at the start of the next frame
-    std::vector<UserMessage> userMessages;  // type 64 + position
+    std::vector<UserMessage> userMessages;   // type 64 + position
 
     std::vector<ClientSlot> clients;  // index 1..maxClients
     std::vector<std::string> precached;

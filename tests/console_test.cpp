@@ -26,7 +26,8 @@ RunResult RunSandbox(const std::string &script, const std::string &options = "--
     std::string dir = TempDir();
     std::string input = dir + "/input.txt";
     std::ofstream(input, std::ios::binary) << script;
-    std::string command = std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" --step " + options + " < \"" + input + "\" 2>&1";
+    std::string command =
+        std::string("\"") + QUORBEX_SANDBOX_PROGRAM + "\" --step " + options + " < \"" + input + "\" 2>&1";
 #if defined(_WIN32)
     // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
     command = "\"" + command + "\"";

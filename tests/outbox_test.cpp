@@ -113,6 +113,19 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
 INSTANTIATE_TEST_SUITE_P(Commands, MarkingTest,
                          ::testing::Values(MarkCase{"asearch 2000", 200}, MarkCase{"listent monster_grunt", 100}));
 
+// A frame in the engine's order: the command buffer, StartFrame, thinks, then the packet, which
+// carries what the command sent.
+TEST_F(OutboxTest, AFrameRunsTheCommandBufferBeforeStartFrameAndSendsThePacketLast) {
+    StartWithMonsters(1);
+    sv().QueueCommand("iaintnocheater 1");
+    sv().QueueCommand("traceline");
+    EXPECT_NE(local->v.takedamage, DAMAGE_NO);
+    sv().RunFrames(1);
+    EXPECT_EQ(local->v.takedamage, DAMAGE_NO);  // the frame's own StartFrame saw the new value
+    EXPECT_THAT(LocalPackets(), ElementsAre(kBeamBytes));
+    EXPECT_EQ(sv().TakeBeams().size(), 1u);
+}
+
 // The game's own 3000 bytes to the local player in every frame leave room for the plugin's
 // budget: no packet reaches the datagram's 4000 bytes.
 TEST_F(OutboxTest, TheGamesOwnMessagesAndThePluginsShareThePacket) {
@@ -241,7 +254,8 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
     sv().TakeBeams();
     sv().TakeChat();
     sv().Disconnect(local);
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 1 chat line and 2418 beams were not sent (the local client left)\n"));
+    EXPECT_THAT(sv().TakeConsole(),
+                HasSubstr("Quorbex: 1 chat line and 2418 beams were not sent (the local client left)\n"));
     sv().RunFrames(3);
     local = ConnectLocal("Again");
     sv().RunFrames(3);

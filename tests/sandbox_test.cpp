@@ -78,7 +78,9 @@ TEST_F(MisbehavingPluginTest, BuffersCountWireBytesAndTheReliableOneWaitsForItsA
     beam.dest = MSG_ONE_UNRELIABLE;
     beam.type = SVC_TEMPENTITY;
     beam.target = 1;
-    auto field = [](sandbox::MessageField::Kind kind, int value) { return sandbox::MessageField{kind, value, 0.0f, ""}; };
+    auto field = [](sandbox::MessageField::Kind kind, int value) {
+        return sandbox::MessageField{kind, value, 0.0f, ""};
+    };
     beam.fields.push_back(field(sandbox::MessageField::Byte, TE_BEAMPOINTS));
     for (int i = 0; i < 6; ++i) beam.fields.push_back(field(sandbox::MessageField::Coord, 0));
     beam.fields.push_back(field(sandbox::MessageField::Short, 1));

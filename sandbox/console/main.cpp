@@ -95,8 +95,7 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
                 std::fprintf(stderr, "quorbex-sandbox: --fps takes 1 to 1000\n");
                 return false;
             }
-        }
-        else if (a == "--help" || a == "-h") {
+        } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
         } else {

@@ -169,8 +169,8 @@ void Buffer(const Message &m) {
             slot.reliableBytes += bytes;
             if (slot.reliableBytes > kReliableSize && !slot.reliableOverflowed) {
                 slot.reliableOverflowed = true;
-                sv.Fault("Reliable channel overflowed for %s: %d bytes waiting, room for %d", ClientName(client).c_str(),
-                         slot.reliableBytes, kReliableSize);
+                sv.Fault("Reliable channel overflowed for %s: %d bytes waiting, room for %d",
+                         ClientName(client).c_str(), slot.reliableBytes, kReliableSize);
             }
         } else {
             slot.datagramBytes += bytes;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "../host/hostapi.h"
 #include "../state/localstate.h"
@@ -57,23 +58,13 @@ bool CanSendNow(int iBytes) {
 void WriteBeam(const Vector &vecStart, const Vector &vecEnd, const BeamStyle &style) {
     g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, pLocalClient);
     g_engfuncs.pfnWriteByte(TE_BEAMPOINTS);
-    g_engfuncs.pfnWriteCoord(vecStart.x);
-    g_engfuncs.pfnWriteCoord(vecStart.y);
-    g_engfuncs.pfnWriteCoord(vecStart.z);
-    g_engfuncs.pfnWriteCoord(vecEnd.x);
-    g_engfuncs.pfnWriteCoord(vecEnd.y);
-    g_engfuncs.pfnWriteCoord(vecEnd.z);
+    for (const Vector *pPoint : {&vecStart, &vecEnd})
+        for (float flCoord : {pPoint->x, pPoint->y, pPoint->z}) g_engfuncs.pfnWriteCoord(flCoord);
     g_engfuncs.pfnWriteShort(iBeamSprite);
-    g_engfuncs.pfnWriteByte(1);   // starting frame
-    g_engfuncs.pfnWriteByte(10);  // frame rate, in tenths
-    g_engfuncs.pfnWriteByte(style.iLife);
-    g_engfuncs.pfnWriteByte(style.iWidth);
-    g_engfuncs.pfnWriteByte(style.iNoise);
-    g_engfuncs.pfnWriteByte(style.iRed);
-    g_engfuncs.pfnWriteByte(style.iGreen);
-    g_engfuncs.pfnWriteByte(style.iBlue);
-    g_engfuncs.pfnWriteByte(style.iBrightness);
-    g_engfuncs.pfnWriteByte(style.iSpeed);
+    // Starting frame, frame rate in tenths, then the style's eight values as they are.
+    const int iBytes[] = {1,          10,           style.iLife, style.iWidth,      style.iNoise,
+                          style.iRed, style.iGreen, style.iBlue, style.iBrightness, style.iSpeed};
+    for (int iByte : iBytes) g_engfuncs.pfnWriteByte(iByte);
     g_engfuncs.pfnMessageEnd();
 }
 
@@ -229,8 +220,8 @@ void DiscardOutbox(const char *szReason) {
     iChatHead = iChatCount = 0;
     iTextHead = iTextUsed = 0;
     if (iLines > 0 && iBeams > 0)
-        ConsolePrintf("Quorbex: %d chat %s and %d %s were not sent (%s)\n", iLines, Plural(iLines, "line", "lines"), iBeams,
-                      Plural(iBeams, "beam", "beams"), szReason);
+        ConsolePrintf("Quorbex: %d chat %s and %d %s were not sent (%s)\n", iLines, Plural(iLines, "line", "lines"),
+                      iBeams, Plural(iBeams, "beam", "beams"), szReason);
     else if (iLines > 0)
         ConsolePrintf("Quorbex: %d chat %s not sent (%s)\n", iLines, Plural(iLines, "line was", "lines were"),
                       szReason);

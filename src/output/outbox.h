@@ -34,7 +34,7 @@ struct BeamStyle {
     int iSpeed;
 };
 
-constexpr int kPacketBudget = 1000;  // the plugin's bytes in any one packet to the local player
+constexpr int kPacketBudget = 1000;   // the plugin's bytes in any one packet to the local player
 constexpr int kImmediateBytes = 200;  // bytes sent at once (nothing waiting) in one window
 constexpr int kBeamWireSize = 26;     // a TE_BEAMPOINTS message: type byte and 25 bytes of data
 constexpr int kChatWireOverhead = 4;  // a SayText message: type, length, entity byte, terminator
