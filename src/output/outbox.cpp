@@ -6,7 +6,6 @@
 // multi-byte UTF-8 sequence; a line waits whole or not at all.
 #include "outbox.h"
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -96,7 +95,7 @@ int LineWireSize(const char *text, int length) {
     return iBytes;
 }
 
-// Sends a line's chunks in order; gives the wire bytes sent.
+// Sends a line's chunks in order.
 void SendLine(int iSayText, const char *text, int length) {
     char chunk[kMaxChatChunk + 1];
     do {
