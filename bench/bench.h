@@ -58,7 +58,7 @@ extern long g_lookups;
 // in turn, spread over a grid inside the world's box.
 std::string GridMap(int count, const std::vector<std::string> &classes);
 
-// Throws away what the server recorded (console, chat, beams, messages), so long loops keep a
+// Throws away what the server recorded (console, chat, beams, messages, packets), so long loops keep a
 // flat memory; fails the run on any fault.
 void Drain(sandbox::Server &server, const char *where);
 
@@ -75,7 +75,9 @@ void BenchLogfile();
 void BenchListing();
 void BenchExtract();
 void BenchMemory();
+void BenchOutbox();
 void CallgrindHooks();
 void CallgrindListing();
+void CallgrindOutbox();
 
 }  // namespace bench

@@ -16,6 +16,9 @@
 # "Beyond the lookup" is whole less lookups less the null plugin's whole, per hooked call.
 # Listing: the plugin's own work (own code and its C library calls) per command, and its growth
 # exponent, the least-squares slope of log(instructions) over log(entities).
+# Outbox: the plugin's own code to queue one beam (an asearch whose beams are queued, less one
+# whose beams all find the queue full), and to send one from the queue at a frame's start (the
+# frames that empty a full queue, less as many frames with nothing queued).
 set -euo pipefail
 
 bench=${1:-build/native/bench/quorbex_bench}
@@ -59,6 +62,8 @@ awk '
   FNR == NR { own[$1] = $2; libc[$1] = $3; lookups[$1] = $4; whole[$1] = $5; next }
   $1 == "callgrind" { calls[$2] = $4 * $6 }
   $1 == "callgrind-list" { listed[++nlisted] = $2; entities[$2] = $4 }
+  $1 == "callgrind-outbox" && $2 == "queue" { queued = $4; full = $6 }
+  $1 == "callgrind-outbox" && $2 == "drain" { drained = $4; frames = $6 }
   END {
     split("think message", kinds, " ")
     names["think"] = "game-DLL call (pfnThink)"
@@ -74,6 +79,13 @@ awk '
       printf "  whole call, null plugin                      %10.1f\n", whole[n] / calls[n]
       printf "  quorbex / null plugin (whole)                %10.2f\n", whole[q] / whole[n]
       printf "  quorbex beyond the lookup, less null plugin  %10.1f\n", (whole[q] - lookups[q] - whole[n]) / calls[q]
+    }
+    if (queued > 0) {
+      printf "outbox, instructions per queued message (asearch among 1000 entities):\n"
+      printf "  queueing a beam, plugin own code             %10.1f\n", (own["outbox-queue"] - own["outbox-full"]) / queued
+      printf "  sending it from the queue, plugin own code   %10.1f\n", (own["outbox-drain"] - own["outbox-idle"]) / drained
+      printf "  sending it from the queue, whole             %10.1f\n", (whole["outbox-drain"] - whole["outbox-idle"]) / drained
+      printf "  (%d beams queued, %d sent in %d frames)\n", queued, drained, frames
     }
     if (nlisted == 0) exit
     printf "listing, instructions per command (plugin: own code and its C library calls; whole: everything):\n"

@@ -69,7 +69,11 @@ double TimeFrames(const FrameCase &c, int frames, size_t *pChatPerFrame, long *p
     g_lookups = 0;
     RunFrame(fs, 0);
     *pLookupsPerFrame = g_lookups;
-    *pChatPerFrame = fs.server->TakeChat().size();
+    // Traced lines: those that went out as chat, and those that found the plugin's chat queue
+    // full and went to the console.
+    size_t lines = fs.server->TakeChat().size();
+    for (char ch : fs.server->TakeConsole()) lines += ch == '\n';
+    *pChatPerFrame = lines;
     Drain(*fs.server, c.label);
     double total = 0.0;
     for (int f = 1; f <= frames; ++f) {
@@ -103,11 +107,12 @@ void BenchFrame() {
             double t = TimeFrames(kCases[i], frames, &chat[i], &lookups[i]);
             if (t < best[i]) best[i] = t;
         }
-    // Every think and every box is a line at level 4: the frame really traced what it says.
-    if (chat[3] < 2 * kMonsters) Fail("frame: hook_dispatch 4 traced fewer lines than thinks and boxes");
+    // Every think and every box is a line at level 4: the frame really traced what it says. The
+    // plugin's chat queue keeps up to 512 of them for the following frames.
+    if (chat[3] + 512 < 2 * kMonsters) Fail("frame: hook_dispatch 4 traced fewer lines than thinks and boxes");
     for (int i = 0; i < kCount; ++i)
         Report("frame", std::string(kCases[i].label) + ", frames per second", 1.0 / best[i], "fps",
-               "(" + std::to_string(chat[i]) + " chat lines, " + std::to_string(lookups[i]) +
+               "(" + std::to_string(chat[i]) + " traced lines, " + std::to_string(lookups[i]) +
                    " console variable lookups a frame)");
     Report("frame", "quorbex tracing off / no plugin (frame rate)", best[0] / best[2], "ratio");
     Report("frame", "quorbex tracing off / null plugin (frame rate; goal: at least 0.95)", best[1] / best[2], "ratio");

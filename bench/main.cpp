@@ -107,6 +107,7 @@ void Drain(sandbox::Server &server, const char *where) {
     server.TakeChat();
     server.TakeBeams();
     server.TakeMessages();
+    server.TakePackets();
     std::vector<std::string> faults = server.TakeFaults();
     if (!faults.empty()) Fail(std::string(where) + ": sandbox fault: " + faults.front());
 }
@@ -152,14 +153,15 @@ int main(int argc, char **argv) {
     if (g_settings.callgrind) {
         CallgrindHooks();
         CallgrindListing();
+        CallgrindOutbox();
     } else {
         struct Row {
             const char *name;
             void (*run)();
         };
         static const Row kBenches[] = {
-            {"hooks", BenchHooks},     {"frame", BenchFrame},     {"logfile", BenchLogfile},
-            {"listing", BenchListing}, {"extract", BenchExtract}, {"memory", BenchMemory},
+            {"hooks", BenchHooks},     {"frame", BenchFrame},   {"logfile", BenchLogfile}, {"listing", BenchListing},
+            {"extract", BenchExtract}, {"memory", BenchMemory}, {"outbox", BenchOutbox},
         };
         std::printf("quorbex_bench: lane %s%s\n", QUORBEX_LANE, g_settings.smoke ? ", smoke run" : "");
         for (const Row &row : kBenches)

@@ -193,7 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 26: {
             static const char *const kSwitches[] = {kGodMode.szName, kNoClip.szName};
             sv.SetCvar(kSwitches[in.ConsumeIntegralInRange<int>(0, 1)], LevelText(in));
-            fuzz::CallHook("pfnStartFrame", g.pfnStartFrame);
+            // A whole frame, as the engine runs one: the plugin's StartFrame sends what waits
+            // for the local player, and the packet at the frame's end empties the datagram.
+            sv.RunFrames(1);
             break;
         }
         case 27: {

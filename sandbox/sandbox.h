@@ -62,7 +62,28 @@ struct ClientSlot {
     bool connected = false;
     std::string address;
     std::string info;  // the info key buffer, "\key\value..."
+    // The client's network buffers, in wire bytes: this frame's datagram (unreliable) and the
+    // reliable buffer, which waits while the last reliable payload sent is unacknowledged.
+    int datagramBytes = 0;
+    bool datagramOverflowed = false;
+    int reliableBytes = 0;
+    bool reliableOverflowed = false;
+    bool reliableUnacknowledged = false;
+    int acknowledgedByFrame = 0;
 };
+
+// One packet as it left for one client at the end of a frame.
+struct Packet {
+    int frame;
+    int client;
+    int datagramBytes;  // the unreliable messages it carried (0 when the datagram was dropped)
+    int reliableBytes;  // the reliable payload it carried
+    bool datagramDropped;
+};
+
+// The engine's network limits, in wire bytes.
+constexpr int kDatagramSize = 4000;
+constexpr int kReliableSize = 3990;
 
 struct CommandEntry {
     const char *name;  // kept as given: the registrant's text
@@ -168,7 +189,9 @@ struct ServerState {
 
     bool messageOpen = false;
     Message current;
-    std::vector<UserMessage> userMessages;  // type 64 + position
+    int frameNumber = 0;
+    std::vector<std::string> commandBuffer;  // console lines that run at the start of the next frame
+    std::vector<UserMessage> userMessages;   // type 64 + position
 
     std::vector<ClientSlot> clients;  // index 1..maxClients
     std::vector<std::string> precached;
@@ -200,6 +223,7 @@ struct ServerState {
     std::vector<Beam> beams;
     std::vector<Beam> beamLog;  // every beam since the start, for pictures
     std::vector<Message> messages;
+    std::vector<Packet> packets;
     std::vector<std::string> faults;
     std::vector<std::string> hostLog;
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
@@ -234,7 +258,11 @@ public:
     // A bot: the game gets the address exactly as the code that connects it passes it.
     edict_t *ConnectBot(const std::string &name, const std::string &address);
     void Disconnect(edict_t *pClient);
+    // Server frames in the engine's order: the command buffer, the game's StartFrame, the
+    // physics and every due think, then a packet to each client.
     void RunFrames(int count = 1);
+    // A console line for the command buffer of the next frame, as a typed line waits for it.
+    void QueueCommand(const std::string &line) { commandBuffer.push_back(line); }
     // Console: one line, split into commands and words as a console does.
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
@@ -245,6 +273,7 @@ public:
     std::vector<ChatLine> TakeChat();
     std::vector<Beam> TakeBeams();
     std::vector<Message> TakeMessages();
+    std::vector<Packet> TakePackets();
     std::vector<std::string> TakeFaults();
     std::vector<std::string> TakeHostLog();
 
@@ -317,6 +346,8 @@ public:
     const std::vector<ChatLine> &Chat() const { return chat; }
     const std::vector<Beam> &BeamLog() const { return beamLog; }  // every beam since the start
     const std::vector<std::string> &Faults() const { return faults; }
+    const std::vector<Packet> &Packets() const { return packets; }
+    int FrameNumber() const { return frameNumber; }
     const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.
     size_t StringPoolUsed() const { return stringPoolUsed; }

@@ -278,7 +278,11 @@ void Server::Disconnect(edict_t *pClient) {
 
 void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
+        ++frameNumber;
         globals.time += globals.frametime;
+        std::vector<std::string> lines;
+        lines.swap(commandBuffer);
+        for (const std::string &line : lines) Exec(line);
         engineToGame.pfnStartFrame();
         for (int i = 1; i <= options.maxClients; ++i)
             if (clients[i].connected) engineToGame.pfnPlayerPreThink(&edicts[i]);
@@ -291,6 +295,7 @@ void Server::RunFrames(int count) {
         TouchTriggers(*this);
         for (int i = 1; i <= options.maxClients; ++i)
             if (clients[i].connected) engineToGame.pfnPlayerPostThink(&edicts[i]);
+        SendPackets();
     }
 }
 
@@ -326,6 +331,7 @@ std::string Server::TakeConsole() {
 std::vector<ChatLine> Server::TakeChat() { return TakeAll(chat); }
 std::vector<Beam> Server::TakeBeams() { return TakeAll(beams); }
 std::vector<Message> Server::TakeMessages() { return TakeAll(messages); }
+std::vector<Packet> Server::TakePackets() { return TakeAll(packets); }
 std::vector<std::string> Server::TakeFaults() { return TakeAll(faults); }
 std::vector<std::string> Server::TakeHostLog() { return TakeAll(hostLog); }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -53,7 +54,7 @@ protected:
         return (p.has_filename() ? p : p.parent_path()).string();
     }
 
-    // Runs the program in the start folder with the script's lines on standard input; the
+    // Runs the program in the start folder with the script's lines on standard input, stepping; the
     // result is its exit status and everything it printed.
     RunResult Sandbox(const std::string &script, const std::string &options = "--no-startup") {
         const std::string input = (dir / "input.txt").string();
@@ -65,7 +66,8 @@ protected:
 #else
         std::string command = "cd " + Quote(start.string()) + " && ";
 #endif
-        command += Quote(QUORBEX_SANDBOX_PROGRAM) + runDir + " " + options + " < " + Quote(input) + " 2>&1";
+        // Frames run only when the script says so (--step), so that the output is the same every run.
+        command += Quote(QUORBEX_SANDBOX_PROGRAM) + " --step" + runDir + " " + options + " < " + Quote(input) + " 2>&1";
 #if defined(_WIN32)
         // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
         command = "\"" + command + "\"";
@@ -119,7 +121,8 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
         "\"\n"
         "meta list\n"
         "connect Again loopback\n"
-        "alert 3 still on\n");
+        "alert 3 still on\n"
+        "frame 2\n");  // the join's chat lines used this frame's share: the alert comes at the next
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\n"
                                     "[metamod: command 'listent' unavailable; plugin unloaded]\n"));
@@ -352,6 +355,38 @@ float Attribute(const std::string &svg, const std::string &name) {
     return m.empty() ? 0.0f : std::stof(m[1]);
 }
 
+#if !defined(_WIN32)
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Without --step the server runs in real time between the lines: a second after asearch, with
+// nothing more typed, every beam has been shown and the game's clock has moved on.
+TEST_F(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
+    RunResult stepped = Sandbox("asearch 600\nframe 50\n");
+    ASSERT_EQ(stepped.status, 0) << stepped.output;
+    const size_t beams = Count(stepped.output, "[beam] ");
+    ASSERT_GT(beams, 38u);  // more than a packet's share
+
+    const std::string command = "cd " + Quote(start.string()) + " && (printf 'asearch 600\\n'; sleep 1; " +
+                                "printf 'status\\n') | " + Quote(QUORBEX_SANDBOX_PROGRAM) + " --run-dir " +
+                                Quote(run.string()) + " --no-startup --fps 100 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const size_t statusLine = output.find("map: sample, time ");
+    ASSERT_NE(statusLine, std::string::npos) << output;
+    EXPECT_EQ(Count(output.substr(0, statusLine), "[beam] "), beams);
+    EXPECT_GE(std::atof(output.c_str() + statusLine + 18), 1.5);  // a hundred frames of 0.01 s and more
+}
+#endif
+
 TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAlive) {
     // Four items at one spot and the sample's close neighbours (crowbar and start, headcrab and
     // ladder at the wall) give labels that must not overlap nor leave the picture.
@@ -359,6 +394,7 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     for (int i = 0; i < 4; ++i) crowd += "spawn item_battery origin \"-200 200 0\"\n";
     RunResult r = Sandbox(crowd +
                           "asearch 600\n"   // boxes: life 2000, 20.8 s on the wire
+                          "frame 5\n"       // more than one packet's worth: sent over the next frames
                           "locate 0 0 0\n"  // one beam: life 100, 10 s
                           "snapshot a.svg\n"
                           "frame 99\n"  // 9.9 s later: the locate beam still shows
@@ -390,14 +426,14 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     size_t beams = 0;
     for (size_t at = r.output.find("[beam] "); at != std::string::npos; at = r.output.find("[beam] ", at + 1)) ++beams;
     EXPECT_EQ(std::to_string(beams), sent);
-    EXPECT_THAT(a, HasSubstr(">beams alive at time 1.0: " + sent + "</text>"));
+    EXPECT_THAT(a, HasSubstr(">beams alive at time 1.5: " + sent + "</text>"));
     EXPECT_THAT(b, HasSubstr("stroke=\"#ffffff\""));
-    EXPECT_THAT(b, HasSubstr(">beams alive at time 10.9: " + sent + "</text>"));
+    EXPECT_THAT(b, HasSubstr(">beams alive at time 11.4: " + sent + "</text>"));
     EXPECT_THAT(c, Not(HasSubstr("stroke=\"#ffffff\"")));
     EXPECT_THAT(c, HasSubstr("stroke=\"#00ff00\""));
     EXPECT_THAT(c, HasSubstr(">beams whose life has ended: 1</text>"));
     EXPECT_THAT(d, Not(HasSubstr("class=\"beam\"")));
-    EXPECT_THAT(d, HasSubstr(">beams alive at time 31.1: 0</text>"));
+    EXPECT_THAT(d, HasSubstr(">beams alive at time 31.6: 0</text>"));
     EXPECT_THAT(d, HasSubstr(">beams whose life has ended: " + sent + "</text>"));
 
     const float width = Attribute(a, "width") - 250.0f, height = Attribute(a, "height");

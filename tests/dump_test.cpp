@@ -2,6 +2,7 @@
 // transcripts, the outline beams and the globals' special lines.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -346,12 +347,19 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
         if (text == "End of dump.\n") events.push_back("end");
     };
     const std::string console = Run("printent " + std::to_string(Index(target)));
+    Deliver();  // what did not fit the command's frame follows, in order
     sv().onBeam = nullptr;
     sv().onConsole = nullptr;
 
+    // The box begins before the closing line; the beams keep their order.
     std::vector<std::string> expected(c.greenBeams, "green");
     expected.insert(expected.end(), c.redBeams, "red");
-    expected.push_back("end");
+    const auto end = std::find(events.begin(), events.end(), "end");
+    ASSERT_NE(end, events.end());
+    if (!expected.empty()) {
+        EXPECT_NE(end, events.begin());
+    }
+    events.erase(end);
     EXPECT_THAT(events, ElementsAreArray(expected));
     EXPECT_THAT(FieldLines(console), SizeIs(123));
 

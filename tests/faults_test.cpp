@@ -179,6 +179,7 @@ TEST_F(FaultsTest, AClassnameOfZeroReadsAsTheEmptyText) {
     EXPECT_THAT(Run("printent " + index), HasSubstr("pEntity->v.classname = 0 (\"\")\n"));
     // The engine's sphere walk passes over an entity without a classname.
     EXPECT_THAT(Run("asearch 100"), Not(HasSubstr("\n" + index + " ")));
+    Deliver();  // the beams of listent and asearch go out first
     Run("hook_dispatch 2");
     sv().EngineToGame().pfnThink(e);
     EXPECT_THAT(sv().TakeChat().back().text, "Entity " + index + " (\"\") THINKS\n");

@@ -70,6 +70,7 @@ TEST_F(ListingTest, WithTheLocalClientDistancesAreMeasuredAndOnlyWhatItSeesIsBox
                             kLandmark, S(kDoor, "229"), "End of list - 11 entities found."));
     // Boxed: the scientist and the door. Not boxed: the player itself and the battery (behind),
     // the zombie (behind the wall), the health kit (straight above), the zero-size entities.
+    Deliver();
     std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 24u);
     EXPECT_EQ(beams[0].start, Vector(111, -17, -1));
@@ -129,6 +130,7 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
     sv().Engine().pfnSetOrigin(remote, at.Base());
     sv().TakeMessages();
     Run("listent player");
+    Deliver();
     std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 13u);
     const Vector m(143, -81, -1), M(175, -49, 71);  // absmin and absmin + size of the remote player
@@ -180,6 +182,7 @@ TEST_F(ListingTest, OnlyTheExactClassnamePlayerGetsAnEyeBeamAndThePlayerLine) {
                     "12 Player (): min (59, -21, 35); siz (0, 0, 0); dst 63",
                     "13 players (): min (59, -21, 35); siz (0, 0, 0); dst 63", "End of list - 7 entities found."));
     // Seven boxes; an eye beam only for the local player, the second message.
+    Deliver();
     std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 7u * 12u + 1u);
     EXPECT_EQ(beams[12].red, 255);
@@ -192,9 +195,11 @@ TEST_F(ListingTest, TheViewConeNarrowsAsTheViewTiltsAndCloses) {
     edict_t *local = Local();
     local->v.angles = Vector(59, 0, 0);
     Run("listent scientist");
+    Deliver();
     EXPECT_EQ(sv().TakeBeams().size(), 12u);
     local->v.angles = Vector(61, 0, 0);
     Run("listent");
+    Deliver();
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
 }
 
@@ -202,6 +207,7 @@ TEST_F(ListingTest, ANoTargetEntityIsListedButNeverBoxedOrFoundBySearch) {
     Local();
     Entity(4)->v.flags |= FL_NOTARGET;
     Run("listent scientist");
+    Deliver();
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
     EXPECT_THAT(RunLines("search"), ::testing::Not(::testing::Contains(S(kScientist, "127"))));
     sv().TakeBeams();
@@ -218,6 +224,7 @@ TEST_F(ListingTest, SearchListsAndBoxesWhatIsAheadAndInSight) {
         ElementsAre("Searching for VISIBLE entities in player's neighbourhood (radius 500.0)...", kHeader,
                     S(kScientist, "127"), S(kTarget, "106"), S(kDoor, "229"), "End of list - 3 entities found."));
     // Three boxes, the zero-size one as twelve beams of no length.
+    Deliver();
     std::vector<sandbox::Beam> beams = sv().TakeBeams();
     ASSERT_EQ(beams.size(), 36u);
     for (int i = 12; i < 24; ++i) {
@@ -234,6 +241,7 @@ TEST_F(ListingTest, AsearchListsAndBoxesEverythingInTheSphereSeenOrNot) {
                     S(kStart, "2"), S(kScientist, "127"), S(kZombie, "399"), S(kBattery, "132"), S(kHealth, "71"),
                     S(kTarget, "106"), kNull, kLandmark, S(kDoor, "229"), "End of list - 10 entities found."));
     // Ten boxes and the local player's eye beam.
+    Deliver();
     EXPECT_EQ(sv().TakeBeams().size(), 10u * 12u + 1u);
 }
 

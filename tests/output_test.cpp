@@ -121,6 +121,8 @@ TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
     text += std::string(300, 'k');
     sv().GameAlert(at_notice, text);
     std::string whole = "ALERT MESSAGE (at_notice): " + text + "\n";
+    sv().TakeMessages();
+    Deliver();  // more than a frame's immediate share: the chunks go out at the next frame
     std::vector<sandbox::Message> sent = sv().TakeMessages();
     std::vector<sandbox::ChatLine> chat = sv().TakeChat();
     ASSERT_GE(chat.size(), 3u);

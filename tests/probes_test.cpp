@@ -502,12 +502,18 @@ TEST_F(ProbesTest, AimentDumpsTheEntityHitAsPrintentDoes) {
     } const aims[] = {{Vector(0, 0, 36), 5}, {Vector(150, 0, 36), 4}};  // the glass wall; the scientist behind it
     for (const auto &aim : aims) {
         Place(aim.origin);
+        sv().TakeBeams();
         const std::string aimed = Run("aiment");
-        const std::string aimedBeams = BeamsText(sv().TakeBeams());
         const std::string printed = Run("printent " + std::to_string(aim.index));
         EXPECT_EQ(aimed, printed);
         EXPECT_THAT(aimed, HasSubstr("Printing out entity #" + std::to_string(aim.index) + " variable information"));
-        EXPECT_EQ(aimedBeams, BeamsText(sv().TakeBeams()));
+        // The outlines of both, in the order sent, over the frames the outbox needs.
+        Deliver();
+        const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+        ASSERT_EQ(beams.size() % 2, 0u);
+        ASSERT_FALSE(beams.empty());
+        const auto half = beams.begin() + static_cast<long>(beams.size() / 2);
+        EXPECT_EQ(BeamsText({beams.begin(), half}), BeamsText({half, beams.end()}));
     }
 }
 

@@ -5,6 +5,7 @@
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace tests {
 namespace {
@@ -41,7 +42,60 @@ INSTANTIATE_TEST_SUITE_P(Faults, SandboxFaultTest,
                                                      "New message started when msg 'SayText' has not been sent yet"},
                                            FaultCase{"bad_oversize", "exceeds 192"},
                                            FaultCase{"bad_nobody", "no connected client as target"},
-                                           FaultCase{"bad_precache", "Precache can only be done in spawn functions"}));
+                                           FaultCase{"bad_precache", "Precache can only be done in spawn functions"},
+                                           FaultCase{"bad_flood", "WARNING: datagram overflowed for Dev"},
+                                           FaultCase{"bad_flood_reliable", "Reliable channel overflowed for Dev"}));
+
+// The engine drops the whole frame's datagram for the client, the game's own messages too, and
+// says so when the packet goes; a reliable buffer that overflows drops the client.
+TEST_F(MisbehavingPluginTest, AnOverflowedDatagramIsDroppedAtThePacketAndTheEngineSaysSo) {
+    server->TakeConsole();
+    server->Exec("bad_flood");
+    server->TakeFaults();
+    server->RunFrames(1);
+    EXPECT_THAT(server->TakeConsole(), HasSubstr("WARNING: datagram overflowed for Dev\n"));
+    std::vector<sandbox::Packet> packets = server->TakePackets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_TRUE(packets[0].datagramDropped);
+    EXPECT_EQ(packets[0].datagramBytes, 0);
+    server->RunFrames(1);  // the next frame's datagram starts empty
+    for (const std::string &fault : server->TakeFaults()) EXPECT_THAT(fault, Not(HasSubstr("overflowed")));
+
+    server->Exec("bad_flood_reliable");
+    server->TakeFaults();
+    server->RunFrames(1);
+    EXPECT_THAT(server->TakeConsole(), HasSubstr("Dropped Dev from server\nReason:  Reliable channel overflowed\n"));
+    EXPECT_FALSE(server->IsConnected(1));
+}
+
+// Wire sizes as the engine counts them; the reliable buffer goes out with the next packet once
+// the last payload is acknowledged, which the local client does by the next frame.
+TEST_F(MisbehavingPluginTest, BuffersCountWireBytesAndTheReliableOneWaitsForItsAcknowledgement) {
+    server->RunFrames(1);
+    server->TakePackets();
+    server->GameSay(0, "hi\n");  // reliable to all: type, length, byte, 3 + 1 bytes of text
+    sandbox::Message beam;
+    beam.dest = MSG_ONE_UNRELIABLE;
+    beam.type = SVC_TEMPENTITY;
+    beam.target = 1;
+    auto field = [](sandbox::MessageField::Kind kind, int value) {
+        return sandbox::MessageField{kind, value, 0.0f, ""};
+    };
+    beam.fields.push_back(field(sandbox::MessageField::Byte, TE_BEAMPOINTS));
+    for (int i = 0; i < 6; ++i) beam.fields.push_back(field(sandbox::MessageField::Coord, 0));
+    beam.fields.push_back(field(sandbox::MessageField::Short, 1));
+    for (int i = 0; i < 10; ++i) beam.fields.push_back(field(sandbox::MessageField::Byte, 1));
+    server->GameSend(beam);
+    server->RunFrames(1);
+    server->GameSay(0, "again\n");
+    server->RunFrames(1);
+    std::vector<sandbox::Packet> packets = server->TakePackets();
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].datagramBytes, 26);
+    EXPECT_EQ(packets[0].reliableBytes, 7);
+    EXPECT_EQ(packets[1].datagramBytes, 0);
+    EXPECT_EQ(packets[1].reliableBytes, 10);
+}
 
 TEST_F(MisbehavingPluginTest, AHookThatLeavesTheResultUnsetIsAPluginFault) {
     server->RunFrames(2);  // the zombie thinks; the plugin's think hook leaves mres unset

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
 
 #if defined(QUORBEX_LINE_EDITING)
 #include <editline/readline.h>
@@ -62,30 +67,104 @@ LineInput::~LineInput() {
 #endif
 }
 
-bool LineInput::Read(const char *prompt, std::string *line) {
-#if defined(QUORBEX_LINE_EDITING)
-    if (editing_) {
-        std::fflush(stdout);
-        char *text = readline(prompt);
-        if (text == nullptr) return false;
-        *line = text;
-        std::free(text);
-        // Blank lines and repeats of the last line are not kept.
-        if (line->find_first_not_of(" \t") != std::string::npos && *line != last_) {
-            add_history(line->c_str());
-            last_ = *line;
-            if (!historyFile_.empty()) write_history(historyFile_.c_str());
-        }
-        return true;
-    }
+namespace {
+
+// Waits up to timeoutMs for standard input to have something to read (a terminal or a pipe).
+bool InputReady(int timeoutMs) {
+#if defined(_WIN32)
+    (void)timeoutMs;
+    return true;
+#else
+    pollfd input{0, POLLIN, 0};
+    return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) != 0;
 #endif
+}
+
+#if defined(QUORBEX_LINE_EDITING)
+// The library's callback interface hands over a whole line through a plain C function.
+bool g_lineDone = false;
+char *g_lineText = nullptr;
+void TakeLine(char *text) {
+    g_lineDone = true;
+    g_lineText = text;
+}
+#endif
+
+}  // namespace
+
+void LineInput::Remember(const std::string &line) {
+#if defined(QUORBEX_LINE_EDITING)
+    // Blank lines and repeats of the last line are not kept.
+    if (line.find_first_not_of(" \t") == std::string::npos || line == last_) return;
+    add_history(line.c_str());
+    last_ = line;
+    if (!historyFile_.empty()) write_history(historyFile_.c_str());
+#else
+    (void)line;
+#endif
+}
+
+bool LineInput::ReadEdited(const char *prompt, std::string *line, const Idle &idle) {
+#if defined(QUORBEX_LINE_EDITING)
+    std::fflush(stdout);
+    char *text = nullptr;
+    if (!idle) {
+        text = readline(prompt);
+    } else {
+        // The callback interface, so that frames run while the line is typed.
+        g_lineDone = false;
+        g_lineText = nullptr;
+        rl_callback_handler_install(prompt, TakeLine);
+        reading_ = true;
+        while (!g_lineDone)
+            if (InputReady(idle())) rl_callback_read_char();
+        reading_ = false;
+        rl_callback_handler_remove();
+        text = g_lineText;
+    }
+    if (text == nullptr) return false;
+    *line = text;
+    std::free(text);
+    Remember(*line);
+    return true;
+#else
+    (void)prompt, (void)line, (void)idle;
+    return false;
+#endif
+}
+
+bool LineInput::ReadPlain(const char *prompt, std::string *line, const Idle &idle) {
     if (terminal_) {
         std::fputs(prompt, stdout);
         std::fflush(stdout);
     }
+    // A line already in the stream's buffer is taken at once; a script file is read as fast
+    // as it goes.
+    if (idle && &in_ == &std::cin)
+        while (in_.rdbuf()->in_avail() <= 0 && !InputReady(idle())) {
+        }
     if (!std::getline(in_, *line)) return false;
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return true;
+}
+
+bool LineInput::Read(const char *prompt, std::string *line, const Idle &idle) {
+    return editing_ ? ReadEdited(prompt, line, idle) : ReadPlain(prompt, line, idle);
+}
+
+void LineInput::ShowAbove(const std::string &text) {
+#if defined(QUORBEX_LINE_EDITING)
+    if (reading_) {
+        std::fputs("\r\033[K", stdout);  // the line being typed, cleared
+        std::fputs(text.c_str(), stdout);
+        rl_on_new_line();
+        rl_redisplay();
+        std::fflush(stdout);
+        return;
+    }
+#endif
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace sbc

@@ -21,13 +21,24 @@ public:
     ~LineInput();
     LineInput(const LineInput &) = delete;
     LineInput &operator=(const LineInput &) = delete;
+    // While waiting for a line the server runs on: idle runs the frames whose time has come and
+    // gives the milliseconds until the next is due. Without it (stepping), Read just waits.
+    using Idle = std::function<int()>;
     // The next line without its line end; false at the end of the input.
-    bool Read(const char *prompt, std::string *line);
+    bool Read(const char *prompt, std::string *line, const Idle &idle = Idle());
+    // Text the server printed while a line was being typed: shown above the line, which is then
+    // drawn again as it was.
+    void ShowAbove(const std::string &text);
 
 private:
+    bool ReadEdited(const char *prompt, std::string *line, const Idle &idle);
+    bool ReadPlain(const char *prompt, std::string *line, const Idle &idle);
+    void Remember(const std::string &line);
+
     std::istream &in_;
     bool terminal_;
     bool editing_ = false;
+    bool reading_ = false;  // a line is being typed at the terminal
     std::string historyFile_;
     std::string last_;
 };

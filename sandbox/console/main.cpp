@@ -1,7 +1,9 @@
 // quorbex-sandbox: a listen server in a terminal. It loads the plugin, a map and a local
 // player, runs the startup config, then console lines from the terminal, a script or standard
 // input, printing the server console, the local player's chat lines and the beams it is sent.
-// It exits with status 0, or 3 when the sandbox recorded a fault.
+// Between the lines the server runs frames in real time, as a listen server does (--step: only
+// the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
+// fault.
 //
 // The server runs in a run folder of its own that holds the game directory, as a real server
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
@@ -12,6 +14,7 @@
 #include <windows.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +53,8 @@ struct Settings {
     std::string snapshotAtExit;
     std::string history;
     bool dedicated = false;
+    bool step = false;  // frames only when asked for, as scripts and tests want
+    double fps = 50.0;  // frames a second in real time
 };
 
 void Usage() {
@@ -72,7 +77,11 @@ void Usage() {
         "  --script FILE        run FILE's lines instead of reading the terminal or standard input\n"
         "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n"
         "  --history FILE       where the terminal's line history is kept (default:\n"
-        "                       " QUORBEX_RUN_DIR "/.quorbex_history)\n");
+        "                       " QUORBEX_RUN_DIR
+        "/.quorbex_history)\n"
+        "  --fps N              frames a second while the server runs in real time (default 50)\n"
+        "  --step               no frames between lines: only those a \"frame N\" line runs\n"
+        "                       (always so on Windows)\n");
 }
 
 [[noreturn]] void Fail(const std::string &text) {
@@ -123,7 +132,12 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->snapshotAtExit = value();
         else if (a == "--history")
             s->history = value();
-        else if (a == "--help" || a == "-h") {
+        else if (a == "--step")
+            s->step = true;
+        else if (a == "--fps") {
+            s->fps = std::atof(value().c_str());
+            if (!(s->fps >= 1.0 && s->fps <= 1000.0)) Fail("--fps takes 1 to 1000");
+        } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
         } else {
@@ -207,9 +221,47 @@ private:
     std::set<std::string> known_;
 };
 
+// What the server prints goes to standard output, or, while frames run between the lines a
+// person types, into this text, shown above the line being typed.
+std::string *g_capture = nullptr;
+
+void Out(const char *text) {
+    if (g_capture)
+        *g_capture += text;
+    else
+        std::fputs(text, stdout);
+}
+
+// The server's clock in real time: runs the frames whose time has come.
+struct FrameClock {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration period;
+    Clock::time_point next;
+
+    explicit FrameClock(double fps)
+        : period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))),
+          next(Clock::now() + period) {}
+
+    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped);
+    // gives the milliseconds until the next one is due.
+    int RunDueFrames(sandbox::Server &sv) {
+        const Clock::time_point now = Clock::now();
+        for (int ran = 0; next <= now; next += period) {
+            if (++ran > 1000 || Clock::duration(period * ran) > std::chrono::seconds(1)) {
+                next = now + period;
+                break;
+            }
+            sv.RunFrames(1);
+        }
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
+    }
+};
+
 void PrintBeam(const sandbox::Beam &b) {
-    std::printf("[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n", b.start.x, b.start.y,
-                b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
+    char text[256];
+    std::snprintf(text, sizeof(text), "[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n",
+                  b.start.x, b.start.y, b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
+    Out(text);
 }
 
 }  // namespace
@@ -222,11 +274,11 @@ int main(int argc, char **argv) {
     const sbc::Paths paths = SetUpPaths(&s);
     sandbox::Server sv(s.options);
     sbc::Console console{sv, paths, {}};
-    sv.onConsole = [](const std::string &text) { std::fputs(text.c_str(), stdout); };
+    sv.onConsole = [](const std::string &text) { Out(text.c_str()); };
     sv.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
-        std::printf("[chat to %d] %s\n", line.client, text.c_str());
+        Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
     sv.onBeam = [&console, &sv](const sandbox::Beam &b) {
         PrintBeam(b);
@@ -237,7 +289,7 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
     };
-    sv.onHostLog = [](const std::string &text) { std::printf("[log] %s\n", text.c_str()); };
+    sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
 
     if (!sv.LoadPlugin(s.plugin)) {
         std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
@@ -272,8 +324,27 @@ int main(int argc, char **argv) {
         return sbc::Completions(console, text, at, word);
     };
     sbc::LineInput input(*in, interactive, s.history, complete);
+#if defined(_WIN32)
+    s.step = true;  // no waiting on standard input with a timeout there
+#endif
+    FrameClock clock(s.fps);
+    sbc::LineInput::Idle idle;
+    if (!s.step) {
+        sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
+        // Standard input buffered by the stream alone, so that a line already read from the
+        // pipe shows in the stream's count instead of hiding in the C library's buffer.
+        std::ios::sync_with_stdio(false);
+        idle = [&] {
+            std::string shown;
+            g_capture = &shown;
+            const int wait = clock.RunDueFrames(sv);
+            g_capture = nullptr;
+            if (!shown.empty()) input.ShowAbove(shown);
+            return wait;
+        };
+    }
     std::string line;
-    while (!console.quit && input.Read("] ", &line)) {
+    while (!console.quit && input.Read("] ", &line, idle)) {
         sbc::RunLine(console, line);
         watch.Report();
         std::fflush(stdout);

@@ -15,6 +15,9 @@ void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 
+// The end of a frame: a packet to each connected client, from its datagram and reliable buffer.
+void SendPackets();
+
 // Links an entity after a move: the game sets its box through the host.
 void LinkEntity(edict_t *pEntity);
 void ClearEdict(edict_t *pEntity);

@@ -1,5 +1,7 @@
-// The message channel: begin, fields, end; with the faults of a real engine, and decoders for
-// chat lines ("SayText") and beams (TE_BEAMPOINTS).
+// The message channel: begin, fields, end; with the faults of a real engine, decoders for chat
+// lines ("SayText") and beams (TE_BEAMPOINTS), and each client's network buffers: the frame's
+// datagram (4000 bytes) and the reliable buffer (3990 bytes), sent as one packet per client at
+// the end of every frame.
 #include <cstring>
 #include <iterator>
 
@@ -136,6 +138,51 @@ void DecodeTempEntity(const Message &m) {
     }
 }
 
+// Bytes on the wire: the type, the length of a user message of variable size, the data.
+int WireSize(const Message &m) {
+    int bytes = 1 + m.size;
+    if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(S().userMessages.size()) &&
+        S().userMessages[m.type - FIRST_USER_MSG].size == -1)
+        ++bytes;
+    return bytes;
+}
+
+bool IsReliable(int dest) {
+    return dest == MSG_ONE || dest == MSG_ALL || dest == MSG_PVS_R || dest == MSG_PAS_R || dest == MSG_SPEC;
+}
+
+std::string ClientName(int client) {
+    const char *name = S().String(S().Edict(client)->v.netname);
+    return name[0] != '\0' ? name : "#" + std::to_string(client);
+}
+
+// The message joins each receiver's datagram or reliable buffer. Past the datagram's room the
+// engine drops the whole frame's datagram for that client; past the reliable buffer's room it
+// drops the client.
+void Buffer(const Message &m) {
+    ServerState &sv = S();
+    if (m.dest == MSG_INIT) return;  // the signon data of new clients: no client's buffer
+    const int bytes = WireSize(m);
+    for (int client : Receivers(m)) {
+        ClientSlot &slot = sv.clients[client];
+        if (IsReliable(m.dest)) {
+            slot.reliableBytes += bytes;
+            if (slot.reliableBytes > kReliableSize && !slot.reliableOverflowed) {
+                slot.reliableOverflowed = true;
+                sv.Fault("Reliable channel overflowed for %s: %d bytes waiting, room for %d",
+                         ClientName(client).c_str(), slot.reliableBytes, kReliableSize);
+            }
+        } else {
+            slot.datagramBytes += bytes;
+            if (slot.datagramBytes > kDatagramSize && !slot.datagramOverflowed) {
+                slot.datagramOverflowed = true;
+                sv.Fault("WARNING: datagram overflowed for %s: %d bytes this frame, room for %d (at '%s')",
+                         ClientName(client).c_str(), slot.datagramBytes, kDatagramSize, MessageName(m.type));
+            }
+        }
+    }
+}
+
 void MessageEnd() {
     ServerState &sv = S();
     if (!sv.messageOpen) {
@@ -158,11 +205,43 @@ void MessageEnd() {
         }
     }
     sv.messages.push_back(m);
+    Buffer(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
     if (m.type == SVC_TEMPENTITY) DecodeTempEntity(m);
 }
 
 }  // namespace
+
+void SendPackets() {
+    ServerState &sv = S();
+    std::vector<int> dropped;
+    for (int client = 1; client <= sv.globals.maxClients; ++client) {
+        ClientSlot &slot = sv.clients[client];
+        if (!slot.connected) continue;
+        Packet packet{sv.frameNumber, client, slot.datagramOverflowed ? 0 : slot.datagramBytes, 0,
+                      slot.datagramOverflowed};
+        if (slot.datagramOverflowed) sv.Print("WARNING: datagram overflowed for " + ClientName(client) + "\n");
+        slot.datagramBytes = 0;
+        slot.datagramOverflowed = false;
+        // The reliable buffer goes out once the last payload is acknowledged: every client of
+        // the sandbox acknowledges by the next frame, as the local client does.
+        if (slot.reliableUnacknowledged && slot.acknowledgedByFrame <= sv.frameNumber)
+            slot.reliableUnacknowledged = false;
+        if (slot.reliableOverflowed) {
+            dropped.push_back(client);
+        } else if (!slot.reliableUnacknowledged && slot.reliableBytes > 0) {
+            packet.reliableBytes = slot.reliableBytes;
+            slot.reliableBytes = 0;
+            slot.reliableUnacknowledged = true;
+            slot.acknowledgedByFrame = sv.frameNumber + 1;
+        }
+        sv.packets.push_back(packet);
+    }
+    for (int client : dropped) {
+        sv.Print("Dropped " + ClientName(client) + " from server\nReason:  Reliable channel overflowed\n");
+        g_server->Disconnect(sv.Edict(client));
+    }
+}
 
 void FillMessageSlots(enginefuncs_t *t) {
     t->pfnMessageBegin = MessageBegin;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../host/hostapi.h"
+#include "../output/outbox.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
@@ -87,7 +88,7 @@ void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
 
 void ObserveSpawn(edict_t *pent) {
     TraceOne(kLifeLevel, pent, "SPAWNS");
-    RecordWorldSpawn(pent);
+    if (RecordWorldSpawn(pent)) DiscardOutbox("the map changed");
 }
 
 void ObserveThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
@@ -114,4 +115,6 @@ void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *psz
     }
 }
 
-void ObserveClientDisconnect(edict_t *pEntity) { ForgetLocalClient(pEntity); }
+void ObserveClientDisconnect(edict_t *pEntity) {
+    if (ForgetLocalClient(pEntity)) DiscardOutbox("the local client left");
+}

@@ -1,16 +1,18 @@
-// Per-frame god mode (iaintnocheater) and no-clip (iaintnobirdie) of the local client, applied
-// before the game's own frame work. A switch that is on wins, also for a dead client or a
-// spectator; a switch that is off only acts on a living client. And the two commands that
-// switch them: god and noclip.
+// The per-frame work, before the game's own: the local player's outbox sends what waits, then
+// god mode (iaintnocheater) and no-clip (iaintnobirdie) of the local client. A switch that is
+// on wins, also for a dead client or a spectator; a switch that is off only acts on a living
+// client. And the two commands that switch them: god and noclip.
 #include <cstring>
 
 #include "../host/hostapi.h"
+#include "../output/outbox.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
 #include "events.h"
 
 void ObserveStartFrame() {
+    DrainOutbox();
     if (!IsValidEntity(pLocalClient)) return;
     entvars_t &v = pLocalClient->v;
     const bool bAlive = v.health > 0.0f && (v.flags & FL_SPECTATOR) == 0;

@@ -8,26 +8,7 @@
 
 void DrawBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
     if (!IsValidEntity(pLocalClient)) return;
-    g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, pLocalClient);
-    g_engfuncs.pfnWriteByte(TE_BEAMPOINTS);
-    g_engfuncs.pfnWriteCoord(vecStart.x);
-    g_engfuncs.pfnWriteCoord(vecStart.y);
-    g_engfuncs.pfnWriteCoord(vecStart.z);
-    g_engfuncs.pfnWriteCoord(vecEnd.x);
-    g_engfuncs.pfnWriteCoord(vecEnd.y);
-    g_engfuncs.pfnWriteCoord(vecEnd.z);
-    g_engfuncs.pfnWriteShort(iBeamSprite);
-    g_engfuncs.pfnWriteByte(1);   // starting frame
-    g_engfuncs.pfnWriteByte(10);  // frame rate, in tenths
-    g_engfuncs.pfnWriteByte(style.iLife);
-    g_engfuncs.pfnWriteByte(style.iWidth);
-    g_engfuncs.pfnWriteByte(style.iNoise);
-    g_engfuncs.pfnWriteByte(style.iRed);
-    g_engfuncs.pfnWriteByte(style.iGreen);
-    g_engfuncs.pfnWriteByte(style.iBlue);
-    g_engfuncs.pfnWriteByte(style.iBrightness);
-    g_engfuncs.pfnWriteByte(style.iSpeed);
-    g_engfuncs.pfnMessageEnd();
+    PostBeam(vecStart, vecEnd, style);
 }
 
 Vector BoxCentre(const edict_t *pEntity) { return pEntity->v.absmin + pEntity->v.size * 0.5f; }

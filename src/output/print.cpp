@@ -1,12 +1,11 @@
 // Output routines, the log file and the local-client refusal line.
 //
-// Rules for texts the chat channel cannot carry as one message:
-// - a user message carries at most 192 bytes: the entity byte, the text and its terminator, so a
-//   longer text goes out as several "SayText" messages of at most 190 text bytes each, in order,
-//   cut between characters (never inside a multi-byte UTF-8 sequence);
-// - with no "SayText" message in the game, or while the game's own message is open, the text
-//   goes to the server console instead.
-// A formatted text over 1023 characters is cut at 1023.
+// A HudPrintf text for the local player goes through the outbox (outbox.h), which keeps the
+// chat within the engine's datagram and cuts a text longer than one user message carries into
+// several "SayText" messages. With no "SayText" message in the game, or while the game's own
+// message is open, the text goes to the server console instead. The log line is written when
+// the text is made, whenever its chat message goes out. A formatted text over 1023 characters
+// is cut at 1023.
 #include "print.h"
 
 #include <cstdarg>
@@ -16,6 +15,7 @@
 #include "../host/hostapi.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
+#include "outbox.h"
 
 static char szHudBuffer[kOutputBufferSize];
 static char szConsoleBuffer[kOutputBufferSize];
@@ -25,9 +25,8 @@ static bool bGameMessageOpen = false;
 // Paths are told apart by their first 1023 characters.
 static char szFailedLogPath[kOutputBufferSize];
 
-constexpr int kMaxChatChunk = MAX_USER_MSG_DATA - 2;  // entity byte and string terminator
-
 void NoteGameMessageOpen(bool bOpen) { bGameMessageOpen = bOpen; }
+bool IsGameMessageOpen() { return bGameMessageOpen; }
 
 static void ReportLogFailure(const char *path) {
     if (std::strncmp(szFailedLogPath, path, sizeof(szFailedLogPath) - 1) == 0 && szFailedLogPath[0] != '\0') return;
@@ -55,31 +54,6 @@ static void AppendToLog(const char *tag, const char *text) {
     std::fclose(pFile);
 }
 
-// Length of the longest prefix of text, at most limit bytes, that ends between UTF-8 characters.
-static size_t ChunkLength(const char *text, size_t length, size_t limit) {
-    if (length <= limit) return length;
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut > 0 ? cut : limit;
-}
-
-static void SendChat(int iSayText, const char *text) {
-    const int iClient = g_engfuncs.pfnIndexOfEdict(pLocalClient);
-    size_t length = std::strlen(text);
-    char chunk[kMaxChatChunk + 1];
-    do {
-        const size_t n = ChunkLength(text, length, kMaxChatChunk);
-        std::memcpy(chunk, text, n);
-        chunk[n] = '\0';
-        g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, iSayText, nullptr, pLocalClient);
-        g_engfuncs.pfnWriteByte(iClient);
-        g_engfuncs.pfnWriteString(chunk);
-        g_engfuncs.pfnMessageEnd();
-        text += n;
-        length -= n;
-    } while (length > 0);
-}
-
 void HudPrintf(const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -90,7 +64,7 @@ void HudPrintf(const char *fmt, ...) {
     if (IsValidEntity(pLocalClient) && !bGameMessageOpen)
         iSayText = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
     if (iSayText > 0)
-        SendChat(iSayText, szHudBuffer);
+        PostChatLine(iSayText, szHudBuffer);
     else
         g_engfuncs.pfnServerPrint(szHudBuffer);
 

@@ -17,6 +17,7 @@ void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 // The game DLL's own message is open between its begin and end (seen by the message hooks);
 // a chat message must not start inside it.
 void NoteGameMessageOpen(bool bOpen);
+bool IsGameMessageOpen();
 
 // True when the local client is present; otherwise prints the refusal line naming the command.
 bool RequireLocalClient();

@@ -46,12 +46,15 @@ void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress) {
     if (std::strcmp(pszAddress, "loopback") == 0 || IsLoopbackAddress(pszAddress)) pLocalClient = pEntity;
 }
 
-void ForgetLocalClient(edict_t *pEntity) {
-    if (pEntity == pLocalClient) pLocalClient = nullptr;
+bool ForgetLocalClient(edict_t *pEntity) {
+    if (pEntity != pLocalClient || pEntity == nullptr) return false;
+    pLocalClient = nullptr;
+    return true;
 }
 
-void RecordWorldSpawn(edict_t *pEntity) {
-    if (std::strcmp(STRING(pEntity->v.classname), "worldspawn") != 0) return;
+bool RecordWorldSpawn(edict_t *pEntity) {
+    if (std::strcmp(STRING(pEntity->v.classname), "worldspawn") != 0) return false;
     iBeamSprite = g_engfuncs.pfnPrecacheModel(const_cast<char *>("sprites/lgtning.spr"));
     pWorldEntity = pEntity;
+    return true;
 }

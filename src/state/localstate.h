@@ -23,5 +23,6 @@ const char *TextOrNull(const char *psz);
 // Shared-state work of the connect, disconnect and spawn hooks.
 // The local client connects from "loopback", "127.0.0.1" or "127.0.0.1:PORT".
 void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress);
-void ForgetLocalClient(edict_t *pEntity);
-void RecordWorldSpawn(edict_t *pEntity);
+// Give true when the entity was the local client, and the world.
+bool ForgetLocalClient(edict_t *pEntity);
+bool RecordWorldSpawn(edict_t *pEntity);

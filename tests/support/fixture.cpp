@@ -95,6 +95,16 @@ std::string SandboxTest::Run(const std::string &line) {
     return sv().TakeConsole();
 }
 
+int SandboxTest::Deliver(int maxFrames) {
+    for (int frames = 1; frames <= maxFrames; ++frames) {
+        const size_t before = sv().Chat().size() + sv().BeamLog().size();
+        sv().RunFrames(1);
+        if (sv().Chat().size() + sv().BeamLog().size() == before) return frames;
+    }
+    ADD_FAILURE() << "the plugin still sent after " << maxFrames << " frames";
+    return maxFrames;
+}
+
 #if !defined(_WIN32)
 std::string InChild(const std::function<std::string()> &body) {
     int fds[2];

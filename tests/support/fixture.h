@@ -36,6 +36,9 @@ protected:
     // A console line, and what the console showed for it.
     std::string Run(const std::string &line);
     edict_t *ConnectLocal(const std::string &name = "Dev") { return sv().Connect(name, "loopback"); }
+    // Runs frames until one brings no chat line and no beam: what the plugin holds for the local
+    // player has gone out (it sends a packet's share each frame). Gives the frames run.
+    int Deliver(int maxFrames = 10000);
     // Every fault recorded so far, taken so that TearDown does not fail on them.
     std::vector<std::string> TakeFaults() { return sv().TakeFaults(); }
 };

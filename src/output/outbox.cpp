@@ -1,0 +1,229 @@
+// The outbox: two rings in static storage, one of beams and one of chat lines, merged in the
+// order they were posted (each chat line records how many beams were queued before it).
+//
+// A chat line is cut into SayText messages of at most 190 text bytes (a user message carries
+// 192 bytes: the entity byte, the text and its terminator), between characters, never inside a
+// multi-byte UTF-8 sequence; a line waits whole or not at all.
+#include "outbox.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "../host/hostapi.h"
+#include "../state/localstate.h"
+#include "print.h"
+
+namespace {
+
+constexpr int kMaxChatChunk = MAX_USER_MSG_DATA - 2;  // entity byte and string terminator
+
+struct QueuedBeam {
+    Vector vecStart, vecEnd;
+    const BeamStyle *pStyle;
+};
+
+struct QueuedChat {
+    unsigned iBeamMark;  // beams queued before this line: it goes out once they have
+    int iSayText;
+    int iStart;   // where its unsent text begins in the text ring
+    int iLength;  // bytes of it not yet sent
+};
+
+QueuedBeam gBeams[kBeamQueueSlots];
+int iBeamHead = 0, iBeamCount = 0;
+unsigned iBeamsQueued = 0, iBeamsSent = 0;  // running totals: the shared order of the two rings
+
+QueuedChat gChat[kChatQueueSlots];
+int iChatHead = 0, iChatCount = 0;
+char szChatText[kChatQueueText];
+int iTextHead = 0, iTextUsed = 0;
+
+// The window from the last StartFrame: bytes sent at once in it and in the one before, and what
+// its drain sent.
+int iImmediate = 0, iPreviousImmediate = 0, iDrained = 0;
+
+// Runs that found the queue full, reported at the next StartFrame.
+int iChatLinesToConsole = 0, iBeamsNotSent = 0;
+
+bool IsEmpty() { return iBeamCount == 0 && iChatCount == 0; }
+
+// Whether bytes may go out at once: nothing waits, no game message is open, and they fit the
+// window's share and the packet's budget.
+bool CanSendNow(int iBytes) {
+    return IsEmpty() && !IsGameMessageOpen() && iImmediate + iBytes <= kImmediateBytes &&
+           iPreviousImmediate + iDrained + iImmediate + iBytes <= kPacketBudget;
+}
+
+void WriteBeam(const Vector &vecStart, const Vector &vecEnd, const BeamStyle &style) {
+    g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, pLocalClient);
+    g_engfuncs.pfnWriteByte(TE_BEAMPOINTS);
+    for (const Vector *pPoint : {&vecStart, &vecEnd})
+        for (float flCoord : {pPoint->x, pPoint->y, pPoint->z}) g_engfuncs.pfnWriteCoord(flCoord);
+    g_engfuncs.pfnWriteShort(iBeamSprite);
+    // Starting frame, frame rate in tenths, then the style's eight values as they are.
+    const int iBytes[] = {1,          10,           style.iLife, style.iWidth,      style.iNoise,
+                          style.iRed, style.iGreen, style.iBlue, style.iBrightness, style.iSpeed};
+    for (int iByte : iBytes) g_engfuncs.pfnWriteByte(iByte);
+    g_engfuncs.pfnMessageEnd();
+}
+
+void WriteChat(int iSayText, const char *text) {
+    g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, iSayText, nullptr, pLocalClient);
+    g_engfuncs.pfnWriteByte(g_engfuncs.pfnIndexOfEdict(pLocalClient));
+    g_engfuncs.pfnWriteString(text);
+    g_engfuncs.pfnMessageEnd();
+}
+
+// Length of the longest prefix of text, at most limit bytes, that ends between UTF-8
+// characters; text holds limit + 1 bytes when length is above limit.
+int ChunkLength(const char *text, int length, int limit) {
+    if (length <= limit) return length;
+    int cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut > 0 ? cut : limit;
+}
+
+// The wire bytes of a whole line, chunk by chunk.
+int LineWireSize(const char *text, int length) {
+    int iBytes = 0;
+    do {
+        const int n = ChunkLength(text, length, kMaxChatChunk);
+        iBytes += n + kChatWireOverhead;
+        text += n;
+        length -= n;
+    } while (length > 0);
+    return iBytes;
+}
+
+// Sends a line's chunks in order.
+void SendLine(int iSayText, const char *text, int length) {
+    char chunk[kMaxChatChunk + 1];
+    do {
+        const int n = ChunkLength(text, length, kMaxChatChunk);
+        std::memcpy(chunk, text, static_cast<size_t>(n));
+        chunk[n] = '\0';
+        WriteChat(iSayText, chunk);
+        text += n;
+        length -= n;
+    } while (length > 0);
+}
+
+// The next chunk of the oldest waiting line, copied out of the ring (text of chunk + 1 bytes).
+int PeekChunk(const QueuedChat &line, char *chunk) {
+    const int iCopy = line.iLength < kMaxChatChunk + 1 ? line.iLength : kMaxChatChunk + 1;
+    for (int i = 0; i < iCopy; ++i) chunk[i] = szChatText[(line.iStart + i) % kChatQueueText];
+    const int n = ChunkLength(chunk, line.iLength, kMaxChatChunk);
+    chunk[n] = '\0';
+    return n;
+}
+
+void PopChatLine() {
+    iChatHead = (iChatHead + 1) % kChatQueueSlots;
+    --iChatCount;
+}
+
+// Sends the oldest waiting message if it fits in iRoom bytes; gives its wire bytes, 0 if not.
+int SendOldest(int iRoom) {
+    const bool bChatFirst = iChatCount > 0 && gChat[iChatHead].iBeamMark == iBeamsSent;
+    if (!bChatFirst) {
+        if (iBeamCount == 0 || kBeamWireSize > iRoom) return 0;
+        const QueuedBeam &beam = gBeams[iBeamHead];
+        WriteBeam(beam.vecStart, beam.vecEnd, *beam.pStyle);
+        iBeamHead = (iBeamHead + 1) % kBeamQueueSlots;
+        --iBeamCount;
+        ++iBeamsSent;
+        return kBeamWireSize;
+    }
+    QueuedChat &line = gChat[iChatHead];
+    char chunk[kMaxChatChunk + 2];
+    const int n = PeekChunk(line, chunk);
+    if (n + kChatWireOverhead > iRoom) return 0;
+    WriteChat(line.iSayText, chunk);
+    line.iStart = (line.iStart + n) % kChatQueueText;
+    line.iLength -= n;
+    iTextHead = (iTextHead + n) % kChatQueueText;
+    iTextUsed -= n;
+    if (line.iLength == 0) PopChatLine();
+    return n + kChatWireOverhead;
+}
+
+const char *Plural(int n, const char *one, const char *many) { return n == 1 ? one : many; }
+
+void ReportFullRuns() {
+    if (iChatLinesToConsole > 0)
+        ConsolePrintf("Quorbex: %d chat %s to the console (the chat queue was full)\n", iChatLinesToConsole,
+                      Plural(iChatLinesToConsole, "line went", "lines went"));
+    if (iBeamsNotSent > 0)
+        ConsolePrintf("Quorbex: %d %s not sent (the beam queue was full)\n", iBeamsNotSent,
+                      Plural(iBeamsNotSent, "beam was", "beams were"));
+    iChatLinesToConsole = 0;
+    iBeamsNotSent = 0;
+}
+
+}  // namespace
+
+void PostBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
+    if (CanSendNow(kBeamWireSize)) {
+        iImmediate += kBeamWireSize;
+        WriteBeam(vecStart, vecEnd, style);
+        return;
+    }
+    if (iBeamCount == kBeamQueueSlots) {
+        ++iBeamsNotSent;
+        return;
+    }
+    gBeams[(iBeamHead + iBeamCount) % kBeamQueueSlots] = QueuedBeam{vecStart, vecEnd, &style};
+    ++iBeamCount;
+    ++iBeamsQueued;
+}
+
+void PostChatLine(int iSayText, const char *text) {
+    const int iLength = static_cast<int>(std::strlen(text));
+    const int iBytes = LineWireSize(text, iLength);
+    if (CanSendNow(iBytes)) {
+        iImmediate += iBytes;
+        SendLine(iSayText, text, iLength);
+        return;
+    }
+    if (iChatCount == kChatQueueSlots || iTextUsed + iLength > kChatQueueText) {
+        g_engfuncs.pfnServerPrint(text);
+        ++iChatLinesToConsole;
+        return;
+    }
+    const int iStart = (iTextHead + iTextUsed) % kChatQueueText;
+    for (int i = 0; i < iLength; ++i) szChatText[(iStart + i) % kChatQueueText] = text[i];
+    iTextUsed += iLength;
+    gChat[(iChatHead + iChatCount) % kChatQueueSlots] = QueuedChat{iBeamsQueued, iSayText, iStart, iLength};
+    ++iChatCount;
+}
+
+void DrainOutbox() {
+    iPreviousImmediate = iImmediate;
+    iImmediate = 0;
+    iDrained = 0;
+    if (!IsEmpty()) {
+        if (!IsValidEntity(pLocalClient)) {
+            DiscardOutbox("the local client left");
+        } else if (!IsGameMessageOpen()) {
+            const int iAllowance = kPacketBudget - iPreviousImmediate;
+            for (int iSent; !IsEmpty() && (iSent = SendOldest(iAllowance - iDrained)) > 0;) iDrained += iSent;
+        }
+    }
+    ReportFullRuns();
+}
+
+void DiscardOutbox(const char *szReason) {
+    const int iLines = iChatCount, iBeams = iBeamCount;
+    iBeamHead = iBeamCount = 0;
+    iBeamsSent = iBeamsQueued;
+    iChatHead = iChatCount = 0;
+    iTextHead = iTextUsed = 0;
+    if (iLines > 0 && iBeams > 0)
+        ConsolePrintf("Quorbex: %d chat %s and %d %s were not sent (%s)\n", iLines, Plural(iLines, "line", "lines"),
+                      iBeams, Plural(iBeams, "beam", "beams"), szReason);
+    else if (iLines > 0)
+        ConsolePrintf("Quorbex: %d chat %s not sent (%s)\n", iLines, Plural(iLines, "line was", "lines were"),
+                      szReason);
+    else if (iBeams > 0)
+        ConsolePrintf("Quorbex: %d %s not sent (%s)\n", iBeams, Plural(iBeams, "beam was", "beams were"), szReason);
+}

@@ -1,0 +1,57 @@
+// The local player's outbox: the plugin's own chat lines and beams, kept within a budget of the
+// engine's datagram for that client, in the order they were made.
+//
+// The engine sends a packet to each client at the end of every frame (command buffer,
+// StartFrame, thinks, packet); its datagram holds 4000 bytes, and past that the engine drops
+// every unreliable message of the frame to that client, the game's own among them. The plugin
+// cannot see the packet, only StartFrame, so it counts in windows from one StartFrame to the
+// next:
+// - an immediate send (made while nothing waits) counts towards its window, at most
+//   kImmediateBytes a window;
+// - the StartFrame drain sends what waits, in order, within kPacketBudget less the previous
+//   window's immediate bytes (so at least kPacketBudget - kImmediateBytes while anything waits);
+// - an immediate send must also fit within kPacketBudget less the previous window's immediate
+//   bytes, less what this window's drain sent.
+// Sends of one window may land in the packet before its end or after it, so one packet holds
+// at most the previous window's immediate bytes, one drain and the immediate bytes of the window
+// after it, which the rules keep within kPacketBudget. Sizes are the engine's wire sizes.
+//
+// What cannot wait in the queue is not lost without a word: a chat line goes to the server
+// console (its log line was written when it was made), a beam is counted, and each such run is
+// reported in one console line at the next StartFrame. When the local client leaves or the map
+// changes, the queue empties without sending, and says so in one line.
+#pragma once
+
+#include "../host/host.h"
+
+// How a beam looks: each value goes to the byte writer unchanged.
+struct BeamStyle {
+    int iLife;
+    int iWidth;
+    int iNoise;
+    int iRed, iGreen, iBlue;
+    int iBrightness;
+    int iSpeed;
+};
+
+constexpr int kPacketBudget = 1000;   // the plugin's bytes in any one packet to the local player
+constexpr int kImmediateBytes = 200;  // bytes sent at once (nothing waiting) in one window
+constexpr int kBeamWireSize = 26;     // a TE_BEAMPOINTS message: type byte and 25 bytes of data
+constexpr int kChatWireOverhead = 4;  // a SayText message: type, length, entity byte, terminator
+
+constexpr int kBeamQueueSlots = 16384;  // beams waiting (a thousand entities' boxes and eyes)
+constexpr int kChatQueueSlots = 512;    // chat lines waiting
+constexpr int kChatQueueText = 32768;   // bytes of their text (64 a line)
+
+// One TE_BEAMPOINTS beam to the local player, which the caller found valid: sent now, or queued
+// behind what waits. The style is kept by address until the beam is sent: a named style.
+void PostBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style);
+// A chat line (the SayText message iSayText) to the local player, which the caller found
+// valid: sent now, queued, or, when the queue has no room for it, printed on the server console.
+void PostChatLine(int iSayText, const char *text);
+
+// StartFrame: ends the window, sends what waits within the budget, reports the runs that found
+// the queue full.
+void DrainOutbox();
+// Empties the queue without sending, saying why ("the local client left").
+void DiscardOutbox(const char *szReason);
