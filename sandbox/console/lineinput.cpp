@@ -116,11 +116,17 @@ bool LineInput::ReadEdited(const char *prompt, std::string *line, const Idle &id
         g_lineText = nullptr;
         rl_callback_handler_install(prompt, TakeLine);
         reading_ = true;
-        while (!g_lineDone)
-            if (InputReady(idle())) rl_callback_read_char();
+        typed_ = false;
+        while (!g_lineDone) {
+            if (!InputReady(idle())) continue;
+            typed_ = true;
+            rl_callback_read_char();
+        }
         reading_ = false;
         rl_callback_handler_remove();
         text = g_lineText;
+        std::fputs(held_.c_str(), stdout);
+        held_.clear();
     }
     if (text == nullptr) return false;
     *line = text;
@@ -155,10 +161,15 @@ bool LineInput::Read(const char *prompt, std::string *line, const Idle &idle) {
 void LineInput::ShowAbove(const std::string &text) {
 #if defined(QUORBEX_LINE_EDITING)
     if (reading_) {
-        std::fputs("\r\033[K", stdout);  // the line being typed, cleared
+        // Above the prompt, which is then drawn again; once a key has been pressed for the line
+        // the text waits until the line is entered, so that the typing is never mixed with it.
+        if (typed_) {
+            held_ += text;
+            return;
+        }
+        std::fputs("\r\033[K", stdout);
         std::fputs(text.c_str(), stdout);
-        rl_on_new_line();
-        rl_redisplay();
+        rl_forced_update_display();
         std::fflush(stdout);
         return;
     }

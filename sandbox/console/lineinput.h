@@ -26,8 +26,8 @@ public:
     using Idle = std::function<int()>;
     // The next line without its line end; false at the end of the input.
     bool Read(const char *prompt, std::string *line, const Idle &idle = Idle());
-    // Text the server printed while a line was being typed: shown above the line, which is then
-    // drawn again as it was.
+    // Text the server printed while waiting for a line: shown above the prompt, or, once a line
+    // is being typed, when it has been entered.
     void ShowAbove(const std::string &text);
 
 private:
@@ -39,6 +39,8 @@ private:
     bool terminal_;
     bool editing_ = false;
     bool reading_ = false;  // a line is being typed at the terminal
+    bool typed_ = false;    // a key has been pressed for that line
+    std::string held_;      // what the server printed since then
     std::string historyFile_;
     std::string last_;
 };
