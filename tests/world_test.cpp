@@ -31,7 +31,7 @@ protected:
     }
 };
 
-constexpr int kDoor = 10, kZombie = 11, kHealthKit = 12;
+constexpr int kDoor = 10, kZombie = 11;
 
 struct LineCase {
     const char *name;
