@@ -48,10 +48,10 @@ lane_parse() {
       inout = 0; reason = ""; stage = ""; ended = ""; skipping = 0; verdict = ""; next }
     /^Output:$/ { inout = 1; getline; next }
     /^<end of output>$/ { inout = 0; next }
+    inout && /^\[stage\] / { stage = substr($0, 9); next }
     inout && /: Skipped$/ { skipping = 1; next }
     inout && /^\[  SKIPPED \]/ { skipping = 0; next }
     inout && skipping { reason = reason (reason == "" ? "" : " ") $0; next }
-    inout && /^\[stage\] / { stage = substr($0, 9); next }
     inout && /^wine-run: / { ended = substr($0, 11); next }
     inout && /^\[  PASSED  \] 1 test\.$/ { verdict = "passed"; next }
     inout && /^\[  FAILED  \] / { verdict = "failed"; next }
