@@ -4,6 +4,7 @@
 # reasons, one line for each group of skips), then the whole output of each failing test.
 # Each lane's outcome is added to lane_results, one line "LANE<TAB>STATUS<TAB>WHAT", for the
 # summary that lane_summary prints at the end.
+set -o pipefail
 
 lane_jobs=$(nproc 2>/dev/null || echo 2)
 lane_results=()
@@ -11,6 +12,13 @@ lane_results=()
 lane_shown_failures=20
 
 lane_log() { echo "build/logs/$1.log"; }
+
+# With lane_verbose=yes (scripts/test.sh --verbose) everything a lane writes to its log is also
+# shown as it comes.
+lane_verbose=${lane_verbose:-no}
+lane_to_log() {
+  if [ "$lane_verbose" = yes ]; then tee -a "$1"; else cat >>"$1"; fi
+}
 
 # lane_note LANE STATUS WHAT: one line for the summary.
 lane_note() { lane_results+=("$1"$'\t'"$2"$'\t'"$3"); }
@@ -20,7 +28,7 @@ lane_build() {
   local lane=$1 log start
   log=$(lane_log "$lane")
   start=$SECONDS
-  if cmake --preset "$lane" >>"$log" 2>&1 && cmake --build --preset "$lane" -j "$lane_jobs" >>"$log" 2>&1; then
+  if { cmake --preset "$lane" 2>&1 | lane_to_log "$log"; } && { cmake --build --preset "$lane" -j "$lane_jobs" 2>&1 | lane_to_log "$log"; }; then
     echo "   built in $((SECONDS - start)) s"
     return 0
   fi
@@ -85,7 +93,11 @@ lane_test() {
   dir=build/$lane
   start=$SECONDS
   out=$(mktemp /tmp/quorbex-ctest.XXXXXX)
-  ctest --preset "$lane" -j "$lane_jobs" >"$out" 2>&1 || rc=$?
+  if [ "$lane_verbose" = yes ]; then
+    ctest --preset "$lane" -j "$lane_jobs" 2>&1 | tee "$out" || rc=$?
+  else
+    ctest --preset "$lane" -j "$lane_jobs" >"$out" 2>&1 || rc=$?
+  fi
   local seconds=$((SECONDS - start))
   cat "$out" >>"$log"
   parsed=$(mktemp /tmp/quorbex-tests.XXXXXX)
@@ -151,14 +163,19 @@ lane_passed() {
   return 1
 }
 
-# The summary: each lane's outcome, every failed test named with its lane.
+# lane_summary [NOTE]: each lane's outcome, every failed test named with its lane; false when a
+# lane failed.
 lane_summary() {
-  local line lane status what failures=0
-  echo "== summary"
+  local line lane status what failures=0 lanes=()
+  echo "== summary${1:+ ($1)}"
   for line in "${lane_results[@]+"${lane_results[@]}"}"; do
     IFS=$'\t' read -r lane status what <<<"$line"
     printf '   %-12s %-8s %s\n' "$lane" "$status" "$what"
-    [ "$status" != FAILED ] || failures=$((failures + 1))
+    if [ "$status" = FAILED ]; then
+      failures=$((failures + 1))
+      [[ " ${lanes[*]-} " == *" $lane "* ]] || lanes+=("$lane")
+    fi
   done
+  [ "$failures" -eq 0 ] || echo "FAILED: $failures failure(s), in the lanes ${lanes[*]}"
   return $((failures > 0))
 }

@@ -7,9 +7,16 @@
 #
 # Each lane prints what it builds, one short report of its build and tests and the output of
 # its failing tests; its whole log is kept in build/logs/LANE.log. The summary at the end names
-# every failed test with its lane. Exit status 0 when every lane that ran passed.
+# every failed test with its lane. With --verbose the logs are also shown as they are written.
+# Exit status 0 when every lane that ran passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+  "") ;;
+  -v | --verbose) lane_verbose=yes ;;
+  *) echo "usage: $0 [--verbose]" >&2; exit 2 ;;
+esac
 
 source scripts/setup.sh
 source scripts/lane.sh
@@ -45,7 +52,8 @@ fi
 echo "== packages: the two release archives, from fresh i386 and win32 builds (scripts/package.sh)"
 if lane_passed i386 && lane_passed win32; then
   start=$SECONDS
-  if scripts/package.sh >build/logs/packages.log 2>&1; then
+  : >build/logs/packages.log
+  if scripts/package.sh 2>&1 | lane_to_log build/logs/packages.log; then
     echo "   built and checked in $((SECONDS - start)) s:"
     sed -n '/^== packages (version/,$p' build/logs/packages.log | tail -n +2
     lane_note packages passed "$(sed -n 's/^== packages (version \(.*\)):$/version \1/p' build/logs/packages.log)"
@@ -65,7 +73,5 @@ if skip_unless_ready reliability; then
 fi
 
 rc=0
-lane_summary || rc=1
-echo "   (all of it took $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s)"
-if [ "$rc" -ne 0 ]; then echo "FAILED: see the lines marked FAILED above."; fi
+lane_summary "all of it took $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s" || rc=1
 exit $rc
