@@ -93,6 +93,8 @@ lane_test() {
   dir=build/$lane
   start=$SECONDS
   out=$(mktemp /tmp/quorbex-ctest.XXXXXX)
+  # A record left by an earlier run must not pass for this one's.
+  rm -f "$dir/Testing/Temporary/LastTest.log"
   if [ "$lane_verbose" = yes ]; then
     ctest --preset "$lane" -j "$lane_jobs" 2>&1 | tee "$out" || rc=$?
   else
