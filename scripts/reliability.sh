@@ -4,68 +4,74 @@
 # bounded time each, all at once, from its seed corpus in fuzz/corpus. Any sanitizer report,
 # failing test or fuzz finding fails the lane; each target's executions and findings are
 # printed at the end. QUORBEX_FUZZ_SECONDS sets the time per target (default 60). Exit status:
-# 0 passed, 1 failed, 2 skipped (no clang with libFuzzer, and not root to install it).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# 0 passed, 1 failed, 2 skipped (no clang with libFuzzer: scripts/setup.sh installs it as root).
+# scripts/test.sh sources this file and calls reliability_lane.
 
-jobs=$(nproc 2>/dev/null || echo 2)
-seconds=${QUORBEX_FUZZ_SECONDS:-60}
-targets=(console hooks entities map pak)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+reliability_targets=(console hooks entities map pak)
 
-if ! command -v clang++ >/dev/null 2>&1 ||
-   ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "== installing clang and its sanitizer runtimes with apt-get"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev >/dev/null 2>&1 ||
-      { DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null 2>&1 &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev >/dev/null 2>&1; }
-  else
-    echo "reliability: clang++ with libFuzzer is missing (install clang and libclang-rt-14-dev)" >&2
+# The fuzz targets, built and run; their outcome goes to the summary as the lane "fuzz".
+fuzz_lane() {
+  local seconds=${QUORBEX_FUZZ_SECONDS:-60} log out t i rc runs findings status=0 start
+  log=$(lane_log fuzz)
+  echo "== fuzz: the fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan), ${seconds} s each (preset fuzz)"
+  : >"$log"
+  lane_build fuzz || return 1
+  out=$PWD/build/fuzz/runs
+  rm -rf "$out"
+  mkdir -p "$out"
+  start=$SECONDS
+  local pids=()
+  for t in "${reliability_targets[@]}"; do
+    mkdir -p "$out/$t/corpus" "$out/$t/findings"
+    # New inputs go to the run's own corpus; the seeds in the repository are only read. Paths
+    # are absolute: each target works in a folder of its own.
+    "$PWD"/build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$out/$t/findings/" \
+      "$out/$t/corpus" "$PWD"/fuzz/corpus/"$t" >"$out/$t/log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!reliability_targets[@]}"; do
+    t=${reliability_targets[$i]}
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t/log" | tail -n 1)
+    findings=$(find "$out/$t/findings" -type f | wc -l)
+    echo "   fuzz_$t: ${runs:-?} executions, $findings findings (exit status $rc)"
+    { echo "==== fuzz_$t"; cat "$out/$t/log"; } >>"$log"
+    if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
+      status=1
+      grep -E "FINDING|ERROR|SUMMARY|runtime error" "$out/$t/log" | head -n 20 | sed 's/^/   | /' || true
+      echo "   log: $out/$t/log; inputs: $out/$t/findings/"
+      lane_note fuzz FAILED "fuzz_$t: $findings findings, exit status $rc (inputs: $out/$t/findings/)"
+    fi
+  done
+  echo "   ran in $((SECONDS - start)) s"
+  echo "   log: $log"
+  [ "$status" -ne 0 ] || lane_note fuzz passed "${#reliability_targets[@]} targets, ${seconds} s each, no findings"
+  return $status
+}
+
+reliability_lane() {
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  local status=0
+  run_lane asan "the plugin, the sandbox and the tests under AddressSanitizer and UBSan (clang)" || status=1
+  fuzz_lane || status=1
+  return $status
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  cd "$(dirname "$0")/.."
+  source scripts/setup.sh
+  source scripts/lane.sh
+  missing=$(lane_missing reliability)
+  if [ -n "$missing" ]; then
+    echo "reliability: skipped: it needs $missing (scripts/setup.sh installs it as root)" >&2
     exit 2
   fi
-fi
-
-status=0
-
-echo "== lane asan: configure and build"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-echo "== lane asan: test"
-ctest --preset asan -j "$jobs" || status=1
-
-echo "== fuzz targets: configure and build"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-
-out=$PWD/build/fuzz/runs
-rm -rf "$out"
-mkdir -p "$out"
-echo "== fuzz targets: ${seconds} s each: ${targets[*]}"
-pids=()
-for t in "${targets[@]}"; do
-  mkdir -p "$out/$t/corpus" "$out/$t/findings"
-  # New inputs go to the run's own corpus; the seeds in the repository are only read. Paths are
-  # absolute: each target works in a folder of its own.
-  "$PWD"/build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$out/$t/findings/" \
-    "$out/$t/corpus" "$PWD"/fuzz/corpus/"$t" >"$out/$t/log" 2>&1 &
-  pids+=($!)
-done
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
   rc=0
-  wait "${pids[$i]}" || rc=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t/log" | tail -n 1)
-  findings=$(find "$out/$t/findings" -type f | wc -l)
-  echo "fuzz_$t: ${runs:-?} executions, $findings findings (exit $rc)"
-  if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
-    status=1
-    grep -E "FINDING|ERROR|SUMMARY|runtime error" "$out/$t/log" | head -n 20 || true
-    echo "   log: $out/$t/log; inputs: $out/$t/findings/"
-  fi
-done
-
-if [ "$status" -ne 0 ]; then echo "reliability lane FAILED"; else echo "reliability lane passed"; fi
-exit $status
+  reliability_lane || rc=1
+  lane_summary || rc=1
+  exit $rc
+fi

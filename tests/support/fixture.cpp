@@ -5,11 +5,40 @@
 #include <sys/wait.h>
 #endif
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace tests {
+
+namespace {
+
+// Each stage of a test process is written to standard error (unbuffered) as it begins, so that
+// a process that dies names the stage it died in: the test, its teardown (the plugin's unload),
+// or the end of the process (main's return, the static destructors, then the system's exit).
+void Stage(const char *what) { std::fprintf(stderr, "[stage] %s\n", what); }
+
+// Constructed before every other static object, so destroyed after them all; silent in a run
+// that only lists the tests.
+struct LastDestructor {
+    bool armed = false;
+    ~LastDestructor() {
+        if (armed) Stage("exit: static destructors done; the runtime and the system end the process");
+    }
+};
+LastDestructor lastDestructor __attribute__((init_priority(101)));
+
+class StageReporter : public ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest &) override { lastDestructor.armed = true; }
+    void OnTestStart(const ::testing::TestInfo &) override { Stage("test: set-up and body"); }
+    void OnTestEnd(const ::testing::TestInfo &) override { Stage("test ended"); }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override { Stage("exit: main's return and the static destructors"); }
+};
+
+const bool stageReporterAdded = (::testing::UnitTest::GetInstance()->listeners().Append(new StageReporter), true);
+
+}  // namespace
 
 std::string PluginPath() { return QUORBEX_PLUGIN_PATH; }
 
@@ -83,6 +112,7 @@ void SandboxTest::Start(bool loadMap) {
 
 void SandboxTest::TearDown() {
     if (!server) return;
+    Stage("teardown: the sandbox's checks and the plugin's unload");
     server->CheckLentBuffers();  // a file buffer still lent when the test ends is a fault
     std::vector<std::string> faults = server->TakeFaults();
     server.reset();
