@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "support/fixture.h"
 
-#if defined(QUORBEX_SANDBOX_LINE_EDITING)
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -370,16 +371,48 @@ TEST_F(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
     const size_t beams = Count(stepped.output, "[beam] ");
     ASSERT_GT(beams, 38u);  // more than a packet's share
 
-    const std::string command = "cd " + Quote(start.string()) + " && (printf 'asearch 600\\n'; sleep 1; " +
-                                "printf 'status\\n') | " + Quote(QUORBEX_SANDBOX_PROGRAM) + " --run-dir " +
-                                Quote(run.string()) + " --no-startup --fps 100 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    // The program on two pipes: asearch, then, once its list has been printed (the program is
+    // running whatever the machine's load), a second of nothing typed, then status.
+    int toProgram[2], fromProgram[2];
+    ASSERT_EQ(pipe(toProgram), 0);
+    ASSERT_EQ(pipe(fromProgram), 0);
+    const std::string command = "cd " + Quote(start.string()) + " && " + Quote(QUORBEX_SANDBOX_PROGRAM) +
+                                " --run-dir " + Quote(run.string()) + " --no-startup --fps 100 2>&1";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(toProgram[0], 0);
+        dup2(fromProgram[1], 1);
+        for (int fd : {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]}) close(fd);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(toProgram[0]);
+    close(fromProgram[1]);
     std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
+    auto readUntil = [&](const std::string &text) {
+        char buffer[4096];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = read(fromProgram[0], buffer, sizeof(buffer));
+            if (n <= 0) break;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    const std::string asearch = "asearch 600\n", statusCommand = "status\n";
+    ASSERT_EQ(write(toProgram[1], asearch.data(), asearch.size()), static_cast<ssize_t>(asearch.size()));
+    readUntil("End of list");
+    const size_t listed = Count(output, "[beam] ");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(write(toProgram[1], statusCommand.data(), statusCommand.size()),
+              static_cast<ssize_t>(statusCommand.size()));
+    close(toProgram[1]);
+    readUntil("\x01");  // to the end of the output
+    close(fromProgram[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_LT(listed, beams);  // a packet's share came with the list; the rest came later
     const size_t statusLine = output.find("map: sample, time ");
     ASSERT_NE(statusLine, std::string::npos) << output;
     EXPECT_EQ(Count(output.substr(0, statusLine), "[beam] "), beams);
