@@ -1,7 +1,9 @@
 #include "harness.h"
 
+#include <sanitizer/allocator_interface.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <fstream>
 
 #include "sandbox/fs/pak.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace qf {
 
@@ -133,6 +137,7 @@ void EndInput() {
     sv.TakeBeams();
     sv.TakeMessages();
     sv.TakeHostLog();
+    sv.beamLog.clear();
     // Copies that extract made, and the log file.
     fs::remove("fuzz.log", ec);
     std::vector<fs::path> extra;
@@ -156,4 +161,81 @@ void RestorePool(const PoolMark &mark) {
         it = (static_cast<size_t>(it->second) >= mark.used) ? sv.stringIndex.erase(it) : std::next(it);
 }
 
+namespace {
+
+// Resident memory of the process in KiB, from the kernel's status of it.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Every input named on the command line: a file, or each file of a folder (in name order).
+std::vector<std::string> InputPaths(int argc, char **argv) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;  // libFuzzer's flags
+        std::error_code ec;
+        if (!fs::is_directory(argv[i], ec)) {
+            paths.emplace_back(argv[i]);
+            continue;
+        }
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(argv[i], ec))
+            if (entry.is_regular_file(ec)) files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        paths.insert(paths.end(), files.begin(), files.end());
+    }
+    return paths;
+}
+
+}  // namespace
+
+// The memory check. Every input is read before the first pass, so that the passes differ in
+// nothing but what the harness, the sandbox and the plugin keep between inputs.
+void CheckFlatMemory(int passes, int argc, char **argv) {
+    // AddressSanitizer's quarantine holds freed memory up to a fixed size (256 MB by default)
+    // and fills over the first passes: with it on, the measure would read that as growth.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    if (asan == nullptr || std::strstr(asan, "quarantine_size_mb=0") == nullptr)
+        Finding("the memory check needs AddressSanitizer's quarantine off: ASAN_OPTIONS=...:quarantine_size_mb=0");
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const std::string &path : InputPaths(argc, argv)) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) Finding("cannot read the input %s", path.c_str());
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (inputs.empty()) Finding("the memory check was given no inputs");
+    long firstKb = 0, lastKb = 0;
+    size_t firstHeap = 0, lastHeap = 0;
+    for (int pass = 1; pass <= passes; ++pass) {
+        for (const std::vector<uint8_t> &input : inputs) LLVMFuzzerTestOneInput(input.data(), input.size());
+        lastKb = ResidentKb();
+        lastHeap = __sanitizer_get_current_allocated_bytes() / 1024;
+        std::fprintf(stderr, "memory check: pass %d of %zu inputs: resident %ld KiB, heap in use %zu KiB\n", pass,
+                     inputs.size(), lastKb, lastHeap);
+        if (pass == 1) firstKb = lastKb, firstHeap = lastHeap;
+    }
+    if (lastKb > firstKb + firstKb * kFlatPercent / 100)
+        Finding("resident memory grew from %ld KiB after the first pass to %ld KiB after the last", firstKb, lastKb);
+    if (lastHeap > firstHeap + firstHeap * kFlatPercent / 100)
+        Finding("the heap in use grew from %zu KiB after the first pass to %zu KiB after the last", firstHeap, lastHeap);
+    std::fprintf(stderr, "memory check passed: %d passes, resident memory and heap within %d %% of the first pass's\n",
+                 passes, kFlatPercent);
+}
+
 }  // namespace qf
+
+// With QUORBEX_FUZZ_PASSES=N set, the target runs the memory check over the inputs named on
+// its command line instead of fuzzing, and ends.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    const char *passes = std::getenv("QUORBEX_FUZZ_PASSES");
+    if (passes == nullptr || *passes == '\0') return 0;
+    const int n = std::atoi(passes);
+    if (n < 2) qf::Finding("QUORBEX_FUZZ_PASSES=%s: the memory check needs two passes or more", passes);
+    qf::CheckFlatMemory(n, *argc, *argv);
+    std::exit(0);
+}

@@ -4,6 +4,7 @@
 // reach their state through g_server.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -187,7 +188,7 @@ public:
     std::unordered_map<std::string, string_t> stringIndex;
 
     cvar_t *cvarList = nullptr;                                 // the engine's list, newest first
-    std::map<const cvar_t *, std::unique_ptr<std::string>> cvarStrings;  // engine-owned texts
+    std::map<const cvar_t *, std::unique_ptr<char[]>> cvarStrings;  // engine-owned texts
     std::vector<std::unique_ptr<cvar_t>> ownCvars;              // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
@@ -225,7 +226,9 @@ public:
     std::string console;
     std::vector<ChatLine> chat;
     std::vector<Beam> beams;
-    std::vector<Beam> beamLog;  // every beam since the start, for pictures
+    // The newest beams, for pictures; a fixed number, as the server may run for any time.
+    static constexpr size_t kBeamLogSize = 4096;
+    std::deque<Beam> beamLog;
     std::vector<Message> messages;
     std::vector<std::string> faults;
     std::vector<std::string> hostLog;

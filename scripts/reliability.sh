@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer (preset "asan"), then every fuzz target (preset "fuzz") for a
 # bounded time each, all at once, from its seed corpus in fuzz/corpus. Any sanitizer report,
 # failing test or fuzz finding fails the lane; each target's executions and findings are
-# printed at the end. QUORBEX_FUZZ_SECONDS sets the time per target (default 60). Exit status:
+# printed at the end. Before the runs, each target's memory is checked to stay flat over
+# repeated passes of its seed corpus. QUORBEX_FUZZ_SECONDS sets the time per target (default
+# 60), QUORBEX_FUZZ_PASSES the passes of the memory check (default 10). Exit status:
 # 0 passed, 1 failed, 2 skipped (no clang with libFuzzer, and not root to install it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +44,34 @@ cmake --build --preset fuzz -j "$jobs"
 out=$PWD/build/fuzz/runs
 rm -rf "$out"
 mkdir -p "$out"
+
+# The memory check: each target runs its seed corpus QUORBEX_FUZZ_PASSES times over (default
+# 10), all at once, and fails when its resident memory or heap after the last pass exceeds that
+# after the first by more than a few per cent. AddressSanitizer's quarantine is off for it: its
+# fixed fill would read as growth.
+passes=${QUORBEX_FUZZ_PASSES:-10}
+unset QUORBEX_FUZZ_PASSES  # set, it turns a target's run into the check
+echo "== fuzz targets: memory check, ${passes} passes of each seed corpus"
+pids=()
+for t in "${targets[@]}"; do
+  QUORBEX_FUZZ_PASSES=$passes ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0" \
+    "$PWD"/build/fuzz/fuzz/fuzz_"$t" "$PWD"/fuzz/corpus/"$t" >"$out/memory-$t.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  rc=0
+  wait "${pids[$i]}" || rc=$?
+  first=$(sed -n 's/^memory check: pass 1 of .*: resident \([0-9]*\) KiB.*/\1/p' "$out/memory-$t.log")
+  last=$(sed -n 's/^memory check: pass [0-9]* of .*: resident \([0-9]*\) KiB.*/\1/p' "$out/memory-$t.log" | tail -n 1)
+  echo "fuzz_$t: resident ${first:-?} KiB after the first pass, ${last:-?} KiB after the last (exit $rc)"
+  if [ "$rc" -ne 0 ]; then
+    status=1
+    grep -E "FINDING|ERROR|SUMMARY" "$out/memory-$t.log" | head -n 20 || true
+    echo "   log: $out/memory-$t.log"
+  fi
+done
+
 echo "== fuzz targets: ${seconds} s each: ${targets[*]}"
 pids=()
 for t in "${targets[@]}"; do

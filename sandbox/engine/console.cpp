@@ -11,12 +11,14 @@ namespace sb {
 
 namespace {
 
+// As a real engine does, every change copies the text into a new buffer and frees the old
+// one: a pointer kept from before the change is a use after free that AddressSanitizer reports.
 void CvarSetText(cvar_t *var, const std::string &value) {
-    auto &text = S().cvarStrings[var];
-    if (!text) text = std::make_unique<std::string>();
-    *text = value;
-    var->string = &(*text)[0];
-    var->value = static_cast<float>(std::atof(text->c_str()));
+    std::unique_ptr<char[]> text(new char[value.size() + 1]);
+    std::memcpy(text.get(), value.c_str(), value.size() + 1);
+    var->string = text.get();
+    var->value = static_cast<float>(std::atof(text.get()));
+    S().cvarStrings[var] = std::move(text);
 }
 
 void CVarRegister(cvar_t *pCvar) {

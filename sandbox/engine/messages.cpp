@@ -120,6 +120,7 @@ void DecodeTempEntity(const Message &m) {
                f[7].i,      f[8].i,  f[9].i,  f[10].i, f[11].i, f[12].i, f[13].i, f[14].i, f[15].i, f[16].i,
                f[17].i};
         sv.beams.push_back(b);
+        if (sv.beamLog.size() == Server::kBeamLogSize) sv.beamLog.pop_front();
         sv.beamLog.push_back(b);
         if (sv.onBeam) sv.onBeam(b);
     }
