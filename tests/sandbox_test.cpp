@@ -3,6 +3,12 @@
 
 #include "support/fixture.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -92,6 +98,28 @@ TEST_F(SandboxEngineTest, ConsoleSplitsWordsAndCommandsAsAConsoleDoes) {
     EXPECT_THAT(sb::SplitWords("  listent  \"func door\"  x"), ::testing::ElementsAre("listent", "func door", "x"));
     EXPECT_THAT(sb::SplitCommands("a 1; b \"2;3\" // c"), ::testing::ElementsAre("a 1", " b \"2;3\" "));
     EXPECT_EQ(Run("no_such_command 1"), "Unknown command: no_such_command\n");
+}
+
+// As a real engine's: every change puts the text in a new buffer and frees the old one, so a
+// pointer kept from before it is a use after free (reported under AddressSanitizer).
+TEST_F(SandboxEngineTest, AConsoleVariablesTextIsANewBufferAtEveryChange) {
+    enginefuncs_t &e = sv().engineTable;
+    for (const char *name : {"logfile", "developer"}) {
+        cvar_t *var = sv().FindCvar(name);
+        ASSERT_NE(var, nullptr) << name;
+        const char *before = var->string;
+        e.pfnCVarSetString(name, before);  // the same text still moves
+        EXPECT_NE(var->string, before) << name;
+        const char *same = var->string;
+        e.pfnCVarSetFloat(name, 2.0f);
+        EXPECT_NE(var->string, same) << name;
+        EXPECT_STREQ(e.pfnCVarGetString(name), "2") << name;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        EXPECT_TRUE(__asan_address_is_poisoned(same)) << name << ": the old text was not freed";
+#endif
+#endif
+    }
 }
 
 TEST_F(SandboxEngineTest, UnloadingLeavesTheEnginesRecordsOfThePluginBehindAsFaults) {
