@@ -1,6 +1,9 @@
 #include "harness.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +38,45 @@ bool bInInput = false;
 bool bLimitPrints = false;
 
 const char *const kSeedFiles[] = {"readme.txt", "pak0.pak"};
+
+// Calls f(name, type) for each entry of an open folder but "." and "..". The entries are read
+// with getdents64 into a buffer on the stack: the per-input work of the harness makes no heap
+// allocation inside the system's libraries, whose code keeps no frame pointers. Each such
+// allocation leaves AddressSanitizer's fast unwinder a stack of stale values, different at
+// every input, and every one is kept in its stack depot for the process's life.
+template <typename F>
+void ForEachEntry(int fd, F f) {
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer, sizeof(buffer));
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const dirent64 *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                f(entry->d_name, entry->d_type);
+        }
+    }
+}
+
+// Removes every file below an open folder but the seed files; the folders stay.
+void RemoveExtraFiles(int fd) {
+    ForEachEntry(fd, [fd](const char *name, unsigned char type) {
+        struct stat st;
+        if (type == DT_UNKNOWN && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            type = DT_DIR;
+        if (type == DT_DIR) {
+            const int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub < 0) return;
+            RemoveExtraFiles(sub);
+            close(sub);
+            return;
+        }
+        for (const char *seed : kSeedFiles)
+            if (std::strcmp(name, seed) == 0) return;
+        unlinkat(fd, name, 0);
+    });
+}
 
 void RemoveRoot() {
     std::error_code ec;
@@ -99,12 +141,16 @@ sb::Server &Sv() {
 
 // Pipes are left out: the sanitizers' symbolizer opens two when libFuzzer first names a function.
 int OpenFileCount() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
+    const int fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Finding("cannot list /proc/self/fd");
     int n = 0;
-    for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec))
-        if (fs::read_symlink(fd.path(), ec).string().rfind("pipe:", 0) != 0) ++n;
-    return n;
+    ForEachEntry(fd, [&](const char *name, unsigned char) {
+        char target[16];
+        const ssize_t length = readlinkat(fd, name, target, sizeof(target));
+        if (length < 5 || std::memcmp(target, "pipe:", 5) != 0) ++n;
+    });
+    close(fd);
+    return n - 1;  // the listing's own
 }
 
 void LimitPrints(bool bOn) { bLimitPrints = bOn; }
@@ -116,8 +162,6 @@ void BeginInput() {
 }
 
 void EndInput() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     sb::Server &sv = Sv();
     bInInput = false;
     for (const CvarDefault &c : kCvars) sv.SetCvar(c.name, c.value);
@@ -127,6 +171,8 @@ void EndInput() {
     const int iFiles = OpenFileCount();
     if (iOpenFiles == 0) iOpenFiles = iFiles;
     if (iFiles != iOpenFiles) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
         std::string open;
         for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec))
             open += " " + fd.path().filename().string() + "=" + fs::read_symlink(fd.path(), ec).string();
@@ -139,15 +185,11 @@ void EndInput() {
     sv.TakeHostLog();
     sv.beamLog.clear();
     // Copies that extract made, and the log file.
-    fs::remove("fuzz.log", ec);
-    std::vector<fs::path> extra;
-    for (const auto &entry : fs::recursive_directory_iterator(sGameDir, ec)) {
-        std::string name = entry.path().filename().string();
-        bool keep = entry.is_directory(ec);
-        for (const char *seed : kSeedFiles) keep = keep || name == seed;
-        if (!keep) extra.push_back(entry.path());
-    }
-    for (const fs::path &path : extra) fs::remove(path, ec);
+    unlink("fuzz.log");
+    const int fd = open(sGameDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Finding("cannot open the game directory %s", sGameDir.c_str());
+    RemoveExtraFiles(fd);
+    close(fd);
 }
 
 PoolMark MarkPool() { return PoolMark{Sv().stringPoolUsed}; }
