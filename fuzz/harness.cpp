@@ -251,14 +251,20 @@ void CheckFlatMemory(int passes, int argc, char **argv) {
         inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     if (inputs.empty()) Finding("the memory check was given no inputs");
+    // A pass runs the corpus over as many times as it takes to run kPassInputs inputs at the
+    // least: a small corpus would end its first pass before the allocator's caches have settled.
+    const size_t perPass = std::max(inputs.size(), (kPassInputs + inputs.size() - 1) / inputs.size() * inputs.size());
     long firstKb = 0, lastKb = 0;
     size_t firstHeap = 0, lastHeap = 0;
     for (int pass = 1; pass <= passes; ++pass) {
-        for (const std::vector<uint8_t> &input : inputs) LLVMFuzzerTestOneInput(input.data(), input.size());
+        for (size_t i = 0; i < perPass; ++i) {
+            const std::vector<uint8_t> &input = inputs[i % inputs.size()];
+            LLVMFuzzerTestOneInput(input.data(), input.size());
+        }
         lastKb = ResidentKb();
         lastHeap = __sanitizer_get_current_allocated_bytes() / 1024;
         std::fprintf(stderr, "memory check: pass %d of %zu inputs: resident %ld KiB, heap in use %zu KiB\n", pass,
-                     inputs.size(), lastKb, lastHeap);
+                     perPass, lastKb, lastHeap);
         if (pass == 1) firstKb = lastKb, firstHeap = lastHeap;
     }
     if (lastKb > firstKb + firstKb * kFlatPercent / 100)

@@ -45,51 +45,41 @@ out=$PWD/build/fuzz/runs
 rm -rf "$out"
 mkdir -p "$out"
 
-# The memory check: each target runs its seed corpus QUORBEX_FUZZ_PASSES times over (default
-# 10), all at once, and fails when its resident memory or heap after the last pass exceeds that
-# after the first by more than a few per cent. AddressSanitizer's quarantine is off for it: its
-# fixed fill would read as growth.
+# Per target, all at once: first the memory check (the seed corpus QUORBEX_FUZZ_PASSES times
+# over, 10 by default, with AddressSanitizer's quarantine off: its fixed fill would read as
+# growth), then the timed run.
 passes=${QUORBEX_FUZZ_PASSES:-10}
 unset QUORBEX_FUZZ_PASSES  # set, it turns a target's run into the check
-echo "== fuzz targets: memory check, ${passes} passes of each seed corpus"
-pids=()
-for t in "${targets[@]}"; do
-  QUORBEX_FUZZ_PASSES=$passes ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0" \
-    "$PWD"/build/fuzz/fuzz/fuzz_"$t" "$PWD"/fuzz/corpus/"$t" >"$out/memory-$t.log" 2>&1 &
-  pids+=($!)
-done
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  rc=0
-  wait "${pids[$i]}" || rc=$?
-  first=$(sed -n 's/^memory check: pass 1 of .*: resident \([0-9]*\) KiB.*/\1/p' "$out/memory-$t.log")
-  last=$(sed -n 's/^memory check: pass [0-9]* of .*: resident \([0-9]*\) KiB.*/\1/p' "$out/memory-$t.log" | tail -n 1)
-  echo "fuzz_$t: resident ${first:-?} KiB after the first pass, ${last:-?} KiB after the last (exit $rc)"
-  if [ "$rc" -ne 0 ]; then
-    status=1
-    grep -E "FINDING|ERROR|SUMMARY" "$out/memory-$t.log" | head -n 20 || true
-    echo "   log: $out/memory-$t.log"
-  fi
-done
-
-echo "== fuzz targets: ${seconds} s each: ${targets[*]}"
+echo "== fuzz targets: memory check of ${passes} passes, then ${seconds} s each: ${targets[*]}"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$out/$t/corpus" "$out/$t/findings"
   # New inputs go to the run's own corpus; the seeds in the repository are only read. Paths are
   # absolute: each target works in a folder of its own.
-  "$PWD"/build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$out/$t/findings/" \
-    "$out/$t/corpus" "$PWD"/fuzz/corpus/"$t" >"$out/$t/log" 2>&1 &
+  (
+    QUORBEX_FUZZ_PASSES=$passes ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0" \
+      "$PWD"/build/fuzz/fuzz/fuzz_"$t" "$PWD"/fuzz/corpus/"$t" >"$out/$t/memory.log" 2>&1 || true
+    exec "$PWD"/build/fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$out/$t/findings/" \
+      "$out/$t/corpus" "$PWD"/fuzz/corpus/"$t" >"$out/$t/log" 2>&1
+  ) &
   pids+=($!)
 done
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   rc=0
   wait "${pids[$i]}" || rc=$?
+  resident=$(sed -n 's/^memory check: pass [0-9]* of .*: resident \([0-9]*\) KiB.*/\1/p' "$out/$t/memory.log")
+  flat=$(grep -c "^memory check passed" "$out/$t/memory.log" || true)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t/log" | tail -n 1)
   findings=$(find "$out/$t/findings" -type f | wc -l)
-  echo "fuzz_$t: ${runs:-?} executions, $findings findings (exit $rc)"
+  echo "fuzz_$t: resident $(echo "$resident" | head -n 1) KiB after the first pass, $(echo "$resident" | tail -n 1)" \
+    "KiB after the last; ${runs:-?} executions, $findings findings (exit $rc)"
+  if [ "$flat" -ne 1 ]; then
+    status=1
+    grep -E "FINDING|ERROR|SUMMARY" "$out/$t/memory.log" | head -n 20 || true
+    echo "   memory check log: $out/$t/memory.log"
+  fi
   if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
     status=1
     grep -E "FINDING|ERROR|SUMMARY|runtime error" "$out/$t/log" | head -n 20 || true
