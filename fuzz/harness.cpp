@@ -1,7 +1,12 @@
 #include "harness.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +15,8 @@
 #include <fstream>
 
 #include "sandbox/fs/pak.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace fuzz {
 
@@ -23,6 +30,45 @@ bool bInInput = false;
 bool bLimitPrints = false;
 
 const char *const kSeedFiles[] = {"readme.txt", "pak0.pak"};
+
+// Calls f(name, type) for each entry of an open folder but "." and "..". The entries are read
+// with getdents64 into a buffer on the stack: the per-input work of the harness makes no heap
+// allocation inside the system's libraries, whose code keeps no frame pointers. Each such
+// allocation leaves AddressSanitizer's fast unwinder a stack of stale values, different at
+// every input, and every one is kept in its stack depot for the process's life.
+template <typename F>
+void ForEachEntry(int fd, F f) {
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer, sizeof(buffer));
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const dirent64 *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                f(entry->d_name, entry->d_type);
+        }
+    }
+}
+
+// Removes every file below an open folder but the seed files; the folders stay.
+void RemoveExtraFiles(int fd) {
+    ForEachEntry(fd, [fd](const char *name, unsigned char type) {
+        struct stat st;
+        if (type == DT_UNKNOWN && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            type = DT_DIR;
+        if (type == DT_DIR) {
+            const int sub = openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub < 0) return;
+            RemoveExtraFiles(sub);
+            close(sub);
+            return;
+        }
+        for (const char *seed : kSeedFiles)
+            if (std::strcmp(name, seed) == 0) return;
+        unlinkat(fd, name, 0);
+    });
+}
 
 void RemoveRoot() {
     std::error_code ec;
@@ -87,12 +133,16 @@ sandbox::Server &Sv() {
 
 // Pipes are left out: the sanitizers' symbolizer opens two when libFuzzer first names a function.
 int OpenFileCount() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
+    const int fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Finding("cannot list /proc/self/fd");
     int n = 0;
-    for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec))
-        if (fs::read_symlink(fd.path(), ec).string().rfind("pipe:", 0) != 0) ++n;
-    return n;
+    ForEachEntry(fd, [&](const char *name, unsigned char) {
+        char target[16];
+        const ssize_t length = readlinkat(fd, name, target, sizeof(target));
+        if (length < 5 || std::memcmp(target, "pipe:", 5) != 0) ++n;
+    });
+    close(fd);
+    return n - 1;  // the listing's own
 }
 
 void LimitPrints(bool bOn) { bLimitPrints = bOn; }
@@ -104,8 +154,6 @@ void BeginInput() {
 }
 
 void EndInput() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     sandbox::Server &sv = Sv();
     bInInput = false;
     for (const ConsoleVariable *variable : kConsoleVariables) sv.SetCvar(variable->szName, variable->szDefault);
@@ -115,6 +163,8 @@ void EndInput() {
     const int iFiles = OpenFileCount();
     if (iOpenFiles == 0) iOpenFiles = iFiles;
     if (iFiles != iOpenFiles) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
         std::string open;
         for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec))
             open += " " + fd.path().filename().string() + "=" + fs::read_symlink(fd.path(), ec).string();
@@ -125,20 +175,102 @@ void EndInput() {
     sv.TakeBeams();
     sv.TakeMessages();
     sv.TakeHostLog();
+    sv.TakePackets();
+    sv.ClearBeamLog();
     // Copies that extract made, and the log file.
-    fs::remove("fuzz.log", ec);
-    std::vector<fs::path> extra;
-    for (const auto &entry : fs::recursive_directory_iterator(sGameDir, ec)) {
-        std::string name = entry.path().filename().string();
-        bool keep = entry.is_directory(ec);
-        for (const char *seed : kSeedFiles) keep = keep || name == seed;
-        if (!keep) extra.push_back(entry.path());
-    }
-    for (const fs::path &path : extra) fs::remove(path, ec);
+    unlink("fuzz.log");
+    const int fd = open(sGameDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Finding("cannot open the game directory %s", sGameDir.c_str());
+    RemoveExtraFiles(fd);
+    close(fd);
 }
 
 PoolMark MarkPool() { return PoolMark{Sv().StringPoolUsed()}; }
 
 void RestorePool(const PoolMark &mark) { Sv().TrimStringPool(mark.used); }
 
+namespace {
+
+// Resident memory of the process in KiB, from the kernel's status of it.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Every input named on the command line: a file, or each file of a folder (in name order).
+std::vector<std::string> InputPaths(int argc, char **argv) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;  // libFuzzer's flags
+        std::error_code ec;
+        if (!fs::is_directory(argv[i], ec)) {
+            paths.emplace_back(argv[i]);
+            continue;
+        }
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(argv[i], ec))
+            if (entry.is_regular_file(ec)) files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        paths.insert(paths.end(), files.begin(), files.end());
+    }
+    return paths;
+}
+
+}  // namespace
+
+// The memory check. Every input is read before the first pass, so that the passes differ in
+// nothing but what the harness, the sandbox and the plugin keep between inputs.
+void CheckFlatMemory(int passes, int argc, char **argv) {
+    // AddressSanitizer's quarantine holds freed memory up to a fixed size (256 MB by default)
+    // and fills over the first passes: with it on, the measure would read that as growth.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    if (asan == nullptr || std::strstr(asan, "quarantine_size_mb=0") == nullptr)
+        Finding("the memory check needs AddressSanitizer's quarantine off: ASAN_OPTIONS=...:quarantine_size_mb=0");
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const std::string &path : InputPaths(argc, argv)) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) Finding("cannot read the input %s", path.c_str());
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (inputs.empty()) Finding("the memory check was given no inputs");
+    // A pass runs the corpus over as many times as it takes to run kPassInputs inputs at the
+    // least: a small corpus would end its first pass before the allocator's caches have settled.
+    const size_t perPass = std::max(inputs.size(), (kPassInputs + inputs.size() - 1) / inputs.size() * inputs.size());
+    long firstKb = 0, lastKb = 0;
+    size_t firstHeap = 0, lastHeap = 0;
+    for (int pass = 1; pass <= passes; ++pass) {
+        for (size_t i = 0; i < perPass; ++i) {
+            const std::vector<uint8_t> &input = inputs[i % inputs.size()];
+            LLVMFuzzerTestOneInput(input.data(), input.size());
+        }
+        lastKb = ResidentKb();
+        lastHeap = __sanitizer_get_current_allocated_bytes() / 1024;
+        std::fprintf(stderr, "memory check: pass %d of %zu inputs: resident %ld KiB, heap in use %zu KiB\n", pass,
+                     perPass, lastKb, lastHeap);
+        if (pass == 1) firstKb = lastKb, firstHeap = lastHeap;
+    }
+    if (lastKb > firstKb + firstKb * kFlatPercent / 100)
+        Finding("resident memory grew from %ld KiB after the first pass to %ld KiB after the last", firstKb, lastKb);
+    if (lastHeap > firstHeap + firstHeap * kFlatPercent / 100)
+        Finding("the heap in use grew from %zu KiB after the first pass to %zu KiB after the last", firstHeap,
+                lastHeap);
+    std::fprintf(stderr, "memory check passed: %d passes, resident memory and heap within %d %% of the first pass's\n",
+                 passes, kFlatPercent);
+}
+
 }  // namespace fuzz
+
+// With QUORBEX_FUZZ_PASSES=N set, the target runs the memory check over the inputs named on
+// its command line instead of fuzzing, and ends.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    const char *passes = std::getenv("QUORBEX_FUZZ_PASSES");
+    if (passes == nullptr || *passes == '\0') return 0;
+    const int n = std::atoi(passes);
+    if (n < 2) fuzz::Finding("QUORBEX_FUZZ_PASSES=%s: the memory check needs two passes or more", passes);
+    fuzz::CheckFlatMemory(n, *argc, *argv);
+    std::exit(0);
+}

@@ -75,4 +75,15 @@ struct PoolMark {
 PoolMark MarkPool();
 void RestorePool(const PoolMark &mark);
 
+// The memory check: runs every input named on the command line (files, or folders of them)
+// in the given number of passes, and is a finding when resident memory or the heap in use
+// after the last pass exceeds that after the first by more than kFlatPercent per cent. What
+// the sandbox records is taken with each input and what it keeps for the process's life has a
+// fixed size, so a total that grows is a container that grows with the inputs. Runs instead
+// of fuzzing when QUORBEX_FUZZ_PASSES=N is set (N >= 2), with ASAN_OPTIONS holding
+// quarantine_size_mb=0.
+constexpr int kFlatPercent = 5;
+constexpr size_t kPassInputs = 2000;  // inputs of a pass at the least: the corpus runs over again within it
+void CheckFlatMemory(int passes, int argc, char **argv);
+
 }  // namespace fuzz

@@ -4,6 +4,7 @@
 // reach their state through g_server.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -221,7 +222,10 @@ struct ServerState {
     std::string console;
     std::vector<ChatLine> chat;
     std::vector<Beam> beams;
-    std::vector<Beam> beamLog;  // every beam since the start, for pictures
+    // The newest beams, for pictures; a fixed number, as the server may run for any time.
+    static constexpr size_t kBeamLogSize = 4096;
+    std::deque<Beam> beamLog;
+    size_t beamsLogged = 0;  // every beam since the start
     std::vector<Message> messages;
     std::vector<Packet> packets;
     std::vector<std::string> faults;
@@ -344,7 +348,9 @@ public:
     // The records so far, without taking them.
     const std::string &ConsoleText() const { return console; }
     const std::vector<ChatLine> &Chat() const { return chat; }
-    const std::vector<Beam> &BeamLog() const { return beamLog; }  // every beam since the start
+    const std::deque<Beam> &BeamLog() const { return beamLog; }  // the newest beams, at most kBeamLogSize
+    size_t BeamsLogged() const { return beamsLogged; }           // every beam since the start
+    void ClearBeamLog() { beamLog.clear(); }
     const std::vector<std::string> &Faults() const { return faults; }
     const std::vector<Packet> &Packets() const { return packets; }
     int FrameNumber() const { return frameNumber; }

@@ -3,6 +3,13 @@
 
 #include "support/fixture.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define QUORBEX_TEST_ASAN 1
+#endif
+#endif
+
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -165,10 +172,14 @@ TEST_F(SandboxEngineTest, EveryChangeOfAVariableGivesItANewText) {
     const cvar_t *record = sv().FindCvar("hostname");
     ASSERT_NE(record, nullptr);
     const char *previous = record->string;
-    for (const char *text : {"one", "two", "two", ""}) {
+    for (const char *text : {"one", "two", "two", "", "a text longer than a string's own small buffer"}) {
         sv().Engine().pfnCVarSetString("hostname", text);
         EXPECT_NE(record->string, previous);
         EXPECT_STREQ(record->string, text);
+#if defined(QUORBEX_TEST_ASAN)
+        // Freed, so that a pointer kept from before the change is a use after free.
+        EXPECT_TRUE(__asan_address_is_poisoned(previous)) << "the text before \"" << text << "\" was not freed";
+#endif
         previous = record->string;
     }
 }

@@ -133,7 +133,9 @@ void DecodeTempEntity(const Message &m) {
                f[16].i,
                f[17].i};
         sv.beams.push_back(b);
+        if (sv.beamLog.size() == ServerState::kBeamLogSize) sv.beamLog.pop_front();
         sv.beamLog.push_back(b);
+        ++sv.beamsLogged;
         if (sv.onBeam) sv.onBeam(b);
     }
 }

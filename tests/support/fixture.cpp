@@ -33,7 +33,9 @@ class StageReporter : public ::testing::EmptyTestEventListener {
     void OnTestProgramStart(const ::testing::UnitTest &) override { lastDestructor.armed = true; }
     void OnTestStart(const ::testing::TestInfo &) override { Stage("test: set-up and body"); }
     void OnTestEnd(const ::testing::TestInfo &) override { Stage("test ended"); }
-    void OnTestProgramEnd(const ::testing::UnitTest &) override { Stage("exit: main's return and the static destructors"); }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override {
+        Stage("exit: main's return and the static destructors");
+    }
 };
 
 const bool stageReporterAdded = (::testing::UnitTest::GetInstance()->listeners().Append(new StageReporter), true);
@@ -127,9 +129,9 @@ std::string SandboxTest::Run(const std::string &line) {
 
 int SandboxTest::Deliver(int maxFrames) {
     for (int frames = 1; frames <= maxFrames; ++frames) {
-        const size_t before = sv().Chat().size() + sv().BeamLog().size();
+        const size_t before = sv().Chat().size() + sv().BeamsLogged();
         sv().RunFrames(1);
-        if (sv().Chat().size() + sv().BeamLog().size() == before) return frames;
+        if (sv().Chat().size() + sv().BeamsLogged() == before) return frames;
     }
     ADD_FAILURE() << "the plugin still sent after " << maxFrames << " frames";
     return maxFrames;
