@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,42 @@ int OpenFileCount() {
 
 void LimitPrints(bool bOn) { bLimitPrints = bOn; }
 
+namespace {
+
+// Resident memory of the process in KiB, from the kernel's status of it.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// With QUORBEX_FUZZ_MEMORY_LOG=PATH set, a line is added to PATH about once a minute of a run:
+// seconds since the first input, inputs run, resident memory and the heap in use (KiB). The
+// heap in use leaves out what AddressSanitizer's quarantine holds, so over a long run it shows
+// a record that grows where resident memory shows the quarantine filling too. The clock is
+// read once every 1024 inputs; the file is opened only to add a line.
+void SampleMemory() {
+    static const char *const szPath = std::getenv("QUORBEX_FUZZ_MEMORY_LOG");
+    static unsigned long inputs = 0;
+    static std::chrono::steady_clock::time_point start, next;
+    if (szPath == nullptr || *szPath == '\0') return;
+    if (++inputs != 1 && inputs % 1024 != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (inputs == 1) start = next = now;
+    if (now < next) return;
+    next = now + std::chrono::seconds(60);
+    FILE *log = std::fopen(szPath, "a");
+    if (log == nullptr) Finding("cannot open the memory log %s", szPath);
+    std::fprintf(log, "%lld s, %lu inputs: resident %ld KiB, heap in use %zu KiB\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count()), inputs,
+                 ResidentKb(), __sanitizer_get_current_allocated_bytes() / 1024);
+    std::fclose(log);
+}
+
+}  // namespace
+
 void BeginInput() {
     sandbox::Server &sv = Sv();
     bInInput = true;
@@ -183,6 +220,7 @@ void EndInput() {
     if (fd < 0) Finding("cannot open the game directory %s", sGameDir.c_str());
     RemoveExtraFiles(fd);
     close(fd);
+    SampleMemory();
 }
 
 PoolMark MarkPool() { return PoolMark{Sv().StringPoolUsed()}; }
@@ -190,15 +228,6 @@ PoolMark MarkPool() { return PoolMark{Sv().StringPoolUsed()}; }
 void RestorePool(const PoolMark &mark) { Sv().TrimStringPool(mark.used); }
 
 namespace {
-
-// Resident memory of the process in KiB, from the kernel's status of it.
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // Every input named on the command line: a file, or each file of a folder (in name order).
 std::vector<std::string> InputPaths(int argc, char **argv) {
