@@ -160,10 +160,11 @@ long ResidentKb() {
 }
 
 // With QUORBEX_FUZZ_MEMORY_LOG=PATH set, a line is added to PATH about once a minute of a run:
-// seconds since the first input, inputs run, resident memory and the heap in use (KiB). The
-// heap in use leaves out what AddressSanitizer's quarantine holds, so over a long run it shows
-// a record that grows where resident memory shows the quarantine filling too. The clock is
-// read once every 1024 inputs; the file is opened only to add a line.
+// seconds since the first input, inputs that reached the server (a target may refuse some
+// before), resident memory and the heap in use (KiB). The heap in use leaves out what
+// AddressSanitizer's quarantine holds, so over a long run it shows a record that grows where
+// resident memory shows the quarantine filling too. The clock is read once every 1024 inputs;
+// the file is opened only to add a line.
 void SampleMemory() {
     static const char *const szPath = std::getenv("QUORBEX_FUZZ_MEMORY_LOG");
     static unsigned long inputs = 0;
