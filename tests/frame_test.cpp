@@ -203,7 +203,7 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
     for (const char *name : sv().Plugin().commands) names.push_back(name);
     EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull", "tracetexture",
                                    "pointcontents", "locate", "teleport", "dumpglobals", "extract", "getpos", "aiment",
-                                   "countents", "god", "noclip"));
+                                   "countents", "godmode", "noclipmode"));
     // The engine records each registration as it arrives: name, default, flags, value, next.
     std::vector<std::string> plugin(sv().CvarRegistrations().end() - 8, sv().CvarRegistrations().end());
     EXPECT_THAT(
@@ -213,7 +213,7 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
                     "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
                     "iaintnobirdie \"0\" flags 8 value 0 next null", "hook_filter \"\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
-    EXPECT_LT(sv().RegistrationOrder().rfind("command noclip"), sv().RegistrationOrder().find("cvar hook_dispatch"));
+    EXPECT_LT(sv().RegistrationOrder().rfind("command noclipmode"), sv().RegistrationOrder().find("cvar hook_dispatch"));
 }
 
 TEST_F(FrameTest, ConsoleVariablesAreReadAtEachUse) {
