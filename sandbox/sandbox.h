@@ -26,7 +26,7 @@ enum class HostStyle {
 struct Options {
     std::string interfaceVersion = "5:13";  // what the host passes to Meta_Query
     HostStyle hostStyle = HostStyle::MetamodP;
-    PLUG_LOADTIME loadTime = PT_STARTUP;    // when the host attaches the plugin
+    PLUG_LOADTIME loadTime = PT_STARTUP;  // when the host attaches the plugin
     int maxClients = 8;
     int maxEntities = 512;
     std::string gameDirName = "valve";  // what pfnGetGameDir writes

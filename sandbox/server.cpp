@@ -291,7 +291,8 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
 }
 
 edict_t *Server::Connect(const std::string &name, const std::string &address) {
-    if (address == "loopback" || address.find(':') != std::string::npos) return ConnectClient(*this, name, address, false);
+    if (address == "loopback" || address.find(':') != std::string::npos)
+        return ConnectClient(*this, name, address, false);
     return ConnectClient(*this, name, address + ":27005", false);
 }
 

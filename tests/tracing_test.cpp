@@ -351,10 +351,10 @@ TEST_P(HostStyleTest, TheTemporaryEntityGoesByTheHostsName) {
                                       ", NULL, NULLENT [= Game])\nWRITE_BYTE (99 [0x63])\nMESSAGE_END ()\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostStyleTest,
-                         ::testing::Values(HostStyleCase{sandbox::HostStyle::MetamodP, "tempentity?", "svc_temp_entity"},
-                                           HostStyleCase{sandbox::HostStyle::MetamodR, "svc_temp_entity",
-                                                         "tempentity?"}));
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostStyleTest,
+    ::testing::Values(HostStyleCase{sandbox::HostStyle::MetamodP, "tempentity?", "svc_temp_entity"},
+                      HostStyleCase{sandbox::HostStyle::MetamodR, "svc_temp_entity", "tempentity?"}));
 
 class DestinationTest : public TracingTest, public ::testing::WithParamInterface<int> {};
 
