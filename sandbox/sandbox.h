@@ -17,9 +17,16 @@
 
 namespace sandbox {
 
+// The two hosts in wide use answer some questions differently; the sandbox's host answers as one.
+enum class HostStyle {
+    MetamodP,  // names message type 23 "tempentity?"
+    MetamodR,  // names it "svc_temp_entity"
+};
+
 struct Options {
     std::string interfaceVersion = "5:13";  // what the host passes to Meta_Query
-    PLUG_LOADTIME loadTime = PT_STARTUP;    // when the host attaches the plugin
+    HostStyle hostStyle = HostStyle::MetamodP;
+    PLUG_LOADTIME loadTime = PT_STARTUP;  // when the host attaches the plugin
     int maxClients = 8;
     int maxEntities = 512;
     std::string gameDirName = "valve";  // what pfnGetGameDir writes
@@ -61,6 +68,7 @@ struct Beam {
 
 struct ClientSlot {
     bool connected = false;
+    bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
     std::string address;
     std::string info;  // the info key buffer, "\key\value..."
     // The client's network buffers, in wire bytes: this frame's datagram (unreliable) and the
@@ -251,7 +259,9 @@ public:
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
     bool PluginLoaded() const { return plugin.handle != nullptr; }
 
-    // Engine: load a map from a .map source file, or from its text; spawns its entities.
+    // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
+    // map change every bot is dropped and every other client signs on again (the game sees
+    // ClientConnect, then ClientPutInServer), as the engine does.
     bool LoadMap(const std::string &path);
     bool LoadMapText(const std::string &text, const std::string &name);
     // Engine: connect a client; gives its entity, or null when refused or the server is full.
@@ -259,7 +269,8 @@ public:
     // without a port gets the client's default one (27005); "loopback" (the listen server's
     // own player) and an address that has a port stay as they are.
     edict_t *Connect(const std::string &name, const std::string &address);
-    // A bot: the game gets the address exactly as the code that connects it passes it.
+    // A bot (a fake client, FL_FAKECLIENT): the game gets the address exactly as the code that
+    // connects it passes it. The engine sends it nothing and drops it at a map change.
     edict_t *ConnectBot(const std::string &name, const std::string &address);
     void Disconnect(edict_t *pClient);
     // Server frames in the engine's order: the command buffer, the game's StartFrame, the
@@ -370,6 +381,8 @@ void FillMetaUtilTable(mutil_funcs_t *table);
 void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
 void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
 void RegisterEngineCvars(ServerState &server);
+// Whether the engine has a command of its own of this name (case as the console ignores it).
+bool IsEngineCommand(const std::string &name);
 std::vector<std::string> SplitCommands(const std::string &line);
 std::vector<std::string> SplitWords(const std::string &command);
 

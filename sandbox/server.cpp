@@ -144,6 +144,43 @@ static void EnsureGameInit(ServerState &sv) {
     sv.engineToGame.pfnGameInit();
 }
 
+// A client's sign-on: the game is asked to accept it, then puts it into the level. Gives its
+// entity, or null when the game refused it (the slot is then free again).
+static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
+    edict_t *e = &sv.edicts[slot];
+    ClearEdict(e);
+    if (sv.clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
+    const std::string address = sv.clients[slot].address;
+    char reject[128] = "";
+    if (!sv.engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
+        sv.Print("Client " + name + " refused: " + reject + "\n");
+        sv.clients[slot] = ClientSlot();
+        ClearEdict(e);
+        return nullptr;
+    }
+    sv.engineToGame.pfnClientPutInServer(e);
+    return e;
+}
+
+// The name a client signs on with again: the one its info keys hold.
+static std::string InfoName(ServerState &sv, int slot) {
+    std::string info = sv.clients[slot].info;
+    return sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>("name"));
+}
+
+// When the old map ends the engine drops every bot; the game sees it disconnect.
+static void DropBots(ServerState &sv) {
+    for (int i = 1; i <= sv.options.maxClients; ++i) {
+        if (!sv.clients[i].connected || !sv.clients[i].fakeClient) continue;
+        edict_t *e = &sv.edicts[i];
+        sv.Print("Dropped " + std::string(sv.String(e->v.netname)) +
+                 " from server\nReason:  Dropping fakeclient on level change\n");
+        sv.engineToGame.pfnClientDisconnect(e);
+        sv.clients[i] = ClientSlot();
+        ClearEdict(e);
+    }
+}
+
 bool Server::LoadMap(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -190,6 +227,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     EnsureGameInit(*this);
     if (active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
     AttachAtMapChange(*this);  // as Metamod does when the old map ends
+    DropBots(*this);
     for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
         ClearEdict(&edicts[i]);
         edicts[i].free = 1;
@@ -217,12 +255,12 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         }
         SpawnWithKeys(*this, e, source);
     }
-    // Clients already connected stay, and are put into the new map.
-    for (int i = 1; i <= options.maxClients; ++i)
-        if (clients[i].connected) engineToGame.pfnClientPutInServer(&edicts[i]);
     engineToGame.pfnServerActivate(edicts.get(), options.maxEntities, options.maxClients);
     spawning = false;
     active = true;
+    // Clients still connected sign on to the new map, with no disconnect before.
+    for (int i = 1; i <= options.maxClients; ++i)
+        if (clients[i].connected) SignOn(*this, i, InfoName(*this, i));
     return true;
 }
 
@@ -236,34 +274,30 @@ edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::
     return e->free ? nullptr : e;
 }
 
+static edict_t *ConnectClient(ServerState &sv, const std::string &name, const std::string &address, bool bot) {
+    EnsureGameInit(sv);
+    int slot = 0;
+    for (int i = 1; i <= sv.options.maxClients && slot == 0; ++i)
+        if (!sv.clients[i].connected) slot = i;
+    if (slot == 0) {
+        sv.Print("Server is full.\n");
+        return nullptr;
+    }
+    sv.clients[slot].connected = true;
+    sv.clients[slot].fakeClient = bot;
+    sv.clients[slot].address = address;
+    sv.clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+    return SignOn(sv, slot, name);
+}
+
 edict_t *Server::Connect(const std::string &name, const std::string &address) {
-    if (address == "loopback" || address.find(':') != std::string::npos) return ConnectBot(name, address);
-    return ConnectBot(name, address + ":27005");
+    if (address == "loopback" || address.find(':') != std::string::npos)
+        return ConnectClient(*this, name, address, false);
+    return ConnectClient(*this, name, address + ":27005", false);
 }
 
 edict_t *Server::ConnectBot(const std::string &name, const std::string &address) {
-    EnsureGameInit(*this);
-    int slot = 0;
-    for (int i = 1; i <= options.maxClients && slot == 0; ++i)
-        if (!clients[i].connected) slot = i;
-    if (slot == 0) {
-        Print("Server is full.\n");
-        return nullptr;
-    }
-    edict_t *e = &edicts[slot];
-    ClearEdict(e);
-    clients[slot].connected = true;
-    clients[slot].address = address;
-    clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
-    char reject[128] = "";
-    if (!engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
-        Print("Client " + name + " refused: " + reject + "\n");
-        clients[slot] = ClientSlot();
-        ClearEdict(e);
-        return nullptr;
-    }
-    engineToGame.pfnClientPutInServer(e);
-    return e;
+    return ConnectClient(*this, name, address, true);
 }
 
 void Server::Disconnect(edict_t *pClient) {

@@ -424,8 +424,8 @@ std::vector<Phase> Phases() {
         {"Aiment", "aiment"},
         {"Countents", "countents"},
         {"CountentsFiltered", "countents monster"},
-        {"God", "god; god 1; god 0"},
-        {"Noclip", "noclip; noclip 1; noclip x"},
+        {"Godmode", "godmode; godmode 1; godmode 0"},
+        {"Noclipmode", "noclipmode; noclipmode 1; noclipmode x"},
     };
     for (const auto &row : kCommandLines) {
         const std::string line = row[1];

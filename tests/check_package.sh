@@ -70,7 +70,7 @@ if [ -z "$version" ] || ! printf '%s\n' "$plain" | grep -qF "Quorbex $version " 
 fi
 for name in listent printent search asearch traceline tracehull tracetexture pointcontents locate \
             teleport dumpglobals extract hook_dispatch hook_network hook_alert hook_messages logfile \
-            iaintnocheater iaintnobirdie getpos aiment countents god noclip hook_filter; do
+            iaintnocheater iaintnobirdie getpos aiment countents godmode noclipmode hook_filter; do
   if ! printf '%s\n' "$plain" | grep -q "^|.*\`$name[\` ]"; then
     echo "FAIL: README.txt does not describe $name"
     fail=1

@@ -356,8 +356,8 @@ TEST_F(ExtractFaultsTest, EveryCommandAndTraceLeavesNoFileOpenAndNoBufferLent) {
                              "getpos",
                              "aiment",
                              "countents",
-                             "god",
-                             "noclip"})
+                             "godmode",
+                             "noclipmode"})
         Run(line);
     Alert("traced");
     sv().GameSay(1, "hello");

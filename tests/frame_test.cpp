@@ -4,6 +4,7 @@
 #include <cstring>
 #include <regex>
 
+#include "src/entry/commands.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;
@@ -203,7 +204,7 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
     for (const char *name : sv().Plugin().commands) names.push_back(name);
     EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull", "tracetexture",
                                    "pointcontents", "locate", "teleport", "dumpglobals", "extract", "getpos", "aiment",
-                                   "countents", "god", "noclip"));
+                                   "countents", "godmode", "noclipmode"));
     // The engine records each registration as it arrives: name, default, flags, value, next.
     std::vector<std::string> plugin(sv().CvarRegistrations().end() - 8, sv().CvarRegistrations().end());
     EXPECT_THAT(
@@ -213,7 +214,21 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
                     "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
                     "iaintnobirdie \"0\" flags 8 value 0 next null", "hook_filter \"\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
-    EXPECT_LT(sv().RegistrationOrder().rfind("command noclip"), sv().RegistrationOrder().find("cvar hook_dispatch"));
+    EXPECT_LT(sv().RegistrationOrder().rfind("command noclipmode"),
+              sv().RegistrationOrder().find("cvar hook_dispatch"));
+}
+
+// The engine refuses a command under a name of its own (and runs its own), so no command of the
+// plugin may take one: each registered name, and each row of the registry, against the engine's.
+TEST_F(FrameTest, NoCommandTakesANameTheEngineHas) {
+    Start(false);
+    ASSERT_EQ(sv().Plugin().commands.size(), 17u);
+    for (const char *name : sv().Plugin().commands) EXPECT_FALSE(sandbox::IsEngineCommand(name)) << name;
+#define QT_ENGINE_NAME_ROW(name, usage, help, handler) EXPECT_FALSE(sandbox::IsEngineCommand(name)) << name;
+    QUORBEX_COMMANDS(QT_ENGINE_NAME_ROW)
+#undef QT_ENGINE_NAME_ROW
+    EXPECT_TRUE(sandbox::IsEngineCommand("god"));
+    EXPECT_TRUE(sandbox::IsEngineCommand("NOCLIP"));
 }
 
 TEST_F(FrameTest, ConsoleVariablesAreReadAtEachUse) {

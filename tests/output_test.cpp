@@ -7,9 +7,12 @@
 
 #include "support/fixture.h"
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace tests {
 namespace {
@@ -198,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LocalAddressTest,
                                            AddressCase{"127.0.0.10", false}, AddressCase{"127.0.0.1.5", false},
                                            AddressCase{" 127.0.0.1", false}, AddressCase{"LOOPBACK", false},
                                            AddressCase{"10.0.0.1", false}, AddressCase{"", false}));
+
+// At a map change the engine drops every bot and signs every other client on again, the local
+// player too: the plugin sees its ClientConnect again and knows it as the local player.
+TEST_F(OutputTest, AtAMapChangeBotsAreDroppedAndTheLocalPlayerSignsOnAgain) {
+    edict_t *local = ConnectLocal();
+    edict_t *bot = sv().ConnectBot("Bot", "10.0.0.9");
+    ASSERT_NE(bot, nullptr);
+    Run("hook_network 1");
+    sv().TakeChat();
+    sv().TakeHostLog();
+    ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
+    EXPECT_THAT(sv().TakeConsole(),
+                HasSubstr("Dropped Bot from server\nReason:  Dropping fakeclient on level change\n"));
+    EXPECT_FALSE(sv().IsConnected(sv().IndexOf(bot)));
+    ASSERT_TRUE(sv().IsConnected(1));
+    // The game heard the bot leave and the local player connect, with no disconnect before it.
+    const std::vector<std::string> log = sv().TakeHostLog();
+    EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Bot<"), HasSubstr("disconnected"))));
+    EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("connected, address \"loopback\""))));
+    EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("entered the game"))));
+    EXPECT_THAT(log, Not(Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("disconnected")))));
+    std::vector<std::string> chat;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    EXPECT_THAT(chat, Contains("Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n"));
+    EXPECT_EQ(sv().LocalPlayer(), local);
+    EXPECT_EQ(Run("pointcontents").find("only works from a local client console"), std::string::npos);
+}
 
 // A client from the network gets "IP:port" from the engine, as a developer's game connecting to
 // a server on the same machine does; the connection line shows the address as the game got it.

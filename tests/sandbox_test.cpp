@@ -156,6 +156,67 @@ TEST_F(SandboxEngineTest, ConsoleSplitsWordsAndCommandsAsAConsoleDoes) {
     EXPECT_EQ(Run("no_such_command 1"), "Unknown command: no_such_command\n");
 }
 
+void NoCommand() {}
+
+// The engine keeps its own commands: a registration under one of their names is refused with the
+// engine's line and is a fault (the command would never run), and the engine's own answers.
+TEST_F(SandboxEngineTest, ARegistrationUnderAnEngineCommandsNameIsRefused) {
+    static char names[][16] = {"god", "noclip", "Status", "say", "changelevel"};
+    for (char *name : names) {
+        sv().TakeConsole();
+        sv().Engine().pfnAddServerCommand(name, NoCommand);
+        EXPECT_EQ(sv().TakeConsole(), std::string("Cmd_AddMallocCommand: \"") + name + "\" already defined\n");
+        const std::vector<std::string> faults = TakeFaults();
+        ASSERT_EQ(faults.size(), 1u) << name;
+        EXPECT_EQ(faults[0],
+                  std::string("server command \"") + name + "\" refused: the engine has a command of that name");
+        for (const sandbox::CommandEntry &entry : sv().Commands()) EXPECT_NE(entry.function, NoCommand) << name;
+    }
+    // The engine's god, noclip, notarget and fly act on the client that types them.
+    for (const char *line : {"god", "noclip 1", "notarget", "fly"})
+        EXPECT_EQ(Run(line), "Can't \"" + sandbox::SplitWords(line)[0] + "\", not connected\n");
+    // A second registration of a name already taken is refused with the same line.
+    static char own[] = "own_command";
+    sv().Engine().pfnAddServerCommand(own, NoCommand);
+    sv().Engine().pfnAddServerCommand(own, NoCommand);
+    EXPECT_EQ(sv().TakeConsole(), "Cmd_AddMallocCommand: \"own_command\" already defined\n");
+}
+
+// The engine's console sets a variable to the first word of an unquoted line.
+TEST_F(SandboxEngineTest, AnUnquotedValueIsItsFirstWord) {
+    Run("hook_filter zombie #7");
+    EXPECT_STREQ(sv().FindCvar("hook_filter")->string, "zombie");
+    Run("hook_filter \"zombie #7\"");
+    EXPECT_STREQ(sv().FindCvar("hook_filter")->string, "zombie #7");
+}
+
+// A bot gets no packets: a message aimed at it is thrown away at its end, with no fault, and
+// nothing is recorded as sent; a message to all reaches the other clients only.
+TEST_F(SandboxEngineTest, MessagesToABotAreThrownAway) {
+    edict_t *bot = sv().ConnectBot("Bot", "127.0.0.1");
+    ASSERT_NE(bot, nullptr);
+    EXPECT_TRUE(bot->v.flags & FL_FAKECLIENT);
+    ConnectLocal();
+    sv().TakeMessages();
+    sv().TakeChat();
+    sandbox::Message toBot;
+    toBot.dest = MSG_ONE;
+    toBot.type = sv().UserMsgId("SayText");
+    toBot.target = sv().IndexOf(bot);
+    toBot.fields = {{sandbox::MessageField::Byte, 0, 0.0f, ""}, {sandbox::MessageField::String, 0, 0.0f, "hi\n"}};
+    sv().GameSend(toBot);
+    toBot.dest = MSG_ONE_UNRELIABLE;
+    sv().GameSend(toBot);
+    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    sv().GameSay(0, "all\n");
+    const std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].client, sv().IndexOf(sv().LocalPlayer()));
+    sv().RunFrames(1);
+    for (const sandbox::Packet &packet : sv().TakePackets()) EXPECT_NE(packet.client, sv().IndexOf(bot));
+}
+
 // The host registered copies of its own: after an unload the engine's records are intact (the
 // plugin's, inside the unloaded library, would be unmapped memory), and its commands answer for
 // the host.

@@ -310,24 +310,51 @@ TEST_F(TracingTest, EachFieldIsListedWithItsValueAsReceived) {
 
 TEST_F(TracingTest, OriginTargetAndNamelessTypesInTheSummary) {
     Run("hook_network 1");
-    // No origin, no target; the world as target; an engine message, which has no name.
+    // No origin, no target; the world as target; an engine message that the host names none for
+    // (of the engine's own messages it names only the temporary entity).
+    constexpr int kUnnamed = 9;
     sv().GameSend(MakeMessage(MSG_BROADCAST, Type("HudText"), {Text("x")}));
     sv().GameSend(WithOrigin(MakeMessage(MSG_PVS, Type("HudText"), {}, 0), Vector(1.75f, -2.0f, 0.0f)));
-    sv().GameSend(WithOrigin(
-        MakeMessage(MSG_PAS, SVC_TEMPENTITY,
-                    {Int(Kind::Byte, 3), Float(Kind::Coord, 10), Float(Kind::Coord, 20), Float(Kind::Coord, 30),
-                     Int(Kind::Short, 1), Int(Kind::Byte, 10), Int(Kind::Byte, 15), Int(Kind::Byte, 0)}),
-        Vector(10, 20, 30)));
+    sv().GameSend(WithOrigin(MakeMessage(MSG_PAS, kUnnamed, {Int(Kind::Byte, 3), Text("x")}), Vector(10, 20, 30)));
     EXPECT_EQ(
         sv().TakeConsole(),
         Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_BROADCAST, "MSG_BROADCAST", "NULL") +
             Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_PVS, "MSG_PVS", "Vector (1.8, -2.0, 0.0)") +
-            Summary("NULLENT [= Game]", SVC_TEMPENTITY, "(null)", MSG_PAS, "MSG_PAS", "Vector (10.0, 20.0, 30.0)"));
+            Summary("NULLENT [= Game]", kUnnamed, "(null)", MSG_PAS, "MSG_PAS", "Vector (10.0, 20.0, 30.0)"));
     // A message without a name is never listed, whatever hook_messages holds.
-    Run("hook_network 2; hook_messages \"(null) svc_tempentity\"");
-    sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
+    Run("hook_network 2; hook_messages \"(null)\"");
+    sv().GameSend(MakeMessage(MSG_ALL, kUnnamed, {Int(Kind::Byte, 99)}));
     EXPECT_EQ(sv().TakeConsole(), "");
 }
+
+// The two hosts name the temporary entity message each its own way, and hook_messages matches
+// the host's name: a setting written for one host misses the message under the other.
+struct HostStyleCase {
+    sandbox::HostStyle style;
+    const char *name, *otherName;
+};
+void PrintTo(const HostStyleCase &c, std::ostream *os) { *os << c.name; }
+
+class HostStyleTest : public SandboxTest, public ::testing::WithParamInterface<HostStyleCase> {};
+
+TEST_P(HostStyleTest, TheTemporaryEntityGoesByTheHostsName) {
+    options.hostStyle = GetParam().style;
+    Start();
+    const std::string name = GetParam().name;
+    Run(std::string("hook_network 2; hook_messages ") + GetParam().otherName);
+    sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
+    EXPECT_EQ(sv().TakeConsole(), "");
+    Run("hook_messages " + name);
+    sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
+    EXPECT_EQ(sv().TakeConsole(), Summary("NULLENT [= Game]", SVC_TEMPENTITY, name, MSG_ALL, "MSG_ALL", "NULL") +
+                                      "MESSAGE_BEGIN (MSG_ALL, " + name +
+                                      ", NULL, NULLENT [= Game])\nWRITE_BYTE (99 [0x63])\nMESSAGE_END ()\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostStyleTest,
+    ::testing::Values(HostStyleCase{sandbox::HostStyle::MetamodP, "tempentity?", "svc_temp_entity"},
+                      HostStyleCase{sandbox::HostStyle::MetamodR, "svc_temp_entity", "tempentity?"}));
 
 class DestinationTest : public TracingTest, public ::testing::WithParamInterface<int> {};
 
@@ -802,7 +829,7 @@ TEST_F(TracingTest, TheFilterAppliesToKeyValuesAndSpawnsButNotToMessagesAlertsOr
     for (const std::string &line : lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("item_healthkit")));
 }
 
-// ---- god and noclip ----
+// ---- godmode and noclipmode ----
 
 struct SwitchCase {
     const char *before;  // the variable's text
@@ -818,7 +845,7 @@ TEST_P(SwitchTest, TurnsOverOrSetsTheVariableAndPrintsTheNewState) {
     const SwitchCase &c = GetParam();
     const struct {
         const char *command, *variable, *state;
-    } switches[] = {{"god", "iaintnocheater", "god mode"}, {"noclip", "iaintnobirdie", "noclip"}};
+    } switches[] = {{"godmode", "iaintnocheater", "god mode"}, {"noclipmode", "iaintnobirdie", "noclip"}};
     for (const auto &s : switches) {
         sv().SetCvar(s.variable, c.before);
         const std::string line = std::string(s.command) + (c.argument[0] ? " " : "") + c.argument;
@@ -840,14 +867,14 @@ INSTANTIATE_TEST_SUITE_P(Values, SwitchTest,
 
 // The commands switch the variables, which act at the next frame; without a local client they
 // are switched all the same and wait for one.
-TEST_F(TracingTest, GodAndNoclipTakeEffectAtTheNextFrame) {
-    EXPECT_EQ(Run("god 1; noclip"), "god mode ON\nnoclip ON\n");
+TEST_F(TracingTest, GodmodeAndNoclipmodeTakeEffectAtTheNextFrame) {
+    EXPECT_EQ(Run("godmode 1; noclipmode"), "god mode ON\nnoclip ON\n");
     edict_t *local = ConnectLocal();
     sv().TakeChat();
     sv().RunFrames(1);
     EXPECT_EQ(local->v.takedamage, static_cast<float>(DAMAGE_NO));
     EXPECT_EQ(local->v.movetype, MOVETYPE_NOCLIP);
-    EXPECT_EQ(Run("god; noclip"), "god mode OFF\nnoclip OFF\n");
+    EXPECT_EQ(Run("godmode; noclipmode"), "god mode OFF\nnoclip OFF\n");
     sv().RunFrames(1);
     EXPECT_EQ(local->v.takedamage, static_cast<float>(DAMAGE_AIM));
     EXPECT_EQ(local->v.movetype, MOVETYPE_STEP);

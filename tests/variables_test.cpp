@@ -186,11 +186,10 @@ TEST_F(VariablesTest, AReloadInARunningServerKeepsTheValuesAndAttachesAtTheMapCh
     Run("hook_alert 1");
     expectValuesKept("loaded again");
     EXPECT_THAT(Run("listent player"), HasSubstr("End of list - "));
-    // The library is new: it knows the local player again once the player reconnects.
-    ConnectLocal("Again");
+    // The library is new: it knows the local player again, who signed on again at the map change.
     sv().RunFrames(1);
-    EXPECT_EQ(sv().Edict(2)->v.movetype, MOVETYPE_NOCLIP);
-    EXPECT_EQ(sv().Edict(2)->v.takedamage, DAMAGE_NO);
+    EXPECT_EQ(sv().Edict(1)->v.movetype, MOVETYPE_NOCLIP);
+    EXPECT_EQ(sv().Edict(1)->v.takedamage, DAMAGE_NO);
     sv().GameAlert(at_console, "back\n");
     EXPECT_THAT(Shown(sv()), HasSubstr("[chat] ALERT MESSAGE (at_console): back\n"));
     EXPECT_THAT(ReadTextFile("kept.log"), HasSubstr("QUORBEX (HUD): ALERT MESSAGE (at_console): back\n"));

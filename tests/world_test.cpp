@@ -85,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                                0, 1, 0, (256 - kEps) / 1000, Vector(256 - kEps, 64, 48), -256, Vector(-1, 0, 0), 0, 0},
                       LineCase{"TriggersDoNotBlock", Vector(0, -64, 8), Vector(-1000, -64, 8), 0, -1, 0, 0, 1, 0,
                                (256 - kEps) / 1000, Vector(-256 + kEps, -64, 8), -256, Vector(1, 0, 0), 0, 0},
-                      LineCase{"MissesWithNoEntity", Vector(0, 0, 64), Vector(100, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
-                               Vector(100, 0, 64), 0, Vector(0, 0, 0), -1, 0},
+                      // A line that meets nothing names the world, never null.
+                      LineCase{"MissesAndNamesTheWorld", Vector(0, 0, 64), Vector(100, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
+                               Vector(100, 0, 64), 0, Vector(0, 0, 0), 0, 0},
                       LineCase{"StartsInTheFloorAndLeavesIt", Vector(0, 0, -8), Vector(0, 0, 64), 0, -1, 0, 1, 1, 0,
                                1.0f, Vector(0, 0, 64), 0, Vector(0, 0, 0), 0, 0},
                       LineCase{"AllInsideTheFloor", Vector(0, 0, -12), Vector(10, 0, -12), 0, -1, 1, 1, 0, 0, 1.0f,
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"FromTheFloorsSurfaceDownStopsAtOnce", Vector(0, 0, 0), Vector(0, 0, -100), 0, -1, 0, 0,
                                1, 0, 0.0f, Vector(0, 0, 0), 0, Vector(0, 0, 1), 0, 0},
                       LineCase{"NoLengthInOpenSpace", Vector(0, 0, 64), Vector(0, 0, 64), 0, -1, 0, 0, 1, 0, 1.0f,
-                               Vector(0, 0, 64), 0, Vector(0, 0, 0), -1, 0}));
+                               Vector(0, 0, 64), 0, Vector(0, 0, 0), 0, 0}));
 
 TEST_F(WorldTest, BrushEntitiesTakeTheirBoxFromTheirBrushes) {
     edict_t *door = Ent(kDoor);
@@ -234,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
                                Vector(0, 0, 224 - kEps), Vector(0, 0, -1), -224, 0},
                       // The human hull's box reaches 36 below its centre: at 20 it starts in the floor.
                       HullCase{"HumanHullStartingInTheFloor", 1, Vector(0, 0, 20), Vector(0, 0, 100), 1,
-                               Vector(0, 0, 100), Vector(0, 0, 0), 0, 0}));
+                               Vector(0, 0, 100), Vector(0, 0, 0), 0, 0},
+                      // Unlike the line trace, a hull that meets nothing names no entity.
+                      HullCase{"HullThatMeetsNothingNamesNoEntity", 0, Vector(0, 0, 64), Vector(100, 0, 64), 0,
+                               Vector(100, 0, 64), Vector(0, 0, 0), 0, -1}));
 
 TEST_F(WorldTest, AHullNumberOutsideTheFourIsAFault) {
     TraceResult tr;

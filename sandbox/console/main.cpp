@@ -71,6 +71,8 @@ void Usage() {
         "  --gamedir-name NAME  what the engine reports as the game directory (default: valve)\n"
         "  --dedicated          a dedicated server: no local player\n"
         "  --interface VER      the host's interface version (default 5:13)\n"
+        "  --host-style STYLE   metamod-p or metamod-r: the host whose answers to give where the two\n"
+        "                       differ (the name of message type 23; default metamod-p)\n"
         "  --loadtime N         the host's load time, 1 (startup) to 4 (default 1)\n"
         "  --maxentities N      the number of entity slots (default 512)\n"
         "  --startup FILE       the config run first (default: the sample's tour); --no-startup for none\n"
@@ -118,7 +120,15 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->dedicated = true;
         else if (a == "--interface")
             s->options.interfaceVersion = value();
-        else if (a == "--loadtime")
+        else if (a == "--host-style") {
+            const std::string style = value();
+            if (style == "metamod-p")
+                s->options.hostStyle = sandbox::HostStyle::MetamodP;
+            else if (style == "metamod-r")
+                s->options.hostStyle = sandbox::HostStyle::MetamodR;
+            else
+                Fail("--host-style takes metamod-p or metamod-r");
+        } else if (a == "--loadtime")
             s->options.loadTime = static_cast<PLUG_LOADTIME>(number(PT_STARTUP, PT_ANYPAUSE));
         else if (a == "--maxentities")
             s->options.maxEntities = number(16, 65536);

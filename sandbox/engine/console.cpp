@@ -64,6 +64,32 @@ void CVarSetString(const char *szVarName, const char *szValue) { S().SetCvar(szV
 
 cvar_t *CVarGetPointer(const char *szVarName) { return S().FindCvar(szVarName); }
 
+// The engine's own commands (those of a current engine): a command registered under one of these
+// names is refused, and the engine's own runs when the name is typed. The first four act on the
+// client that types them, so at the server console they only refuse.
+// clang-format off
+const char *const kEngineCommands[] = {
+    "god", "noclip", "notarget", "fly", "+voicerecord", "-voicerecord", "_careeraudio", "_restart", "_set_vid_level",
+    "_setaddons_folder", "_setgamedir", "_sethdmodels", "_setrenderer", "_setvideomode", "addip", "alias", "autosave",
+    "banid", "career", "cd", "changelevel", "changelevel2", "cmd", "cmdlist", "condebug", "cvarlist", "delta_clear",
+    "delta_stats", "demos", "dlfile", "dropclient", "echo", "exec", "exit", "flush", "fullinfo", "fullupdate",
+    "heartbeat", "hpkextract", "hpklist", "hpkremove", "hpkval", "interp", "kick", "kill", "listid", "listip", "load",
+    "localinfo", "log", "logaddress", "logaddress_add", "logaddress_del", "map", "maps", "maxplayers", "mcache",
+    "motd", "motd_write", "mp3", "new", "pause", "ping", "quit", "rcon_adduser", "rcon_deluser", "rcon_users",
+    "reconnect", "reload", "removeid", "removeip", "rescount", "resetrcon", "reslist", "restart", "save", "say",
+    "say_team", "sendents", "sendres", "serverinfo", "setinfo", "setmaster", "setpause", "showinfo", "shutdownserver",
+    "soundfade", "spawn", "startdemos", "stat", "stats", "status", "stopdemo", "stuffcmds", "tell", "unpause", "user",
+    "users", "version", "viewframe", "viewmodel", "viewnext", "viewprev", "wait", "writecfg", "writeid", "writeip",
+};
+// clang-format on
+constexpr size_t kClientOnlyCommands = 4;  // god, noclip, notarget, fly
+
+const char *const *FindEngineCommand(const char *name) {
+    for (const char *const &own : kEngineCommands)
+        if (strcasecmp(own, name) == 0) return &own;
+    return nullptr;
+}
+
 void AddServerCommand(char *cmd_name, void (*function)(void)) {
     ServerState &sv = S();
     if (cmd_name == nullptr || function == nullptr) {
@@ -71,9 +97,17 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
         return;
     }
     sv.registrationOrder += std::string("command ") + cmd_name + "\n";
+    const std::string refused = std::string("Cmd_AddMallocCommand: \"") + cmd_name + "\" already defined\n";
+    if (FindEngineCommand(cmd_name) != nullptr) {
+        // The command would never run, and a host that removes its plugins' commands at unload
+        // would remove the engine's own.
+        sv.Print(refused);
+        sv.Fault("server command \"%s\" refused: the engine has a command of that name", cmd_name);
+        return;
+    }
     for (const CommandEntry &c : sv.commands)
         if (strcasecmp(c.name, cmd_name) == 0) {
-            sv.Print(std::string("Cmd_AddCommand: ") + cmd_name + " already defined\n");
+            sv.Print(refused);
             return;
         }
     sv.commands.push_back({cmd_name, function});
@@ -219,8 +253,15 @@ std::vector<std::string> SplitWords(const std::string &command) {
     return words;
 }
 
+bool IsEngineCommand(const std::string &name) { return FindEngineCommand(name.c_str()) != nullptr; }
+
 bool Server::ExecWords(const std::vector<std::string> &words) {
     if (words.empty()) return true;
+    const char *const *own = FindEngineCommand(words[0].c_str());
+    if (own != nullptr && own < kEngineCommands + kClientOnlyCommands) {
+        Print("Can't \"" + words[0] + "\", not connected\n");
+        return true;
+    }
     for (const CommandEntry &c : commands) {
         if (strcasecmp(c.name, words[0].c_str()) != 0) continue;
         argv = words;

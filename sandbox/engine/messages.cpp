@@ -71,16 +71,20 @@ void WriteString(const char *sz) {
     AddField(MessageField::String, 0, 0, sz, static_cast<int>(std::strlen(sz)) + 1);
 }
 
-// The clients a message reaches.
+bool IsBot(int client) { return S().IsConnected(client) && S().clients[client].fakeClient; }
+
+bool AimedAtBot(const Message &m) { return (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) && IsBot(m.target); }
+
+// The clients a message reaches; never a bot, which gets no packets.
 std::vector<int> Receivers(const Message &m) {
     std::vector<int> out;
     if (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) {
-        if (m.target >= 1 && S().IsConnected(m.target)) out.push_back(m.target);
+        if (m.target >= 1 && S().IsConnected(m.target) && !IsBot(m.target)) out.push_back(m.target);
         return out;
     }
     if (m.dest == MSG_INIT) return out;
     for (int i = 1; i <= S().globals.maxClients; ++i)
-        if (S().IsConnected(i)) out.push_back(i);
+        if (S().IsConnected(i) && !IsBot(i)) out.push_back(i);
     return out;
 }
 
@@ -206,6 +210,7 @@ void MessageEnd() {
             return;
         }
     }
+    if (AimedAtBot(m)) return;  // the engine throws it away: nothing is sent
     sv.messages.push_back(m);
     Buffer(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
@@ -219,7 +224,7 @@ void SendPackets() {
     std::vector<int> dropped;
     for (int client = 1; client <= sv.globals.maxClients; ++client) {
         ClientSlot &slot = sv.clients[client];
-        if (!slot.connected) continue;
+        if (!slot.connected || slot.fakeClient) continue;  // a bot gets no packets
         Packet packet{sv.frameNumber, client, slot.datagramOverflowed ? 0 : slot.datagramBytes, 0,
                       slot.datagramOverflowed};
         if (slot.datagramOverflowed) sv.Print("WARNING: datagram overflowed for " + ClientName(client) + "\n");

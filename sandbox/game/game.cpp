@@ -232,7 +232,7 @@ void ClientPutInServer(edict_t *pent) {
     v.classname = e.pfnAllocString("player");
     v.netname = e.pfnAllocString(e.pfnInfoKeyValue(info, const_cast<char *>("name")));
     v.model = e.pfnAllocString("models/player.mdl");
-    v.flags = FL_CLIENT;
+    v.flags = FL_CLIENT | (v.flags & FL_FAKECLIENT);  // a bot stays one
     v.health = 100.0f;
     v.max_health = 100.0f;
     v.takedamage = DAMAGE_AIM;

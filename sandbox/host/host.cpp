@@ -181,6 +181,8 @@ int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     CheckPlid(plid, "pfnGetUserMsgName");
     ServerState &sv = S();
+    // Of the engine's own messages the host names the temporary entity only, each host its own way.
+    if (msgid == SVC_TEMPENTITY) return sv.options.hostStyle == HostStyle::MetamodR ? "svc_temp_entity" : "tempentity?";
     // Compared before subtracting: any int may arrive, INT_MIN included.
     if (msgid < FIRST_USER_MSG || msgid - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size())) return nullptr;
     const int i = msgid - FIRST_USER_MSG;

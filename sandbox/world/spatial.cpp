@@ -109,6 +109,9 @@ bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
 void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
     TraceWorld(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
+    // The engine's line trace never gives a null pHit: a line that meets nothing names the world,
+    // as one that meets the world does (the hull trace keeps null).
+    if (ptr->pHit == nullptr) ptr->pHit = S().Edict(0);
 }
 
 void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,

@@ -43,7 +43,7 @@
         "counts the entities of each class name that contains the filter (as listent's), the most first, and the "     \
         "total",                                                                                                       \
         CmdCountents)                                                                                                  \
-    ROW("god", "god [0 or 1]", "switches god mode (iaintnocheater): turns it over, or sets it, and prints its state",  \
-        CmdGod)                                                                                                        \
-    ROW("noclip", "noclip [0 or 1]",                                                                                   \
-        "switches no-clip (iaintnobirdie): turns it over, or sets it, and prints its state", CmdNoclip)
+    ROW("godmode", "godmode [0 or 1]",                                                                                 \
+        "switches god mode (iaintnocheater): turns it over, or sets it, and prints its state", CmdGodmode)             \
+    ROW("noclipmode", "noclipmode [0 or 1]",                                                                           \
+        "switches no-clip (iaintnobirdie): turns it over, or sets it, and prints its state", CmdNoclipmode)

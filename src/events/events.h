@@ -35,6 +35,6 @@ void ObserveWriteEntity(int iValue);
 // entry layer, which sets the call's result).
 void ObserveAlertMessage(ALERT_TYPE atype, const char *szFmt, va_list args);
 
-// The commands god and noclip.
-void CmdGod();
-void CmdNoclip();
+// The commands godmode and noclipmode.
+void CmdGodmode();
+void CmdNoclipmode();

@@ -1,7 +1,8 @@
 // The per-frame work, before the game's own: the local player's outbox sends what waits, then
 // god mode (iaintnocheater) and no-clip (iaintnobirdie) of the local client. A switch that is
 // on wins, also for a dead client or a spectator; a switch that is off only acts on a living
-// client. And the two commands that switch them: god and noclip.
+// client. And the two commands that switch them, godmode and noclipmode (the engine has god and
+// noclip of its own, for the client that types them).
 #include <cstring>
 
 #include "../host/hostapi.h"
@@ -49,6 +50,6 @@ void Switch(const ConsoleVariable &variable, const char *szState) {
 
 }  // namespace
 
-void CmdGod() { Switch(kGodMode, "god mode"); }
+void CmdGodmode() { Switch(kGodMode, "god mode"); }
 
-void CmdNoclip() { Switch(kNoClip, "noclip"); }
+void CmdNoclipmode() { Switch(kNoClip, "noclip"); }

@@ -97,7 +97,7 @@ void PrintTraceResult(const TraceResult &tr, float flDistance) {
     ConsolePrintf("   flPlaneDist = %.2f\n", tr.flPlaneDist);
     ConsolePrintf("   vecPlaneNormal = Vector (%.1f, %.1f, %.1f)\n", tr.vecPlaneNormal.x, tr.vecPlaneNormal.y,
                   tr.vecPlaneNormal.z);
-    // The engine names no entity when the trace met nothing.
+    // The hull trace names no entity when it met nothing (the line trace names the world).
     if (tr.pHit == nullptr)
         ConsolePrintf("   pHit = NULL\n");
     else
@@ -163,12 +163,13 @@ void CmdTraceline() { TraceFromEyes(TraceCommand{false, 3}); }
 void CmdTracehull() { TraceFromEyes(TraceCommand{true, 4}); }
 
 // The line of traceline without arguments: 10000 units, monsters and glass stop it. An entity
-// hit is dumped as printent dumps it; the world (offset 0) and a miss give one line.
+// hit is dumped as printent dumps it; the world (offset 0) and a miss give one line. The engine
+// names the world as pHit also when the line meets nothing, so a miss is told by the fraction.
 void CmdAiment() {
     if (!RequireLocalClient()) return;
     const EyeTrace trace = TraceView(false, TraceRequest{});
     const Vector &vecEnd = trace.tr.vecEndPos;
-    if (trace.tr.pHit == nullptr)
+    if (trace.tr.flFraction >= 1.0f && !trace.tr.fStartSolid)
         ConsolePrintf("Aiming at nothing within %.0f units (the line ends at Vector (%.1f, %.1f, %.1f))\n",
                       kDefaultDistance, vecEnd.x, vecEnd.y, vecEnd.z);
     else if (!IsValidEntity(trace.tr.pHit))

@@ -29,15 +29,17 @@ inline constexpr ConsoleVariable kHookAlert = {"hook_alert", "0", "above 0 repea
 inline constexpr ConsoleVariable kHookMessages = {
     "hook_messages", "",
     "the messages to list in full: a text in which each chosen message's name occurs, such as SayText,TextMsg (a "
-    "plain, "
-    "case-sensitive search for the name in the text, so SayText also chooses a message named Text)"};
+    "plain, case-sensitive search for the name in the text, so SayText also chooses a message named Text). The names "
+    "are the host's: of the engine's own messages Metamod-P names the temporary entity (type 23) tempentity? and "
+    "Metamod-R svc_temp_entity, so a setting written for one host misses it under the other"};
 inline constexpr ConsoleVariable kLogFile = {"logfile", "", "a file to which every line is appended (empty: none)"};
 inline constexpr ConsoleVariable kGodMode = {"iaintnocheater", "0", "above 0 the local player takes no damage"};
 inline constexpr ConsoleVariable kNoClip = {"iaintnobirdie", "0", "above 0 the local player flies through walls"};
 inline constexpr ConsoleVariable kHookFilter = {
     "hook_filter", "",
     "while not empty, game-DLL call traces only for entities whose class name contains one of its words, or whose "
-    "index is one of its #N words"};
+    "index is one of its #N words; several words need quotes (hook_filter \"zombie #7\"), since the console sets a "
+    "variable to the first word of an unquoted line"};
 
 inline constexpr const ConsoleVariable *kConsoleVariables[] = {
     &kHookDispatch, &kHookNetwork, &kHookAlert, &kHookMessages, &kLogFile, &kGodMode, &kNoClip, &kHookFilter,
