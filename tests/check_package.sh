@@ -2,7 +2,8 @@
 # Checks a release package: it holds exactly addons/quorbex/dlls/LIBRARY,
 # addons/quorbex/README.txt and addons/quorbex/LICENSE.txt (with their folders); the library
 # is the one built; README.txt gives the plugins.ini line of its platform, the version in both
-# its forms, every console command and variable, and LICENSE.txt is the repository's LICENSE;
+# its forms, every console command and variable; the Windows library's version record gives
+# the archive's version; LICENSE.txt is the repository's LICENSE;
 # both texts have the platform's line ends (CRLF for Windows, LF for Linux).
 # Usage: check_package.sh ARCHIVE linux|win32 BUILT-LIBRARY
 set -u
@@ -66,6 +67,11 @@ date_text=$(date -u -d "$version" '+%b %e %Y' 2>/dev/null)
 if [ -z "$version" ] || ! printf '%s\n' "$plain" | grep -qF "Quorbex $version " ||
    ! printf '%s\n' "$plain" | grep -qF "\"$date_text\""; then
   echo "FAIL: README.txt does not give the version $version and its text form \"$date_text\""
+  fail=1
+fi
+# The Windows library's version record gives the same date as its file and product version.
+if [ "$platform" = win32 ] && [ -n "$version" ] &&
+   ! "$(dirname "$0")/check_dll_version.sh" "$dir/addons/quorbex/dlls/$library" "$version"; then
   fail=1
 fi
 for name in listent printent search asearch traceline tracehull tracetexture pointcontents locate \
