@@ -2,6 +2,7 @@
 // terminal (a pseudo-terminal) for line editing, history and completion.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -417,6 +418,102 @@ TEST_F(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
     ASSERT_NE(statusLine, std::string::npos) << output;
     EXPECT_EQ(Count(output.substr(0, statusLine), "[beam] "), beams);
     EXPECT_GE(std::atof(output.c_str() + statusLine + 18), 1.5);  // a hundred frames of 0.01 s and more
+}
+#endif
+
+#if !defined(_WIN32)
+// The program on two pipes, not stepping, with its temporary folder (where the host keeps its
+// copy of the plugin) in the test's own.
+class Piped {
+public:
+    Piped(const std::string &command, const fs::path &tmp) {
+        int to[2], from[2];
+        if (pipe(to) != 0 || pipe(from) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to[0], 0);
+            dup2(from[1], 1);
+            dup2(from[1], 2);
+            for (int fd : {to[0], to[1], from[0], from[1]}) close(fd);
+            setenv("TMPDIR", tmp.string().c_str(), 1);
+            execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        in_ = to[1];
+        out_ = from[0];
+    }
+    ~Piped() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+    }
+    pid_t Pid() const { return pid_; }
+    // Reads until the output holds the text; false after 60 s or at its end.
+    bool ReadUntil(const std::string &text) {
+        char buffer[4096];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (output_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            const ssize_t n = read(out_, buffer, sizeof(buffer));
+            if (n <= 0) return false;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // The wait status once the program has ended (its output read to the end).
+    int Wait() {
+        ReadUntil(std::string(1, '\0'));
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return status;
+    }
+    const std::string &Output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string output_;
+};
+
+std::vector<std::string> CopiesIn(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("quorbex-sandbox-", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The usual signals end the program as they would, without leaving its copy of the plugin in
+// the temporary folder; at the start it removes the copies of sandboxes that have ended, and
+// keeps those of running ones.
+TEST_F(ConsoleProgram, SignalsLeaveNoPluginCopyAndOldCopiesAreSwept) {
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const pid_t gone = fork();  // a process id that has certainly ended
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string stale = "quorbex-sandbox-" + std::to_string(gone) + "-1.so";
+    const std::string running = "quorbex-sandbox-" + std::to_string(getpid()) + "-7.so";
+    for (const std::string &name : {stale, running}) std::ofstream(tmp / name) << "copy";
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        Piped p(Quote(QUORBEX_SANDBOX_PROGRAM) + " --run-dir " + Quote(run.string()) + " --no-startup", tmp);
+        ASSERT_TRUE(p.ReadUntil("Quorbex: plugin attaching\n")) << p.Output();
+        const std::vector<std::string> during = CopiesIn(tmp);
+        ASSERT_EQ(during.size(), 2u) << signo;  // its own and the running one's
+        EXPECT_EQ(std::count(during.begin(), during.end(), running), 1);
+        kill(p.Pid(), signo);
+        const int status = p.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << signo << ": " << status;
+        EXPECT_EQ(CopiesIn(tmp), std::vector<std::string>{running}) << signo;
+    }
 }
 #endif
 

@@ -9,6 +9,7 @@
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
 // files) lands there and not in the source tree. Paths the user types are taken from the
 // folder the program was started in.
+#include <signal.h>
 #include <unistd.h>
 #if defined(_WIN32)
 #include <windows.h>
@@ -257,6 +258,33 @@ struct FrameClock {
     }
 };
 
+// The host's private copy of the plugin, removed when a signal ends the program (the host
+// removes it itself on a normal exit). A plain buffer: the handler may only call unlink.
+char g_pluginCopy[4096];
+
+void KeepPluginCopy(const sandbox::Server &sv) {
+    const std::string &path = sv.Plugin().copyPath;
+    std::snprintf(g_pluginCopy, sizeof(g_pluginCopy), "%s", path.size() < sizeof(g_pluginCopy) ? path.c_str() : "");
+}
+
+// Ends the program as the signal would, without leaving the plugin's copy behind.
+void EndBySignal(int signo) {
+    if (g_pluginCopy[0] != '\0') unlink(g_pluginCopy);
+    signal(signo, SIG_DFL);
+    raise(signo);
+}
+
+void CatchEndingSignals() {
+#if defined(_WIN32)
+    for (int signo : {SIGINT, SIGTERM}) signal(signo, EndBySignal);
+#else
+    struct sigaction action {};
+    action.sa_handler = EndBySignal;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signo, &action, nullptr);
+#endif
+}
+
 void PrintBeam(const sandbox::Beam &b) {
     char text[256];
     std::snprintf(text, sizeof(text), "[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n",
@@ -291,10 +319,12 @@ int main(int argc, char **argv) {
     };
     sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
 
+    CatchEndingSignals();
     if (!sv.LoadPlugin(s.plugin)) {
         std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
         return 1;
     }
+    KeepPluginCopy(sv);
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 
@@ -346,6 +376,7 @@ int main(int argc, char **argv) {
     std::string line;
     while (!console.quit && input.Read("] ", &line, idle)) {
         sbc::RunLine(console, line);
+        KeepPluginCopy(sv);  // meta unload and meta load change it
         watch.Report();
         std::fflush(stdout);
     }
