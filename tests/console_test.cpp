@@ -704,9 +704,55 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     EXPECT_EQ(t.Wait(), 0) << t.Output();
 }
 
+// The server time that status shows in the output after the last mark.
+float StatusTime(Terminal &t) {
+    t.Type("status\r");
+    if (!t.WaitFor("map: sample, time ")) return -1.0f;
+    const float time = std::strtof(t.Output().c_str() + t.Output().rfind("map: sample, time ") + 18, nullptr);
+    return t.WaitFor("] ") ? time : -1.0f;
+}
+
+// At a terminal beams show as a line a frame; Ctrl-C stops a long frame run, and at the prompt
+// it stops the server's frames (the traces with them) without ending the program.
+TEST_F(ConsoleProgram, AtATerminalCtrlCStopsARunOrTheFramesAndBeamsShowAsALineAFrame) {
+    const std::vector<std::string> args = {QUORBEX_SANDBOX_PROGRAM, "--no-startup", "--run-dir", run.string(),
+                                           "--history", (dir / "history").string(), "--fps", "100"};
+    Terminal t(args, start.string());
+    ASSERT_TRUE(t.Started());
+    ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+    ASSERT_TRUE(Enter(t, "asearch 600\r", "End of list")) << t.Output();
+    ASSERT_TRUE(t.WaitFor("[beams] ")) << t.Output();
+    EXPECT_TRUE(t.WaitFor(" colour 0 255 0 life 2000")) << t.Output();
+    EXPECT_THAT(t.Output(), Not(HasSubstr("[beam] (")));
+    ASSERT_TRUE(Enter(t, "beams\r", "beams: summary (one line a frame: how many, of which colour and life)"))
+        << t.Output();
+
+    t.Type("echo go; frame 1000000\r");
+    ASSERT_TRUE(t.WaitFor("\ngo\r\n")) << t.Output();
+    t.Type("\x03");
+    ASSERT_TRUE(t.WaitFor("frame: interrupted after ")) << t.Output();
+    ASSERT_TRUE(t.WaitFor(" of 1000000, server time ")) << t.Output();
+    ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+
+    t.Type("\x03");
+    ASSERT_TRUE(t.WaitFor("server paused (Ctrl-C): frames run only as frame N asks; pause runs them again"))
+        << t.Output();
+    const float paused = StatusTime(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(StatusTime(t), paused) << t.Output();
+    ASSERT_TRUE(Enter(t, "pause\r", "server running again")) << t.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(StatusTime(t), paused) << t.Output();
+    t.Type("quit\r");
+    EXPECT_EQ(t.Wait(), 0) << t.Output();
+}
+
 #elif defined(QUORBEX_SANDBOX_PROGRAM) && !defined(_WIN32)
 
 TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
+    GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
+}
+TEST_F(ConsoleProgram, AtATerminalCtrlCStopsARunOrTheFramesAndBeamsShowAsALineAFrame) {
     GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
 }
 

@@ -145,24 +145,53 @@ bool CmdStatus(Console &c, const Words &) {
     return true;
 }
 
-// A long run reports each tenth of its way, so that a user sees it move.
+// A long run reports each tenth of its way, so that a user sees it move; Ctrl-C stops it.
 bool CmdFrame(Console &c, const Words &w) {
     constexpr int kMaxFrames = 1000000, kQuiet = 1000;
     int count = 1;
     if (w.size() > 1 && !ReadInt(w[1], 1, kMaxFrames, &count)) return false;
-    if (count <= kQuiet) {
-        c.sv.RunFrames(count);
-    } else {
-        const int step = (count + 9) / 10;
-        for (int done = 0; done < count;) {
-            const int now = std::min(step, count - done);
-            c.sv.RunFrames(now);
-            done += now;
-            if (done < count) std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+    const int step = count <= kQuiet ? count : (count + 9) / 10;
+    int done = 0;
+    while (done < count) {
+        if (c.interrupted && c.interrupted()) {
+            std::printf("frame: interrupted after %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            return true;
+        }
+        c.sv.RunFrames(1);
+        if (c.frameDone) c.frameDone();
+        if (++done % step == 0 && done < count) {
+            std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
             std::fflush(stdout);
         }
     }
     std::printf("frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
+    return true;
+}
+
+// The server's real-time frames stop, or run again.
+bool CmdPause(Console &c, const Words &) {
+    if (c.stepping) {
+        std::printf("pause: the server runs only the frames a frame line asks for (--step)\n");
+        return true;
+    }
+    c.paused = !c.paused;
+    std::printf(c.paused ? "server paused: frames run only as frame N asks; pause runs them again\n"
+                         : "server running again\n");
+    return true;
+}
+
+bool CmdBeams(Console &c, const Words &w) {
+    static const char *const kNames[] = {"full", "summary", "off"};
+    if (w.size() > 1) {
+        size_t i = 0;
+        while (i < std::size(kNames) && w[1] != kNames[i]) ++i;
+        if (i == std::size(kNames)) return false;
+        c.beamDisplay = static_cast<BeamDisplay>(i);
+    }
+    static const char *const kMeaning[] = {"a line for each beam",
+                                           "one line a frame: how many, of which colour and life", "not shown"};
+    const size_t shown = static_cast<size_t>(c.beamDisplay);
+    std::printf("beams: %s (%s)\n", kNames[shown], kMeaning[shown]);
     return true;
 }
 
@@ -394,7 +423,9 @@ const Command kCommands[] = {
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
     {"status", "", "the map, the run folder and the connected clients", 1, 1, CmdStatus},
-    {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think)", 1, 2, CmdFrame},
+    {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think); Ctrl-C stops", 1, 2, CmdFrame},
+    {"pause", "", "stop the server's real-time frames, or run them again (also Ctrl-C)", 1, 1, CmdPause},
+    {"beams", "[full|summary|off]", "how beams show: a line each, a line a frame, or not", 1, 2, CmdBeams},
     {"think", "N", "make entity N think", 2, 2, CmdThink},
     {"touch", "A B", "entity B touches entity A", 3, 3, CmdPair<0>},
     {"use", "A B", "entity B uses entity A", 3, 3, CmdPair<1>},
@@ -458,7 +489,7 @@ bool ExecFile(Console &c, const std::string &name) {
     if (path.empty() || !in) return false;
     ++c.execDepth;
     std::string line;
-    while (!c.quit && std::getline(in, line)) RunLine(c, line);
+    while (!c.quit && !(c.interrupted && c.interrupted()) && std::getline(in, line)) RunLine(c, line);
     --c.execDepth;
     return true;
 }

@@ -51,6 +51,7 @@ LineInput::LineInput(std::istream &in, bool terminal, const std::string &history
         editing_ = true;
         g_complete = std::move(complete);
         rl_readline_name = const_cast<char *>("quorbex-sandbox");
+        rl_catch_signals = 0;  // Ctrl-C is the program's own (it stops a run or the frames)
         rl_attempted_completion_function = Complete;
         using_history();
         stifle_history(kHistoryLines);
@@ -76,7 +77,7 @@ bool InputReady(int timeoutMs) {
     return true;
 #else
     pollfd input{0, POLLIN, 0};
-    return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) != 0;
+    return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) > 0;  // not when a signal ended the wait
 #endif
 }
 
@@ -158,12 +159,12 @@ bool LineInput::Read(const char *prompt, std::string *line, const Idle &idle) {
     return editing_ ? ReadEdited(prompt, line, idle) : ReadPlain(prompt, line, idle);
 }
 
-void LineInput::ShowAbove(const std::string &text) {
+void LineInput::ShowAbove(const std::string &text, bool now) {
 #if defined(QUORBEX_LINE_EDITING)
     if (reading_) {
         // Above the prompt, which is then drawn again; once a key has been pressed for the line
         // the text waits until the line is entered, so that the typing is never mixed with it.
-        if (typed_) {
+        if (typed_ && !now) {
             held_ += text;
             return;
         }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -243,9 +244,12 @@ struct FrameClock {
         : period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))),
           next(Clock::now() + period) {}
 
-    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped);
-    // gives the milliseconds until the next one is due.
-    int RunDueFrames(sandbox::Server &sv) {
+    // The next frame is due a frame from now (after a pause).
+    void Restart() { next = Clock::now() + period; }
+
+    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped),
+    // each followed by after(); gives the milliseconds until the next one is due.
+    int RunDueFrames(sandbox::Server &sv, const std::function<void()> &after) {
         const Clock::time_point now = Clock::now();
         for (int ran = 0; next <= now; next += period) {
             if (++ran > 1000 || Clock::duration(period * ran) > std::chrono::seconds(1)) {
@@ -253,6 +257,7 @@ struct FrameClock {
                 break;
             }
             sv.RunFrames(1);
+            after();
         }
         return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
     }
@@ -267,23 +272,70 @@ void KeepPluginCopy(const sandbox::Server &sv) {
     std::snprintf(g_pluginCopy, sizeof(g_pluginCopy), "%s", path.size() < sizeof(g_pluginCopy) ? path.c_str() : "");
 }
 
+// At a terminal Ctrl-C does not end the program: it stops a long run, or the server's frames.
+volatile sig_atomic_t g_interruptible = 0;
+volatile sig_atomic_t g_interrupted = 0;
+
 // Ends the program as the signal would, without leaving the plugin's copy behind.
-void EndBySignal(int signo) {
+void OnSignal(int signo) {
+    if (signo == SIGINT && g_interruptible) {
+        g_interrupted = 1;
+        return;
+    }
     if (g_pluginCopy[0] != '\0') unlink(g_pluginCopy);
     signal(signo, SIG_DFL);
     raise(signo);
 }
 
-void CatchEndingSignals() {
+void CatchSignals() {
 #if defined(_WIN32)
-    for (int signo : {SIGINT, SIGTERM}) signal(signo, EndBySignal);
+    for (int signo : {SIGINT, SIGTERM}) signal(signo, OnSignal);
 #else
+    // Without SA_RESTART: a wait for input ends, so that a Ctrl-C is seen at once.
     struct sigaction action {};
-    action.sa_handler = EndBySignal;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signo, &action, nullptr);
 #endif
 }
+
+// The beams of one frame (or one console line), counted by colour and life, for the summary.
+class BeamTally {
+public:
+    void Add(const sandbox::Beam &b) {
+        ++total_;
+        for (Style &style : styles_)
+            if (style.red == b.red && style.green == b.green && style.blue == b.blue && style.life == b.life) {
+                ++style.count;
+                return;
+            }
+        styles_.push_back({b.red, b.green, b.blue, b.life, 1});
+    }
+    // "[beams] 38 at time 2.4: 37 colour 0 255 0 life 2000, 1 colour 255 0 0 life 100"; then
+    // the count starts again. Nothing when there were none.
+    std::string Take(float time) {
+        if (total_ == 0) return std::string();
+        char text[96];
+        std::snprintf(text, sizeof(text), "[beams] %d at time %.1f:", total_, time);
+        std::string line = text;
+        for (size_t i = 0; i < styles_.size(); ++i) {
+            const Style &st = styles_[i];
+            std::snprintf(text, sizeof(text), "%s %d colour %d %d %d life %d", i ? "," : "", st.count, st.red, st.green,
+                          st.blue, st.life);
+            line += text;
+        }
+        total_ = 0;
+        styles_.clear();
+        return line + "\n";
+    }
+
+private:
+    struct Style {
+        int red, green, blue, life, count;
+    };
+    std::vector<Style> styles_;
+    int total_ = 0;
+};
 
 void PrintBeam(const sandbox::Beam &b) {
     char text[256];
@@ -302,14 +354,16 @@ int main(int argc, char **argv) {
     const sbc::Paths paths = SetUpPaths(&s);
     sandbox::Server sv(s.options);
     sbc::Console console{sv, paths, {}};
+    BeamTally tally;
     sv.onConsole = [](const std::string &text) { Out(text.c_str()); };
     sv.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
-    sv.onBeam = [&console, &sv](const sandbox::Beam &b) {
-        PrintBeam(b);
+    sv.onBeam = [&console, &sv, &tally](const sandbox::Beam &b) {
+        if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
+        if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
         edict_t *local = sv.LocalPlayer();
         if (local && b.client == sv.IndexOf(local)) console.beams.push_back({b, sv.Globals().time});
     };
@@ -319,7 +373,9 @@ int main(int argc, char **argv) {
     };
     sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
 
-    CatchEndingSignals();
+    console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
+    console.interrupted = [] { return g_interrupted != 0; };
+    CatchSignals();
     if (!sv.LoadPlugin(s.plugin)) {
         std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
         return 1;
@@ -344,6 +400,11 @@ int main(int argc, char **argv) {
         in = &scriptFile;
     }
     const bool interactive = s.script.empty() && isatty(0);
+    if (interactive) {
+        g_interruptible = 1;
+        // A person at a terminal reads a line a frame; scripts and tests get every beam.
+        console.beamDisplay = sbc::BeamDisplay::Summary;
+    }
     if (interactive)
         std::printf(
             "Quorbex sandbox: %s, %s; the server runs in %s.\n"
@@ -358,6 +419,20 @@ int main(int argc, char **argv) {
     s.step = true;  // no waiting on standard input with a timeout there
 #endif
     FrameClock clock(s.fps);
+    console.stepping = s.step;
+    // Ctrl-C while waiting for a line stops the server's frames; while they are stopped, it
+    // says how to go on.
+    auto interruptAtPrompt = [&] {
+        if (!g_interrupted) return;
+        g_interrupted = 0;
+        if (!console.stepping && !console.paused) {
+            console.paused = true;
+            input.ShowAbove("server paused (Ctrl-C): frames run only as frame N asks; pause runs them again\n", true);
+        } else {
+            input.ShowAbove("(Ctrl-C stops a long frame run or the server's frames; quit or Ctrl-D leaves)\n", true);
+        }
+    };
+    bool wasPaused = false;
     sbc::LineInput::Idle idle;
     if (!s.step) {
         sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
@@ -365,18 +440,33 @@ int main(int argc, char **argv) {
         // pipe shows in the stream's count instead of hiding in the C library's buffer.
         std::ios::sync_with_stdio(false);
         idle = [&] {
+            interruptAtPrompt();
+            if (console.paused) {
+                wasPaused = true;
+                return 250;
+            }
+            if (wasPaused) clock.Restart();  // no catching up on the frames of the pause
+            wasPaused = false;
             std::string shown;
             g_capture = &shown;
-            const int wait = clock.RunDueFrames(sv);
+            const int wait = clock.RunDueFrames(sv, console.frameDone);
             g_capture = nullptr;
             if (!shown.empty()) input.ShowAbove(shown);
             return wait;
         };
+    } else if (interactive) {
+        idle = [&] {
+            interruptAtPrompt();
+            return 250;
+        };
     }
     std::string line;
     while (!console.quit && input.Read("] ", &line, idle)) {
+        g_interrupted = 0;
         sbc::RunLine(console, line);
-        KeepPluginCopy(sv);  // meta unload and meta load change it
+        console.frameDone();  // the beams the line sent
+        g_interrupted = 0;    // a Ctrl-C during the line stopped it
+        KeepPluginCopy(sv);   // meta unload and meta load change it
         watch.Report();
         std::fflush(stdout);
     }
