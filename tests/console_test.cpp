@@ -10,6 +10,8 @@
 #include <regex>
 #include <thread>
 
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
 #include "support/fixture.h"
 
 #if !defined(_WIN32)
@@ -165,6 +167,37 @@ TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
     EXPECT_THAT(r.output, HasSubstr("traceline: only works from a local client console\n"));
     EXPECT_THAT(r.output, HasSubstr("setpos: no local player\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
+}
+
+// help lists what the loaded plugin registered, with the usage and help of the plugin's own
+// rows, then the sandbox's commands; with no plugin loaded it says so.
+TEST_F(ConsoleProgram, HelpListsThePluginsRegistryAndTheSandboxsCommands) {
+    RunResult r = Sandbox("hook_alert 1\nhelp\necho ==unloaded\nmeta unload\nhelp\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const size_t split = r.output.find("==unloaded\n");
+    ASSERT_NE(split, std::string::npos) << r.output;
+    const std::string loaded = r.output.substr(0, split), unloaded = r.output.substr(split);
+    EXPECT_THAT(loaded, HasSubstr("\nQuorbex commands:\n"));
+    size_t previous = 0;
+    auto inOrder = [&](const std::string &text) {
+        const size_t at = loaded.find(text, previous);
+        EXPECT_NE(at, std::string::npos) << text << "\n" << loaded;
+        if (at != std::string::npos) previous = at;
+    };
+#define QT_HELP_ROW(name, usage, help, handler) inOrder(std::string("\n  ") + usage);
+    QUORBEX_COMMANDS(QT_HELP_ROW)
+#undef QT_HELP_ROW
+    inOrder("\nQuorbex variables (type a name to see it, a name and a value to set it):\n");
+    for (const ConsoleVariable *variable : kConsoleVariables) {
+        const std::string value = variable == &kHookAlert ? "1" : variable->szDefault;
+        inOrder(std::string("\n  ") + variable->szName + " \"" + value + "\" ");
+        // The help's first words follow on the line.
+        const std::string help = variable->szHelp;
+        inOrder(help.substr(0, help.find(' ', 20)));
+    }
+    inOrder("\nSandbox commands (file names are taken from the folder it was started in):\n");
+    inOrder("\n  frame [N] ");
+    EXPECT_THAT(unloaded, HasSubstr("\nNo plugin is loaded (meta load loads it again).\nSandbox commands"));
 }
 
 // Every sandbox command checks its words; each row runs in one program, its answer between
@@ -715,8 +748,9 @@ float StatusTime(Terminal &t) {
 // At a terminal beams show as a line a frame; Ctrl-C stops a long frame run, and at the prompt
 // it stops the server's frames (the traces with them) without ending the program.
 TEST_F(ConsoleProgram, AtATerminalCtrlCStopsARunOrTheFramesAndBeamsShowAsALineAFrame) {
-    const std::vector<std::string> args = {QUORBEX_SANDBOX_PROGRAM, "--no-startup", "--run-dir", run.string(),
-                                           "--history", (dir / "history").string(), "--fps", "100"};
+    const std::vector<std::string> args = {
+        QUORBEX_SANDBOX_PROGRAM,    "--no-startup", "--run-dir", run.string(), "--history",
+        (dir / "history").string(), "--fps",        "100"};
     Terminal t(args, start.string());
     ASSERT_TRUE(t.Started());
     ASSERT_TRUE(t.WaitFor("] ")) << t.Output();

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "console.h"
 #include "sandbox/game/classes.h"
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
 
 namespace sbc {
 
@@ -446,18 +449,70 @@ const Command kCommands[] = {
     {"snapshot", "FILE.svg", "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
 };
 
-bool CmdHelp(Console &, const Words &) {
-    std::printf(
-        "Quorbex commands: listent [filter], printent N, search [radius], asearch [radius],\n"
-        "  traceline/tracehull [distance] [ignore_monsters] [ignore_glass] [hull], tracetexture,\n"
-        "  pointcontents, locate X Y Z, teleport X Y Z, dumpglobals, extract FILE [TARGET]\n"
-        "Quorbex variables (type a name to see it, a name and a value to set it):\n"
-        "  hook_dispatch hook_network hook_alert hook_messages logfile iaintnocheater iaintnobirdie\n"
-        "Sandbox commands (file names are taken from the folder the sandbox was started in):\n");
-    for (const Command &c : kCommands) {
-        std::string left = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
-        std::printf("  %-38s %s\n", left.c_str(), c.help);
+// Quorbex's own rows: the usage line and help of each command and variable, by name.
+struct PluginRow {
+    const char *name, *usage, *help;
+};
+#define QUORBEX_HELP_ROW(name, usage, help, handler) {name, usage, help},
+const PluginRow kQuorbexCommands[] = {QUORBEX_COMMANDS(QUORBEX_HELP_ROW)};
+#undef QUORBEX_HELP_ROW
+
+// One entry of the list: the left column, then the help wrapped below the width of a terminal.
+void HelpEntry(const std::string &left, const std::string &help) {
+    constexpr size_t kLeft = 30, kWidth = 79;
+    std::string line = "  " + left;
+    if (help.empty()) {
+        std::printf("%s\n", line.c_str());
+        return;
     }
+    if (line.size() > kLeft + 2) {
+        std::printf("%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(kLeft + 3, ' ');
+    size_t at = 0;
+    while (at < help.size()) {
+        size_t end = help.size();
+        if (line.size() + (end - at) > kWidth) {
+            end = help.rfind(' ', at + (kWidth - line.size()));
+            if (end == std::string::npos || end <= at) end = help.find(' ', at);
+            if (end == std::string::npos) end = help.size();
+        }
+        line += help.substr(at, end - at);
+        std::printf("%s\n", line.c_str());
+        at = help.find_first_not_of(' ', end);
+        if (at == std::string::npos) break;
+        line.assign(kLeft + 3, ' ');
+    }
+}
+
+// The plugin's commands and variables as the host has them from the plugin that is loaded (its
+// usage and help where it is Quorbex), then the sandbox's own.
+bool CmdHelp(Console &c, const Words &) {
+    const sandbox::PluginSlot &plugin = c.sv.Plugin();
+    if (!c.sv.PluginLoaded() || plugin.info == nullptr) {
+        std::printf("No plugin is loaded (meta load loads it again).\n");
+    } else {
+        std::printf("%s commands:\n", plugin.info->name);
+        for (const char *name : plugin.commands) {
+            const PluginRow *row = nullptr;
+            for (const PluginRow &r : kQuorbexCommands)
+                if (std::strcmp(r.name, name) == 0) row = &r;
+            HelpEntry(row ? row->usage : name, row ? row->help : "");
+        }
+        std::printf("%s variables (type a name to see it, a name and a value to set it):\n", plugin.info->name);
+        for (const cvar_t *var : plugin.cvars) {
+            const ConsoleVariable *row = nullptr;
+            for (const ConsoleVariable *r : kConsoleVariables)
+                if (std::strcmp(r->szName, var->name) == 0) row = r;
+            const cvar_t *live = c.sv.FindCvar(var->name);
+            HelpEntry(std::string(var->name) + " \"" + (live ? live->string : var->string) + "\"",
+                      row ? row->szHelp : "");
+        }
+    }
+    std::printf("Sandbox commands (file names are taken from the folder it was started in):\n");
+    for (const Command &cmd : kCommands)
+        HelpEntry(std::string(cmd.name) + (cmd.usage[0] ? " " : "") + cmd.usage, cmd.help);
     return true;
 }
 
