@@ -197,6 +197,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     map = parsed;
     mapName = name;
     globals.mapname = AllocString(name);
+    globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
     precached.clear();
     spawning = true;
     active = false;

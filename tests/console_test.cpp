@@ -169,6 +169,29 @@ TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
     EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
 }
 
+// One frame time, given by --fps, in stepped frames as in real time, shown by status; the
+// server time starts at 1 on each map, as a real server's does.
+TEST_F(ConsoleProgram, TheFrameTimeIsOneSettingAndEachMapStartsAtTimeOne) {
+    const struct {
+        const char *options, *frames, *status;
+    } kCases[] = {
+        {"--no-startup", "frame 50", "map: sample, time 2.0, frames of 0.02 s (50 a second), "},
+        {"--no-startup --fps 10", "frame 15", "map: sample, time 2.5, frames of 0.1 s (10 a second), "},
+        {"--no-startup --fps 100", "frame 1000", "map: sample, time 11.0, frames of 0.01 s (100 a second), "},
+    };
+    for (const auto &c : kCases) {
+        RunResult r = Sandbox(std::string("status\n") + c.frames + "\nstatus\nmap sample\nstatus\n", c.options);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string frameTime = std::string(c.status).substr(std::string(c.status).find(", frames"));
+        const size_t first = r.output.find("map: sample, time 1.0" + frameTime);
+        const size_t ran = r.output.find(c.status, first);
+        const size_t again = r.output.find("map: sample, time 1.0" + frameTime, ran);
+        EXPECT_NE(first, std::string::npos) << c.options << "\n" << r.output;
+        EXPECT_NE(ran, std::string::npos) << c.options << "\n" << r.output;
+        EXPECT_NE(again, std::string::npos) << c.options << "\n" << r.output;
+    }
+}
+
 // help lists what the loaded plugin registered, with the usage and help of the plugin's own
 // rows, then the sandbox's commands; with no plugin loaded it says so.
 TEST_F(ConsoleProgram, HelpListsThePluginsRegistryAndTheSandboxsCommands) {
@@ -565,7 +588,8 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
                           "frame 2\n"  // 10.1 s: it has gone
                           "snapshot c.svg\n"
                           "frame 200\n"  // 30 s: every beam has gone
-                          "snapshot d.svg\n");
+                          "snapshot d.svg\n",
+                          "--no-startup --fps 10");  // frames of 0.1 s
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string a = ReadFile(InStart("a.svg")), b = ReadFile(InStart("b.svg")), c = ReadFile(InStart("c.svg")),
                       d = ReadFile(InStart("d.svg"));

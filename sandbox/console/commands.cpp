@@ -101,7 +101,10 @@ bool CmdMap(Console &c, const Words &w) {
                     c.paths.maps.c_str());
         return true;
     }
-    if (c.sv.LoadMap(path)) std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
+    if (c.sv.LoadMap(path)) {
+        c.beams.clear();  // a client drops the old level's beams
+        std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
+    }
     return true;
 }
 
@@ -135,7 +138,9 @@ bool CmdStatus(Console &c, const Words &) {
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
-    std::printf("map: %s, time %.1f, %d of %d entity slots in use\n", sv.MapName().c_str(), sv.Globals().time, used,
+    const float frame = sv.Globals().frametime;
+    std::printf("map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
+                sv.MapName().c_str(), sv.Globals().time, frame, frame > 0.0f ? 1.0f / frame : 0.0f, used,
                 sv.Globals().maxEntities);
     std::printf("run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
     for (int i = 1; i <= sv.Globals().maxClients; ++i) {
@@ -425,7 +430,7 @@ const Command kCommands[] = {
     {"map", "FILE|NAME", "load a .map file, or sandbox/maps/NAME.map", 2, 2, CmdMap},
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
-    {"status", "", "the map, the run folder and the connected clients", 1, 1, CmdStatus},
+    {"status", "", "the map, its time and frame time, the run folder and the clients", 1, 1, CmdStatus},
     {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think); Ctrl-C stops", 1, 2, CmdFrame},
     {"pause", "", "stop the server's real-time frames, or run them again (also Ctrl-C)", 1, 1, CmdPause},
     {"beams", "[full|summary|off]", "how beams show: a line each, a line a frame, or not", 1, 2, CmdBeams},

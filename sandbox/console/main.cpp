@@ -81,7 +81,8 @@ void Usage() {
         "  --history FILE       where the terminal's line history is kept (default:\n"
         "                       " QUORBEX_RUN_DIR
         "/.quorbex_history)\n"
-        "  --fps N              frames a second while the server runs in real time (default 50)\n"
+        "  --fps N              server frames a second (default 50: frames of 0.02 s), in real time\n"
+        "                       and for \"frame N\"\n"
         "  --step               no frames between lines: only those a \"frame N\" line runs\n"
         "                       (always so on Windows)\n");
 }
@@ -353,6 +354,8 @@ int main(int argc, char **argv) {
         Fail("--snapshot takes a file name ending in .svg");
     const sbc::Paths paths = SetUpPaths(&s);
     sandbox::Server sv(s.options);
+    // One frame time, in real time and for frame N alike.
+    sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
     sbc::Console console{sv, paths, {}};
     BeamTally tally;
     sv.onConsole = [](const std::string &text) { Out(text.c_str()); };
@@ -435,7 +438,6 @@ int main(int argc, char **argv) {
     bool wasPaused = false;
     sbc::LineInput::Idle idle;
     if (!s.step) {
-        sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
         // Standard input buffered by the stream alone, so that a line already read from the
         // pipe shows in the stream's count instead of hiding in the C library's buffer.
         std::ios::sync_with_stdio(false);
