@@ -579,16 +579,16 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     std::string crowd;
     for (int i = 0; i < 4; ++i) crowd += "spawn item_battery origin \"-200 200 0\"\n";
     RunResult r = Sandbox(crowd +
-                          "asearch 600\n"   // boxes: life 2000, 20.8 s on the wire
-                          "frame 5\n"       // more than one packet's worth: sent over the next frames
-                          "locate 0 0 0\n"  // one beam: life 100, 10 s
-                          "snapshot a.svg\n"
-                          "frame 99\n"  // 9.9 s later: the locate beam still shows
-                          "snapshot b.svg\n"
-                          "frame 2\n"  // 10.1 s: it has gone
-                          "snapshot c.svg\n"
-                          "frame 200\n"  // 30 s: every beam has gone
-                          "snapshot d.svg\n",
+                              "asearch 600\n"   // boxes: life 2000, 20.8 s on the wire
+                              "frame 5\n"       // more than one packet's worth: sent over the next frames
+                              "locate 0 0 0\n"  // one beam: life 100, 10 s
+                              "snapshot a.svg\n"
+                              "frame 99\n"  // 9.9 s later: the locate beam still shows
+                              "snapshot b.svg\n"
+                              "frame 2\n"  // 10.1 s: it has gone
+                              "snapshot c.svg\n"
+                              "frame 200\n"  // 30 s: every beam has gone
+                              "snapshot d.svg\n",
                           "--no-startup --fps 10");  // frames of 0.1 s
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string a = ReadFile(InStart("a.svg")), b = ReadFile(InStart("b.svg")), c = ReadFile(InStart("c.svg")),
@@ -761,6 +761,28 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     EXPECT_EQ(t.Wait(), 0) << t.Output();
 }
 
+// Typed UTF-8 reaches the line whole, whatever the locale the program was started in (the C
+// locale too, where the line-editing library would drop every accented letter).
+TEST_F(ConsoleProgram, TerminalLinesTakeUtf8) {
+    for (const char *locale : {"LC_ALL=C", "LANG=C.UTF-8"}) {
+        const std::vector<std::string> args = {"/usr/bin/env", locale,      QUORBEX_SANDBOX_PROGRAM,
+                                               "--no-startup", "--step",    "--run-dir",
+                                               run.string(),   "--history", (dir / "history").string()};
+        Terminal t(args, start.string());
+        ASSERT_TRUE(t.Started());
+        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+        ASSERT_TRUE(Enter(t,
+                          "echo caf\xc3\xa9 \xe2\x82\xac"
+                          "5 \xe6\x97\xa5\xe6\x9c\xac\r",
+                          "\ncaf\xc3\xa9 \xe2\x82\xac"
+                          "5 \xe6\x97\xa5\xe6\x9c\xac\r\n"))
+            << locale << "\n"
+            << t.Output();
+        t.Type("quit\r");
+        EXPECT_EQ(t.Wait(), 0) << t.Output();
+    }
+}
+
 // The server time that status shows in the output after the last mark.
 float StatusTime(Terminal &t) {
     t.Type("status\r");
@@ -811,6 +833,9 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
 }
 TEST_F(ConsoleProgram, AtATerminalCtrlCStopsARunOrTheFramesAndBeamsShowAsALineAFrame) {
+    GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
+}
+TEST_F(ConsoleProgram, TerminalLinesTakeUtf8) {
     GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
 }
 
