@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "sandbox/console/console.h"
 #include "src/entry/commands.h"
 #include "src/state/variables.h"
 #include "support/fixture.h"
@@ -30,9 +31,65 @@ using ::testing::Not;
 namespace tests {
 namespace {
 
-#if defined(QUORBEX_SANDBOX_PROGRAM)
-
 namespace fs = std::filesystem;
+
+// Tab's completions, word by word: the command's own words where it has a fixed set, else the
+// files it takes.
+class Completion : public SandboxTest {};
+
+TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
+    Start();
+    const fs::path dir = TempDir();
+    sbc::Paths paths;
+    paths.start = (dir / "start").string();
+    paths.gameDir = (dir / "run" / "valve").string();
+    paths.maps = (fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "maps").string();
+    fs::create_directories(fs::path(paths.start) / "cfgs");
+    fs::create_directories(paths.gameDir);
+    for (const char *name : {"start/mine.cfg", "start/mine.txt", "start/own.map", "run/valve/game.cfg",
+                             "run/valve/mine.cfg", "run/valve/notes.txt"})
+        std::ofstream(dir / name) << "echo\n";
+    sbc::Console console{sv(), paths, {}};
+    using Words = std::vector<std::string>;
+    const struct {
+        const char *line;
+        Words expected;
+    } kCases[] = {
+        {"tracehull 300 l", {"large_hull"}},
+        {"tracehull h", {"head_hull", "human_hull"}},
+        {"tracehull 300 ignore_monsters ",
+         {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
+        {"traceline i", {"ignore_glass", "ignore_monsters"}},
+        {"traceline p", {}},
+        {"meta ", {"cmds", "cvars", "info", "list", "load", "unload", "version"}},
+        {"meta u", {"unload"}},
+        {"meta list ", {}},
+        {"meta load m", {"mine.cfg", "mine.txt"}},
+        {"god ", {"0", "1"}},
+        {"noclip 1", {"1"}},
+        {"iaintnocheater ", {"0", "1"}},
+        {"echo a; iaintnobirdie ", {"0", "1"}},
+        {"god 1 ", {}},
+        {"beams s", {"summary"}},
+        {"spawn monster_z", {"monster_zombie"}},
+        // exec: the game directory's configs first, then the start folder's; folders, and no
+        // file but a .cfg.
+        {"exec ", {"game.cfg", "mine.cfg", "cfgs/"}},
+        {"exec m", {"mine.cfg"}},
+        {"map ", {"sample", "cfgs/", "mine.cfg", "mine.txt", "own.map"}},
+        {"map o", {"own.map"}},
+    };
+    for (const auto &c : kCases) {
+        const std::string line = c.line;
+        const size_t start = line.find_last_of(" ;") + 1;
+        EXPECT_EQ(sbc::Completions(console, line, start, line.substr(start)), c.expected) << c.line;
+    }
+    // The first word: commands and variables of the engine, the plugin and the sandbox.
+    EXPECT_EQ(sbc::Completions(console, "hook_d", 0, "hook_d"), Words{"hook_dispatch"});
+    EXPECT_EQ(sbc::Completions(console, "echo x; pa", 8, "pa"), Words{"pause"});
+}
+
+#if defined(QUORBEX_SANDBOX_PROGRAM)
 
 struct RunResult {
     int status;

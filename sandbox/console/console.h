@@ -62,8 +62,10 @@ std::string FindMap(const Paths &paths, const std::string &name);
 // among them) and the sandbox's own commands, sorted.
 std::vector<std::string> CommandNames(sandbox::Server &sv);
 // What the word being typed may become: the first word of a command a command or variable
-// name, a later one a file name from the start folder (for exec also from the game
-// directory), a folder's name ending in '/'. Sorted.
+// name; a later one a word of the command's own where it has a fixed set (tracehull's hulls,
+// meta's subcommands, 0 and 1 for a switch, spawn's classes), else a file name from the start
+// folder (for exec, folders and .cfg files, the game directory's first; for map also the
+// sample maps' names), a folder's name ending in '/'.
 std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word);
 
 }  // namespace sbc
