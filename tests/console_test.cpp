@@ -214,8 +214,26 @@ TEST_F(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
     // items, a weapon spawned later needs a model nobody precached.
     RunResult r = Sandbox("spawn weapon_crowbar origin \"0 0 0\"\n",
                           "--no-startup --map " + Quote(fs::absolute(FixturePath("console/bare.map")).string()));
-    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_THAT(r.output, HasSubstr("[FAULT] "));
+    // The last line says why the status is not 0.
+    std::smatch last;
+    ASSERT_TRUE(std::regex_search(r.output, last, std::regex("[^\n]*\n$"))) << r.output;
+    EXPECT_THAT(last.str(), HasSubstr("quorbex-sandbox: exit status 3: the sandbox recorded 1 fault, the first: "
+                                      "Host_Error: PF_precache_model_I: "))
+        << r.output;
+}
+
+// The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
+// UTF-8 character), so a long say is no fault.
+TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {
+    const std::string text = std::string(125, 'a') + "\xc3\xa9" + std::string(173, 'b');
+    RunResult r = Sandbox("say " + text + "\nsay " + std::string(126, 'c') + "d\nsay short\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(125, 'a') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(126, 'c') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] short\n"));
 }
 
 TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {

@@ -3,7 +3,7 @@
 // input, printing the server console, the local player's chat lines and the beams it is sent.
 // Between the lines the server runs frames in real time, as a listen server does (--step: only
 // the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
-// fault.
+// fault, saying how many and the first.
 //
 // The server runs in a run folder of its own that holds the game directory, as a real server
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
@@ -482,5 +482,10 @@ int main(int argc, char **argv) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    return sv.Faults().empty() ? 0 : 3;
+    if (sv.Faults().empty()) return 0;
+    // Said last, so that a user who sees the status also sees why.
+    const unsigned faults = static_cast<unsigned>(sv.Faults().size());
+    std::fprintf(stderr, "quorbex-sandbox: exit status 3: the sandbox recorded %u fault%s, the first: %s\n", faults,
+                 faults == 1 ? "" : "s", sv.Faults().front().c_str());
+    return 3;
 }
