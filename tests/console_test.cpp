@@ -97,6 +97,9 @@ struct RunResult {
 };
 
 std::string Quote(const std::string &text) { return "\"" + text + "\""; }
+// The plugin library's file name, and that name without its extension.
+std::string PluginFileName() { return fs::path(PluginPath()).filename().string(); }
+std::string PluginStem() { return fs::path(PluginPath()).stem().string(); }
 
 // Each test gets a folder of its own: the folder the program is started in, and its run folder.
 class ConsoleProgram : public ::testing::Test {
@@ -192,6 +195,18 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
                                     "Quorbex: plugin attaching\n"));
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
     EXPECT_THAT(r.output, HasSubstr("[chat to 2] ALERT MESSAGE (at_warning): still on\n"));
+}
+
+// meta unload takes the plugin's index or name as Metamod does: the index, the name or its
+// start, the file's name, in any case.
+TEST_F(ConsoleProgram, MetaUnloadTakesANameOrAnIndex) {
+    const std::vector<std::string> words = {"1", "Quorbex", "quor", "QUORBEX", PluginFileName(), PluginStem()};
+    for (const std::string &word : words) {
+        RunResult r = Sandbox("meta unload " + word + "\nmeta list\n");
+        EXPECT_EQ(r.status, 0) << word << "\n" << r.output;
+        EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\nCurrently loaded plugins:\n")) << word;
+        EXPECT_THAT(r.output, HasSubstr("\n0 plugins\n")) << word;
+    }
 }
 
 TEST_F(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourShowsWhatItNames) {
@@ -343,12 +358,15 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"setpos 1 2 3 4", "usage: setpos X Y Z\n", true},
         {"setang", "usage: setang P Y R\n", true},
         {"setang 0 nan 0", "usage: setang P Y R\n", true},
-        {"meta", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
-        {"meta bogus", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
-        {"meta list 2", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
-        {"meta info", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta bogus", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta list 2", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta info", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
-        {"meta unload now", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta unload 1 now", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta unload 2", "Unmatched plugin index 2\n", true},
+        {"meta unload 0", "Unmatched plugin index 0\n", true},
+        {"meta unload other", "Couldn't find plugin matching 'other'\n", true},
         {"meta load", "meta load: a plugin is already loaded\n", true},
         {"meta version",
          "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},

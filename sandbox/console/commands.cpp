@@ -3,6 +3,7 @@
 // of the table gives a command's word counts and usage; a command that finds its words wrong
 // answers false and the console prints "usage: NAME USAGE", as the engine's commands do.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -286,10 +287,35 @@ const char *LoadTimeName(PLUG_LOADTIME t) {
     return t >= PT_NEVER && t <= PT_ANYPAUSE ? kNames[t] : "unknown";
 }
 
-// meta unload: detaches and unloads the plugin; its commands and variables stay with the engine.
-void MetaUnload(Console &c) {
+// Whether the word names the loaded plugin as Metamod matches one: its index (1, the only
+// plugin), or its name or the start of it, or its file's name, in any case.
+bool NamesPlugin(Console &c, const std::string &word) {
+    int index = 0;
+    if (ReadInt(word, 0, 1 << 30, &index)) return index == 1;
+    auto lower = [](std::string text) {
+        for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    const std::string want = lower(word), name = lower(c.sv.Plugin().info->name);
+    const std::string path = c.sv.Plugin().sourcePath;
+    const std::string file = lower(path.substr(path.find_last_of("/\\") + 1));
+    return !want.empty() &&
+           (name.compare(0, want.size(), want) == 0 || file == want || file.compare(0, file.rfind('.'), want) == 0);
+}
+
+// meta unload [NAME|N]: detaches and unloads the plugin; its commands and variables stay with
+// the engine.
+void MetaUnload(Console &c, const Words &w) {
     if (!c.sv.PluginLoaded()) {
         std::printf("meta unload: no plugin loaded\n");
+        return;
+    }
+    if (w.size() > 2 && !NamesPlugin(c, w[2])) {
+        int index = 0;
+        if (ReadInt(w[2], 0, 1 << 30, &index))
+            std::printf("Unmatched plugin index %d\n", index);
+        else
+            std::printf("Couldn't find plugin matching '%s'\n", w[2].c_str());
         return;
     }
     const std::string name = c.sv.Plugin().info->name;
@@ -309,8 +335,8 @@ void MetaLoad(Console &c, const Words &w) {
 bool CmdMeta(Console &c, const Words &w) {
     const std::string sub = w[1];
     const plugin_info_t *info = c.sv.PluginLoaded() ? c.sv.Plugin().info : nullptr;
-    if (sub == "unload" && w.size() == 2) {
-        MetaUnload(c);
+    if (sub == "unload" && w.size() <= 3) {
+        MetaUnload(c, w);
     } else if (sub == "load" && w.size() <= 3) {
         MetaLoad(c, w);
     } else if (sub == "list" && w.size() == 2) {
@@ -445,7 +471,7 @@ const Command kCommands[] = {
     {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
     {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
     {"setang", "P Y R", "turn the local player's view", 4, 4, CmdSetang},
-    {"meta", "list|version|info N|cmds|cvars|unload|load [FILE]",
+    {"meta", "list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]",
      "the plugin host's answers; unload the plugin, or load it (it attaches at the next map)", 2, 3, CmdMeta},
     {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", 7, 9, CmdTrace},
     {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
