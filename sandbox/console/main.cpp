@@ -387,9 +387,17 @@ int main(int argc, char **argv) {
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 
+    const bool interactive = s.script.empty() && isatty(0);
+    if (interactive) {
+        g_interruptible = 1;
+        // A person at a terminal reads a line a frame; scripts and tests get every beam.
+        console.beamDisplay = sbc::BeamDisplay::Summary;
+    }
     FileWatch watch(paths.run, s.history);
     if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
+    console.frameDone();
+    g_interrupted = 0;
     watch.Report();
 
     std::ifstream scriptFile;
@@ -402,16 +410,10 @@ int main(int argc, char **argv) {
         }
         in = &scriptFile;
     }
-    const bool interactive = s.script.empty() && isatty(0);
-    if (interactive) {
-        g_interruptible = 1;
-        // A person at a terminal reads a line a frame; scripts and tests get every beam.
-        console.beamDisplay = sbc::BeamDisplay::Summary;
-    }
     if (interactive)
         std::printf(
             "Quorbex sandbox: %s, %s; the server runs in %s.\n"
-            "Type help for the commands, quit or Ctrl-D to leave.\n",
+            "Type help for the commands, quit or Ctrl-D to leave (Ctrl-C stops a long run or the frames).\n",
             sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player", paths.run.c_str());
 
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
