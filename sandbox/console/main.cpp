@@ -312,12 +312,12 @@ public:
             }
         styles_.push_back({b.red, b.green, b.blue, b.life, 1});
     }
-    // "[beams] 38 at time 2.4: 37 colour 0 255 0 life 2000, 1 colour 255 0 0 life 100"; then
+    // "[beams] 38 at time 2.40: 37 colour 0 255 0 life 2000, 1 colour 255 0 0 life 100"; then
     // the count starts again. Nothing when there were none.
     std::string Take(float time) {
         if (total_ == 0) return std::string();
         char text[96];
-        std::snprintf(text, sizeof(text), "[beams] %d at time %.1f:", total_, time);
+        std::snprintf(text, sizeof(text), "[beams] %d at time %.2f:", total_, time);
         std::string line = text;
         for (size_t i = 0; i < styles_.size(); ++i) {
             const Style &st = styles_[i];
