@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../sandbox/fs/pak.h"
 #include "bench.h"
-#include "sandbox/fs/pak.h"
 
 extern char **environ;
 

@@ -4,8 +4,8 @@
 // Quorbex at hook_dispatch 4 (a chat line to the local player for every think and every box).
 #include <cstdio>
 
+#include "../sandbox/game/game.h"
 #include "bench.h"
-#include "sandbox/game/game.h"
 
 namespace bench {
 

@@ -6,8 +6,8 @@
 // measured on its own for comparison; the counted lookups per call show that none is made.
 #include <cstdio>
 
+#include "../sandbox/game/game.h"
 #include "bench.h"
-#include "sandbox/game/game.h"
 
 namespace bench {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../sandbox/host/loader.h"
 #include "harness.h"
-#include "sandbox/host/loader.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <regex>
 #include <thread>
 
-#include "sandbox/console/console.h"
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
+#include "../sandbox/console/console.h"
+#include "../src/entry/commands.h"
+#include "../src/state/variables.h"
 #include "support/fixture.h"
 
 #if !defined(_WIN32)

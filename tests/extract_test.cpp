@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "sandbox/fs/pak.h"
+#include "../sandbox/fs/pak.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <regex>
 
-#include "src/entry/commands.h"
+#include "../src/entry/commands.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;

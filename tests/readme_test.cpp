@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
+#include "../src/entry/commands.h"
+#include "../src/state/variables.h"
 #include "support/fixture.h"
 
 namespace tests {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "sandbox/game/game.h"
+#include "../sandbox/game/game.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "../../src/entry/commands.h"
+#include "../../src/state/variables.h"
+#include "../game/classes.h"
 #include "console.h"
-#include "sandbox/game/classes.h"
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
 
 namespace sbc {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/sandbox.h"
+#include "../sandbox.h"
 
 namespace sbc {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "../world/world.h"
 #include "console.h"
-#include "sandbox/world/world.h"
 
 namespace sbc {
 

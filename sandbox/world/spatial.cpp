@@ -52,7 +52,7 @@ void SetOrigin(edict_t *e, const float *rgflOrigin) {
 float DistanceToBox(const Vector &p, const Vector &mins, const Vector &maxs) {
     auto axis = [](float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); };
     float dx = axis(p.x, mins.x, maxs.x), dy = axis(p.y, mins.y, maxs.y), dz = axis(p.z, mins.z, maxs.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return VectorLength(Vector(dx, dy, dz));
 }
 
 // A walk continued from the world entity starts over: a caller that waits for null never

@@ -22,8 +22,6 @@ namespace sandbox {
 
 namespace {
 
-float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // Which contents wins where brushes overlap: earlier rows win; anything else loses to them all.
 constexpr int kContentsRank[] = {
     CONTENTS_SOLID,        CONTENTS_SKY,         CONTENTS_LAVA,        CONTENTS_SLIME,       CONTENTS_WATER,
@@ -51,7 +49,7 @@ int HullContents(int brushContents, int hull) {
 // touches the original one.
 Plane Expanded(const Plane &p, const Vector &offset, const HullSize &h) {
     Plane out = p;
-    out.dist += Dot(p.normal, offset);
+    out.dist += DotProduct(p.normal, offset);
     const float *n = p.normal.Base();
     const float *lo = h.mins.Base();
     const float *hi = h.maxs.Base();
@@ -107,8 +105,8 @@ Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Ve
     float tin = -1.0f, tout = 2.0f;
     bool haveEnter = false, haveLeave = false;
     for (const Plane &p : planes) {
-        float d1 = Dot(p.normal, s) - p.dist;
-        float d2 = Dot(p.normal, e) - p.dist;
+        float d1 = DotProduct(p.normal, s) - p.dist;
+        float d2 = DotProduct(p.normal, e) - p.dist;
         if (d1 >= 0.0f && d2 >= 0.0f) return c;  // wholly in front: outside (on the plane counts as outside)
         if (d1 < 0.0f && d2 < 0.0f) continue;
         float t = d1 / (d1 - d2);
@@ -134,7 +132,7 @@ Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Ve
 
 bool StrictlyInside(const std::vector<Plane> &planes, const Vector &p) {
     for (const Plane &plane : planes)
-        if (Dot(plane.normal, p) - plane.dist >= 0.0f) return false;
+        if (DotProduct(plane.normal, p) - plane.dist >= 0.0f) return false;
     return true;
 }
 
@@ -175,8 +173,8 @@ struct BoxExit {
 BoxExit ExitOfBox(const std::vector<Plane> &boxPlanes, const Vector &s, const Vector &e) {
     BoxExit exit;
     for (const Plane &p : boxPlanes) {
-        float d1 = Dot(p.normal, s) - p.dist;
-        float d2 = Dot(p.normal, e) - p.dist;
+        float d1 = DotProduct(p.normal, s) - p.dist;
+        float d2 = DotProduct(p.normal, e) - p.dist;
         if (!(d1 <= 0.0f && d2 > 0.0f)) continue;
         float t = d1 / (d1 - d2);
         if (t < exit.t) {

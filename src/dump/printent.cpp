@@ -9,7 +9,6 @@
 // - a text from the string pool is shown up to kMaxShownText characters, so that its line
 //   stays whole.
 #include <climits>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +161,6 @@ constexpr FieldRow kEntityFields[] = {
 static_assert(std::size(kEntityFields) == 123, "one row for each of the 123 members of entvars_t");
 static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
               "the rows follow entvars_t member by member");
-
-float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
-float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
 
 // One ConsolePrintf for each field.
 void PrintEntityField(const entvars_t &vars, const FieldRow &field) {

@@ -4,7 +4,6 @@
 #include "listent.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "../host/hostapi.h"
@@ -26,7 +25,7 @@ float EntityDistance(const Vector &vecCentre) {
     if (!IsValidEntity(pLocalClient)) return -1.0f;
     if (vecCentre == Vector(0.0f, 0.0f, 0.0f) || vecCentre == Vector(-1.0f, -1.0f, -1.0f)) return -1.0f;
     const Vector vecDelta = vecCentre - pLocalClient->v.origin;
-    return std::sqrt(vecDelta.x * vecDelta.x + vecDelta.y * vecDelta.y + vecDelta.z * vecDelta.z);
+    return VectorLength(vecDelta);
 }
 
 }  // namespace

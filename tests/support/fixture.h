@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/sandbox.h"
+#include "../../sandbox/sandbox.h"
 
 namespace tests {
 
