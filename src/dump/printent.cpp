@@ -16,7 +16,7 @@
 #include <iterator>
 
 #include "../host/hostapi.h"
-#include "../listing/beams.h"
+#include "../draw/beams.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
 #include "decoders.h"

@@ -5,7 +5,7 @@
 #include "../host/hostapi.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
-#include "beams.h"
+#include "../draw/beams.h"
 #include "listent.h"
 #include "listing.h"
 

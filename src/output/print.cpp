@@ -1,11 +1,5 @@
-// Output routines, the log file and the local-client refusal line.
-//
-// A HudPrintf text for the local player goes through the outbox (outbox.h), which keeps the
-// chat within the engine's datagram and cuts a text longer than one user message carries into
-// several "SayText" messages. With no "SayText" message in the game, or while the game's own
-// message is open, the text goes to the server console instead. The log line is written when
-// the text is made, whenever its chat message goes out. A formatted text over 1023 characters
-// is cut at 1023.
+// ConsolePrintf, the log file and the local-client refusal line. A formatted text over 1023
+// characters is cut at 1023.
 #include "print.h"
 
 #include <cstdarg>
@@ -15,18 +9,12 @@
 #include "../host/hostapi.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
-#include "outbox.h"
 
-static char szHudBuffer[kOutputBufferSize];
 static char szConsoleBuffer[kOutputBufferSize];
-static bool bGameMessageOpen = false;
 
 // The last log path that could not be opened; reported once until it opens or another fails.
 // Paths are told apart by their first 1023 characters.
 static char szFailedLogPath[kOutputBufferSize];
-
-void NoteGameMessageOpen(bool bOpen) { bGameMessageOpen = bOpen; }
-bool IsGameMessageOpen() { return bGameMessageOpen; }
 
 static void ReportLogFailure(const char *path) {
     if (std::strncmp(szFailedLogPath, path, sizeof(szFailedLogPath) - 1) == 0 && szFailedLogPath[0] != '\0') return;
@@ -41,7 +29,7 @@ static void ReportLogFailure(const char *path) {
     g_engfuncs.pfnServerPrint(line);
 }
 
-static void AppendToLog(const char *tag, const char *text) {
+void AppendToLog(const char *tag, const char *text) {
     const char *path = VariableString(kLogFile);
     if (path == nullptr || path[0] == '\0') return;
     FILE *pFile = std::fopen(path, "a");
@@ -52,23 +40,6 @@ static void AppendToLog(const char *tag, const char *text) {
     szFailedLogPath[0] = '\0';
     std::fprintf(pFile, "%s%s", tag, text);
     std::fclose(pFile);
-}
-
-void HudPrintf(const char *fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(szHudBuffer, sizeof(szHudBuffer), fmt, args);
-    va_end(args);
-
-    int iSayText = 0;
-    if (IsValidEntity(pLocalClient) && !bGameMessageOpen)
-        iSayText = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
-    if (iSayText > 0)
-        PostChatLine(iSayText, szHudBuffer);
-    else
-        g_engfuncs.pfnServerPrint(szHudBuffer);
-
-    AppendToLog("QUORBEX (HUD): ", szHudBuffer);
 }
 
 void ConsolePrintf(const char *fmt, ...) {

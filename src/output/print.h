@@ -1,6 +1,6 @@
-// The two output routines: HudPrintf (the local player's chat area, else the server console)
-// and ConsolePrintf (the server console). Both append the text, tagged, to the log file. And
-// the refusal of a command that needs the local client.
+// The bottom of the output: ConsolePrintf (the server console), the log file every output
+// routine appends its text to, tagged, and the refusal of a command that needs the local
+// client. HudPrintf, the route to the local player's chat area, is above the outbox (hud.h).
 #pragma once
 
 #if defined(__GNUC__)
@@ -11,13 +11,11 @@
 
 constexpr int kOutputBufferSize = 1024;  // 1023 characters of text and the terminator
 
-void HudPrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 
-// The game DLL's own message is open between its begin and end (seen by the message hooks);
-// a chat message must not start inside it.
-void NoteGameMessageOpen(bool bOpen);
-bool IsGameMessageOpen();
+// Appends the tag and the text to the log file when logfile names one; a path that cannot be
+// opened is reported once, on the server console.
+void AppendToLog(const char *tag, const char *text);
 
 // True when the local client is present; otherwise prints the refusal line naming the command.
 bool RequireLocalClient();

@@ -7,7 +7,7 @@
 
 void DrawBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
     if (!IsValidEntity(pLocalClient)) return;
-    PostBeam(vecStart, vecEnd, style);
+    PostBeam(vecStart, vecEnd, style.wire);
 }
 
 Vector BoxCentre(const edict_t *pEntity) { return pEntity->v.absmin + pEntity->v.size * 0.5f; }
