@@ -36,7 +36,7 @@ void MessageLoop(sandbox::Server &server, edict_t *, long count) {
         e.pfnWriteByte(3);
         e.pfnWriteByte(4);
         e.pfnMessageEnd();
-        if ((i & 1023) == 1023) server.TakeMessages();  // the engine's record of sent messages
+        if ((i & 1023) == 1023) server.Records().TakeMessages();  // the engine's record of sent messages
     }
 }
 
@@ -133,7 +133,7 @@ void CallgrindHooks() {
         edict_t *pMonster = nullptr;
         auto server = HookServer(c.variant, &pMonster);
         c.loop->run(*server, pMonster, 100);
-        server->TakeMessages();
+        server->Records().TakeMessages();
         CALLGRIND_TOGGLE_COLLECT;
         c.loop->run(*server, pMonster, count);
         CALLGRIND_TOGGLE_COLLECT;

@@ -35,12 +35,12 @@ struct Delivery {
 // Runs frames until one carries nothing to the local player.
 Delivery Deliver(sandbox::Server &server) {
     Delivery d;
-    d.beams = server.TakeBeams().size();
+    d.beams = server.Records().TakeBeams().size();
     for (;;) {
         server.RunFrames(1);
-        const size_t beams = server.TakeBeams().size();
+        const size_t beams = server.Records().TakeBeams().size();
         int bytes = 0;
-        for (const sandbox::Packet &p : server.TakePackets()) bytes += p.datagramBytes;
+        for (const sandbox::Packet &p : server.Records().TakePackets()) bytes += p.datagramBytes;
         if (beams == 0) break;
         d.beams += beams;
         ++d.frames;
@@ -81,7 +81,7 @@ void CallgrindOutbox() {
     server->Exec("asearch 10000");
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("outbox-queue");
-    const size_t sentAtOnce = server->TakeBeams().size();
+    const size_t sentAtOnce = server->Records().TakeBeams().size();
     server->Exec("asearch 10000");  // fills the queue
     CALLGRIND_TOGGLE_COLLECT;
     server->Exec("asearch 10000");

@@ -95,23 +95,24 @@ void Build() {
     sandbox::Options options;
     options.gameDirPath = sGameDir;
     pServer = new sandbox::Server(options);
-    pServer->onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
+    pServer->Records().onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
     // Every text the plugin prints went through a 1024-character buffer, and carries its line
     // end unless the buffer's bound cut it off.
-    pServer->onConsole = [](const std::string &text) {
+    pServer->Records().onConsole = [](const std::string &text) {
         if (!bInInput || !bLimitPrints) return;
         if (text.size() > 1023) Finding("a printed text of %zu characters", text.size());
         if (text.size() < 1023 && (text.empty() || text.back() != '\n'))
             Finding("a printed text of %zu characters without its line end: %.200s", text.size(), text.c_str());
     };
-    if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH)) Finding("plugin did not load: %s", pServer->TakeConsole().c_str());
+    if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH))
+        Finding("plugin did not load: %s", pServer->Records().TakeConsole().c_str());
     if (!pServer->LoadMap(QUORBEX_SOURCE_DIR "/tests/fixtures/maps/room.map"))
-        Finding("map did not load: %s", pServer->TakeConsole().c_str());
-    pServer->TakeConsole();
-    pServer->TakeHostLog();
-    pServer->TakeChat();
-    pServer->TakeBeams();
-    pServer->TakeMessages();
+        Finding("map did not load: %s", pServer->Records().TakeConsole().c_str());
+    pServer->Records().TakeConsole();
+    pServer->Records().TakeHostLog();
+    pServer->Records().TakeChat();
+    pServer->Records().TakeBeams();
+    pServer->Records().TakeMessages();
 }
 
 }  // namespace
@@ -208,13 +209,7 @@ void EndInput() {
             open += " " + fd.path().filename().string() + "=" + fs::read_symlink(fd.path(), ec).string();
         Finding("open files: %d after the first input, %d now:%s", iOpenFiles, iFiles, open.c_str());
     }
-    sv.TakeConsole();
-    sv.TakeChat();
-    sv.TakeBeams();
-    sv.TakeMessages();
-    sv.TakeHostLog();
-    sv.TakePackets();
-    sv.ClearBeamLog();
+    sv.Records().ClearAll();  // each fault was reported as it came
     // Copies that extract made, and the log file.
     unlink("fuzz.log");
     const int fd = open(sGameDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../src/host/host.h"
+#include "recorder.h"
 #include "world/map.h"
 
 namespace sandbox {
@@ -35,37 +36,6 @@ struct Options {
     bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
-// One field of a network message, as the sender passed it (not cut to the field's width).
-struct MessageField {
-    enum Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity } kind;
-    int i = 0;
-    float f = 0.0f;
-    std::string s;
-};
-
-struct Message {
-    int dest = 0;
-    int type = 0;
-    bool hasOrigin = false;
-    Vector origin;
-    int target = -1;  // entity index of the target, -1 for none
-    std::vector<MessageField> fields;
-    int size = 0;  // bytes of data on the wire
-};
-
-struct ChatLine {
-    int client;  // entity index of the receiving client
-    int sender;  // the entity byte of the message
-    std::string text;
-};
-
-// A TE_BEAMPOINTS beam as it reached one client; every parameter as the sender passed it.
-struct Beam {
-    int client;
-    Vector start, end;
-    int sprite, startFrame, frameRate, life, width, noise, red, green, blue, brightness, speed;
-};
-
 struct ClientSlot {
     bool connected = false;
     bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
@@ -79,15 +49,6 @@ struct ClientSlot {
     bool reliableOverflowed = false;
     bool reliableUnacknowledged = false;
     int acknowledgedByFrame = 0;
-};
-
-// One packet as it left for one client at the end of a frame.
-struct Packet {
-    int frame;
-    int client;
-    int datagramBytes;  // the unreliable messages it carried (0 when the datagram was dropped)
-    int reliableBytes;  // the reliable payload it carried
-    bool datagramDropped;
 };
 
 // The engine's network limits, in wire bytes.
@@ -172,13 +133,6 @@ struct ServerState {
     int UserMsgId(const std::string &name) const;
     edict_t *LocalPlayer();  // the first client connected from loopback, or null
 
-    // Listeners for the console program.
-    std::function<void(const std::string &)> onConsole;
-    std::function<void(const ChatLine &)> onChat;
-    std::function<void(const Beam &)> onBeam;
-    std::function<void(const std::string &)> onFault;
-    std::function<void(const std::string &)> onHostLog;
-
     Options options;
     globalvars_t globals{};
     std::unique_ptr<edict_t[]> edicts;
@@ -226,18 +180,7 @@ struct ServerState {
     gamedll_funcs_t gamedllFuncs{};
     mutil_funcs_t metaUtil{};
 
-    // Records.
-    std::string console;
-    std::vector<ChatLine> chat;
-    std::vector<Beam> beams;
-    // The newest beams, for pictures; a fixed number, as the server may run for any time.
-    static constexpr size_t kBeamLogSize = 4096;
-    std::deque<Beam> beamLog;
-    size_t beamsLogged = 0;  // every beam since the start
-    std::vector<Message> messages;
-    std::vector<Packet> packets;
-    std::vector<std::string> faults;
-    std::vector<std::string> hostLog;
+    Recorder recorder;                           // every record, each capped
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
 };
 
@@ -283,14 +226,8 @@ public:
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
 
-    // What the server showed and recorded since the last take.
-    std::string TakeConsole();
-    std::vector<ChatLine> TakeChat();
-    std::vector<Beam> TakeBeams();
-    std::vector<Message> TakeMessages();
-    std::vector<Packet> TakePackets();
-    std::vector<std::string> TakeFaults();
-    std::vector<std::string> TakeHostLog();
+    // What the server showed and recorded: taken, read or cleared there, with its listeners.
+    Recorder &Records() { return recorder; }
 
     using ServerState::AllocString;
     using ServerState::Edict;
@@ -321,12 +258,6 @@ public:
     // reclaims them. Run when a test ends and when the server shuts down.
     void CheckLentBuffers();
 
-    using ServerState::onBeam;
-    using ServerState::onChat;
-    using ServerState::onConsole;
-    using ServerState::onFault;
-    using ServerState::onHostLog;
-
     // ---- What the server's users read ----
     const Options &Settings() const { return options; }
     // From now on pfnGetGameDir writes this name.
@@ -356,14 +287,6 @@ public:
     const cvar_t *CvarList() const { return cvarList; }  // the engine's variables, linked as it keeps them
     const std::vector<std::string> &CvarRegistrations() const { return cvarRegistrations; }
     const std::string &RegistrationOrder() const { return registrationOrder; }
-    // The records so far, without taking them.
-    const std::string &ConsoleText() const { return console; }
-    const std::vector<ChatLine> &Chat() const { return chat; }
-    const std::deque<Beam> &BeamLog() const { return beamLog; }  // the newest beams, at most kBeamLogSize
-    size_t BeamsLogged() const { return beamsLogged; }           // every beam since the start
-    void ClearBeamLog() { beamLog.clear(); }
-    const std::vector<std::string> &Faults() const { return faults; }
-    const std::vector<Packet> &Packets() const { return packets; }
     int FrameNumber() const { return frameNumber; }
     const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.

@@ -81,14 +81,10 @@ void ServerState::Fault(const char *fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
-    faults.emplace_back(text);
-    if (onFault) onFault(text);
+    recorder.Fault(text);
 }
 
-void ServerState::Print(const std::string &text) {
-    console += text;
-    if (onConsole) onConsole(text);
-}
+void ServerState::Print(const std::string &text) { recorder.Print(text); }
 
 edict_t *ServerState::Edict(int index) {
     if (index < 0 || index >= globals.maxEntities) return nullptr;
@@ -361,24 +357,5 @@ void Server::GameSay(int senderIndex, const std::string &text) {
 void Server::GameAlert(ALERT_TYPE type, const std::string &text) {
     GameEngine().pfnAlertMessage(type, const_cast<char *>("%s"), text.c_str());
 }
-
-template <typename T>
-static std::vector<T> TakeAll(std::vector<T> &v) {
-    std::vector<T> out;
-    out.swap(v);
-    return out;
-}
-
-std::string Server::TakeConsole() {
-    std::string out;
-    out.swap(console);
-    return out;
-}
-std::vector<ChatLine> Server::TakeChat() { return TakeAll(chat); }
-std::vector<Beam> Server::TakeBeams() { return TakeAll(beams); }
-std::vector<Message> Server::TakeMessages() { return TakeAll(messages); }
-std::vector<Packet> Server::TakePackets() { return TakeAll(packets); }
-std::vector<std::string> Server::TakeFaults() { return TakeAll(faults); }
-std::vector<std::string> Server::TakeHostLog() { return TakeAll(hostLog); }
 
 }  // namespace sandbox

@@ -470,8 +470,8 @@ TEST_P(AllocationTest, PluginMakesNoHeapAllocation) {
     if (setting.local) {
         ASSERT_NE(ConnectLocal(), nullptr);
     }
-    sv().TakeConsole();
-    sv().TakeChat();
+    sv().Records().TakeConsole();
+    sv().Records().TakeChat();
     fs::remove(log);
 
     long count = 0;
@@ -512,8 +512,8 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
     GTEST_SKIP() << "allocations are counted on glibc without sanitizers only";
 #else
     sandbox::Server server;
-    ASSERT_TRUE(server.LoadPlugin(QUORBEX_ALLOCATING_PLUGIN_PATH)) << server.TakeConsole();
-    ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map"))) << server.TakeConsole();
+    ASSERT_TRUE(server.LoadPlugin(QUORBEX_ALLOCATING_PLUGIN_PATH)) << server.Records().TakeConsole();
+    ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map"))) << server.Records().TakeConsole();
     edict_t *zombie = Find(server, "monster_zombie");
     ASSERT_NE(zombie, nullptr);
     long count = 0;
@@ -524,7 +524,7 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
         count = counting.Count();
     }
     EXPECT_EQ(count, 10);
-    EXPECT_TRUE(server.TakeFaults().empty());
+    EXPECT_TRUE(server.Records().TakeFaults().empty());
 #endif
 }
 

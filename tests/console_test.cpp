@@ -49,7 +49,7 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
     for (const char *name : {"start/mine.cfg", "start/mine.txt", "start/own.map", "run/valve/game.cfg",
                              "run/valve/mine.cfg", "run/valve/notes.txt"})
         std::ofstream(dir / name) << "echo\n";
-    sbc::Console console{sv(), paths, {}};
+    sbc::Console console{sv(), paths};
     using Words = std::vector<std::string>;
     const struct {
         const char *line;

@@ -57,8 +57,8 @@ protected:
     // The server with the open map instead of the room.
     void StartOpen() {
         Start(false);
-        ASSERT_TRUE(sv().LoadMapText(kOpenMap, "dumproom")) << sv().TakeConsole();
-        sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText(kOpenMap, "dumproom")) << sv().Records().TakeConsole();
+        sv().Records().TakeConsole();
     }
     string_t Str(const std::string &text) { return sv().AllocString(text); }
     int Index(const edict_t *e) { return sv().IndexOf(e); }
@@ -85,7 +85,7 @@ TEST_F(DumpTest, WithoutAnArgumentOnlyTheUsageLineNamingTheCommandAsTyped) {
     StartOpen();
     EXPECT_EQ(Run("printent"), "Usage: \"printent INDEX_OF_ENTITY\"\n");
     EXPECT_EQ(Run("PrintEnt \"\""), "Usage: \"PrintEnt INDEX_OF_ENTITY\"\n");
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 struct IndexCase {
@@ -335,21 +335,21 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
     if (c.zeroSize) Place(target, c.origin, Vector(0, 0, 0), Vector(0, 0, 0));
     if (c.notarget) target->v.flags |= FL_NOTARGET;
     target->v.view_ofs = Vector(0, 0, 28);
-    sv().TakeConsole();
-    sv().TakeBeams();
+    sv().Records().TakeConsole();
+    sv().Records().TakeBeams();
 
     // Beams and console lines in the order they happened.
     std::vector<std::string> events;
-    sv().onBeam = [&](const sandbox::Beam &b) {
+    sv().Records().onBeam = [&](const sandbox::Beam &b) {
         events.push_back(b.green == 255 ? "green" : b.red == 255 ? "red" : "?");
     };
-    sv().onConsole = [&](const std::string &text) {
+    sv().Records().onConsole = [&](const std::string &text) {
         if (text == "End of dump.\n") events.push_back("end");
     };
     const std::string console = Run("printent " + std::to_string(Index(target)));
     Deliver();  // what did not fit the command's frame follows, in order
-    sv().onBeam = nullptr;
-    sv().onConsole = nullptr;
+    sv().Records().onBeam = nullptr;
+    sv().Records().onConsole = nullptr;
 
     // The box begins before the closing line; the beams keep their order.
     std::vector<std::string> expected(c.greenBeams, "green");
@@ -363,7 +363,7 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
     EXPECT_THAT(events, ElementsAreArray(expected));
     EXPECT_THAT(FieldLines(console), SizeIs(123));
 
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_THAT(beams, SizeIs(c.greenBeams + c.redBeams));
     const Vector centre = target->v.absmin + target->v.size * 0.5f;
     for (size_t i = 0; i < beams.size(); ++i) {
@@ -401,7 +401,7 @@ TEST_F(DumpTest, TheWorldGetsNoOutline) {
     // The world's box has a size and its centre lies ahead: only the sight test refuses it.
     Place(sv().Edict(0), Vector(0, 0, 0), Vector(-4096, -4096, -4096), Vector(4096, 4096, 4096));
     EXPECT_THAT(FieldLines(Run("printent 0")), SizeIs(123));
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // ---- dumpglobals ----

@@ -69,7 +69,7 @@ TEST_F(FaultsTest, ALogPathThroughAFileLosesOnlyTheLogLines) {
     Run("logfile \"" + path + "\"");
     Alert("one");
     Alert("two");
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "ALERT MESSAGE (at_notice): one\n" + CannotOpen(path) + "ALERT MESSAGE (at_notice): two\n");
     EXPECT_EQ(ReadFile(dir + "/plain.txt"), "untouched");
 }
@@ -87,7 +87,7 @@ TEST_F(FaultsTest, ALogInAReadOnlyFolderLosesOnlyTheLogLines) {
         if (!DropPrivileges()) return std::string("cannot drop privileges");
         Alert("one");
         sv().Exec("locate");
-        return sv().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
+        return sv().Records().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
     });
     EXPECT_EQ(report, "ALERT MESSAGE (at_notice): one\n" + CannotOpen(path) +
                           "locate: only works from a local client console\nopen files 0");
@@ -110,7 +110,7 @@ TEST_F(FaultsTest, AFullDiskCutsTheLogButNeitherTheConsoleNorTheServer) {
         Alert(longText);
         Alert("after");
         sv().Exec("teleport");
-        return sv().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
+        return sv().Records().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
     });
     EXPECT_THAT(report, StartsWith("ALERT MESSAGE (at_notice): " + longText +
                                    "\nALERT MESSAGE (at_notice): after\n"
@@ -182,7 +182,7 @@ TEST_F(FaultsTest, AClassnameOfZeroReadsAsTheEmptyText) {
     Deliver();  // the beams of listent and asearch go out first
     Run("hook_dispatch 2");
     sv().EngineToGame().pfnThink(e);
-    EXPECT_THAT(sv().TakeChat().back().text, "Entity " + index + " (\"\") THINKS\n");
+    EXPECT_THAT(sv().Records().TakeChat().back().text, "Entity " + index + " (\"\") THINKS\n");
 }
 
 TEST_F(FaultsTest, APlayerWithoutAModelKeyListsAnEmptyModel) {
@@ -196,7 +196,7 @@ TEST_F(FaultsTest, WithoutSayTextTracedMessagesGoToTheConsoleAndPassUnchanged) {
     options.gameHasSayText = false;
     Start();
     edict_t *local = ConnectLocal();
-    sv().TakeMessages();
+    sv().Records().TakeMessages();
     Run("hook_network 1");
     sandbox::Message health;
     health.dest = MSG_ONE;
@@ -205,14 +205,14 @@ TEST_F(FaultsTest, WithoutSayTextTracedMessagesGoToTheConsoleAndPassUnchanged) {
     health.fields.push_back({sandbox::MessageField::Byte, 77, 0.0f, ""});
     sv().GameSend(health);
     const std::string index = std::to_string(sv().IndexOf(local));
-    EXPECT_EQ(sv().TakeConsole(), "Entity #" + index + " (Dev) SENDS MESSAGE type " + std::to_string(health.type) +
+    EXPECT_EQ(sv().Records().TakeConsole(), "Entity #" + index + " (Dev) SENDS MESSAGE type " + std::to_string(health.type) +
                                       " (\"Health\") in 1 (\"MSG_ONE\") from NULL\n");
-    std::vector<sandbox::Message> sent = sv().TakeMessages();
+    std::vector<sandbox::Message> sent = sv().Records().TakeMessages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, health.type);
     ASSERT_EQ(sent[0].fields.size(), 1u);
     EXPECT_EQ(sent[0].fields[0].i, 77);
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 }
 
 // Any int may arrive as a message type; the host has a name only for the registered ones.
@@ -224,7 +224,7 @@ TEST_F(FaultsTest, AMessageTypeFarOutsideTheRegisteredOnesIsNamedNull) {
         m.dest = MSG_BROADCAST;
         m.type = type;
         sv().GameSend(m);
-        EXPECT_EQ(sv().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " + std::to_string(type) +
+        EXPECT_EQ(sv().Records().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " + std::to_string(type) +
                                           " (\"(null)\") in 0 (\"MSG_BROADCAST\") from NULL\n");
     }
     TakeFaults();  // the engine refuses the unregistered user messages 1000 and INT_MAX
@@ -248,7 +248,7 @@ TEST_P(NoVersionTest, ReadsWhatNumbersThereAreAndRefusesTheRest) {
     options.interfaceVersion = c.version;
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
-    const std::vector<std::string> lines = Lines(sv().TakeConsole());
+    const std::vector<std::string> lines = Lines(sv().Records().TakeConsole());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_THAT(lines[0], StartsWith("Quorbex: meta-interface version mismatch (metamod: "));
     if (c.accepted) {
@@ -305,13 +305,13 @@ TEST_F(FaultsTest, LoadedAgainInTheSameServerKeepsTheVariablesAndStartsAfresh) {
     ASSERT_TRUE(sv().UnloadPlugin());
     ASSERT_TRUE(sv().LoadPlugin(PluginPath()));
     EXPECT_THAT(TakeFaults(), IsEmpty());
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"1\"\n");
     // The new library knows no local client until one connects.
     EXPECT_EQ(Run("traceline"), "traceline: only works from a local client console\n");
     ConnectLocal("Again");
     Alert("again");
-    ASSERT_FALSE(sv().TakeChat().empty());
+    ASSERT_FALSE(sv().Records().TakeChat().empty());
     EXPECT_THAT(Run("listent player"), HasSubstr("End of list - 3 entities found.\n"));
 }
 

@@ -38,19 +38,19 @@ protected:
         for (int i = 0; i < count; ++i)
             map += "{\n\"classname\" \"monster_grunt\"\n\"origin\" \"" + std::to_string(600 + 64 * (i / 10)) + " " +
                    std::to_string(-288 + 64 * (i % 10)) + " 0\"\n}\n";
-        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().Records().TakeConsole();
         local = ConnectLocal();
         ASSERT_NE(local, nullptr);
         local->v.angles = Vector(0, 0, 0);
-        sv().TakeConsole();
-        sv().TakeBeams();
-        sv().TakePackets();
+        sv().Records().TakeConsole();
+        sv().Records().TakeBeams();
+        sv().Records().TakePackets();
     }
 
     // The plugin's bytes in each packet to the local player (the game sends it nothing here).
     std::vector<int> LocalPackets() {
         std::vector<int> bytes;
-        for (const sandbox::Packet &p : sv().TakePackets())
+        for (const sandbox::Packet &p : sv().Records().TakePackets())
             if (p.client == sv().IndexOf(local)) bytes.push_back(p.datagramBytes);
         return bytes;
     }
@@ -84,7 +84,7 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
     const std::vector<edict_t *> listed = Listed(console);
     ASSERT_GE(listed.size(), static_cast<size_t>(GetParam().monsters));
     const int frames = Deliver() - 1;  // the last frame brought nothing
-    const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
 
     // Each listed entity's twelve edges, from its minimum corner first; a player's eye beam after.
     size_t at = 0;
@@ -107,7 +107,7 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
     }
     EXPECT_EQ(total, static_cast<int>(beams.size()) * kBeamBytes);
     EXPECT_LE(frames, static_cast<int>(std::ceil(total / 800.0)) + 1);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MarkingTest,
@@ -123,7 +123,7 @@ TEST_F(OutboxTest, AFrameRunsTheCommandBufferBeforeStartFrameAndSendsThePacketLa
     sv().RunFrames(1);
     EXPECT_EQ(local->v.takedamage, DAMAGE_NO);  // the frame's own StartFrame saw the new value
     EXPECT_THAT(LocalPackets(), ElementsAre(kBeamBytes));
-    EXPECT_EQ(sv().TakeBeams().size(), 1u);
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 1u);
 }
 
 // The game's own 3000 bytes to the local player in every frame leave room for the plugin's
@@ -149,8 +149,8 @@ TEST_F(OutboxTest, TheGamesOwnMessagesAndThePluginsShareThePacket) {
     ASSERT_EQ(packets.size(), 80u);
     for (int bytes : packets) EXPECT_LT(bytes, sandbox::kDatagramSize);
     EXPECT_EQ(packets.back(), 3000);  // the plugin's beams have all gone out
-    EXPECT_EQ(sv().TakeBeams().size(), 202u * 12u + 1u);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 202u * 12u + 1u);
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // A chat line made while beams wait goes out after them; one made while nothing waits, at once.
@@ -158,18 +158,18 @@ TEST_F(OutboxTest, AChatLineNeverOvertakesTheBeamsQueuedBeforeIt) {
     StartWithMonsters(20);
     Run("hook_alert 1");
     std::vector<std::string> events;
-    sv().onBeam = [&](const sandbox::Beam &) {
+    sv().Records().onBeam = [&](const sandbox::Beam &) {
         if (events.empty() || events.back() != "beams") events.push_back("beams");
     };
-    sv().onChat = [&](const sandbox::ChatLine &line) { events.push_back(line.text); };
+    sv().Records().onChat = [&](const sandbox::ChatLine &line) { events.push_back(line.text); };
     sv().Exec("asearch 2000");
     sv().GameAlert(at_notice, "after the search");
     Deliver();
     sv().GameAlert(at_notice, "when nothing waits");
     EXPECT_THAT(events, ElementsAre("beams", "ALERT MESSAGE (at_notice): after the search\n",
                                     "ALERT MESSAGE (at_notice): when nothing waits\n"));
-    sv().onBeam = nullptr;
-    sv().onChat = nullptr;
+    sv().Records().onBeam = nullptr;
+    sv().Records().onChat = nullptr;
 }
 
 // hook_dispatch 2 with 500 monsters thinking: far more chat than a packet carries. Each line
@@ -190,7 +190,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
     EXPECT_EQ(logged.size(), 500u * 10u);
 
     std::vector<std::string> shown, reports;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) shown.push_back(line.text);
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) shown.push_back(line.text);
     const size_t chatLines = shown.size();
     // The chat keeps the order the lines were made in: it is a subsequence of the log.
     size_t next = 0;
@@ -198,7 +198,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
         while (next < logged.size() && logged[next] != line) ++next;
         ASSERT_LT(next++, logged.size()) << "chat line out of order: " << line;
     }
-    for (const std::string &line : Lines(sv().TakeConsole())) {
+    for (const std::string &line : Lines(sv().Records().TakeConsole())) {
         if (line.rfind("Quorbex: ", 0) == 0)
             reports.push_back(line);
         else if (line.rfind("Entity ", 0) == 0)
@@ -218,7 +218,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
     }
     EXPECT_EQ(reported, shown.size() - chatLines);
     for (int bytes : LocalPackets()) EXPECT_LE(bytes, kBudget);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // A full queue: what does not fit is counted, or printed, and each run reported once at the
@@ -229,18 +229,18 @@ TEST_F(OutboxTest, AFullQueueReportsWhatWentToTheConsoleAndWhatWasNotSent) {
     for (int i = 0; i < 7; ++i) Run("asearch 2000");
     Run("hook_alert 1");
     for (int i = 0; i < 600; ++i) sv().GameAlert(at_notice, "alert " + std::to_string(i));
-    const std::string printed = sv().TakeConsole();
+    const std::string printed = sv().Records().TakeConsole();
     // 512 lines wait; the rest are printed in their place.
     EXPECT_THAT(printed, Not(HasSubstr("alert 511\n")));
     EXPECT_THAT(printed, HasSubstr("ALERT MESSAGE (at_notice): alert 512\nALERT MESSAGE (at_notice): alert 513\n"));
     EXPECT_THAT(printed, HasSubstr("alert 599\n"));
     sv().RunFrames(1);
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "Quorbex: 88 chat lines went to the console (the chat queue was full)\n"
               "Quorbex: 584 beams were not sent (the beam queue was full)\n");
     sv().RunFrames(1);
-    EXPECT_EQ(sv().TakeConsole(), "");  // reported once
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeConsole(), "");  // reported once
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // When the local client leaves, or the map changes, what waits is dropped unsent, and said so;
@@ -251,24 +251,24 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "waiting");
     Run("hook_alert 0");
-    sv().TakeBeams();
-    sv().TakeChat();
+    sv().Records().TakeBeams();
+    sv().Records().TakeChat();
     sv().Disconnect(local);
-    EXPECT_THAT(sv().TakeConsole(),
+    EXPECT_THAT(sv().Records().TakeConsole(),
                 HasSubstr("Quorbex: 1 chat line and 2418 beams were not sent (the local client left)\n"));
     sv().RunFrames(3);
     local = ConnectLocal("Again");
     sv().RunFrames(3);
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 
     Run("asearch 2000");
     ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 2418 beams were not sent (the map changed)\n"));
-    sv().TakeBeams();
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Quorbex: 2418 beams were not sent (the map changed)\n"));
+    sv().Records().TakeBeams();
     sv().RunFrames(3);
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 }  // namespace

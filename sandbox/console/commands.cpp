@@ -103,7 +103,7 @@ bool CmdMap(Console &c, const Words &w) {
         return true;
     }
     if (c.sv.LoadMap(path)) {
-        c.beams.clear();  // a client drops the old level's beams
+        c.sv.Records().ClearBeams();  // a client drops the old level's beams
         std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
     }
     return true;

@@ -366,25 +366,23 @@ int main(int argc, char **argv) {
     sandbox::Server sv(s.options);
     // One frame time, in real time and for frame N alike.
     sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
-    sbc::Console console{sv, paths, {}};
+    sbc::Console console{sv, paths};
     BeamTally tally;
-    sv.onConsole = [](const std::string &text) { Out(text.c_str()); };
-    sv.onChat = [](const sandbox::ChatLine &line) {
+    sv.Records().onConsole = [](const std::string &text) { Out(text.c_str()); };
+    sv.Records().onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
-    sv.onBeam = [&console, &sv, &tally](const sandbox::Beam &b) {
+    sv.Records().onBeam = [&console, &tally](const sandbox::Beam &b) {
         if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
         if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
-        edict_t *local = sv.LocalPlayer();
-        if (local && b.client == sv.IndexOf(local)) console.beams.push_back({b, sv.Globals().time});
     };
-    sv.onFault = [](const std::string &text) {
+    sv.Records().onFault = [](const std::string &text) {
         std::fflush(stdout);
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
     };
-    sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
+    sv.Records().onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
 
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
     console.interrupted = [] { return g_interrupted != 0; };
@@ -494,10 +492,11 @@ int main(int argc, char **argv) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    if (sv.Faults().empty()) return 0;
+    const sandbox::Recorder &records = sv.Records();
+    if (records.Faults().Total() == 0) return 0;
     // Said last, so that a user who sees the status also sees why.
-    const unsigned faults = static_cast<unsigned>(sv.Faults().size());
+    const unsigned faults = static_cast<unsigned>(records.Faults().Total());
     std::fprintf(stderr, "quorbex-sandbox: exit status 3: the sandbox recorded %u fault%s, the first: %s\n", faults,
-                 faults == 1 ? "" : "s", sv.Faults().front().c_str());
+                 faults == 1 ? "" : "s", records.FirstFault().c_str());
     return 3;
 }

@@ -80,8 +80,8 @@ std::string Escape(const std::string &text) {
 }
 
 // A beam shows for its life, given in tenths of a second in a field one byte wide.
-bool Alive(const SentBeam &sent, float now) {
-    return sent.time + static_cast<float>(sent.beam.life & 0xff) / 10.0f > now;
+bool Alive(const sandbox::Beam &beam, float now) {
+    return beam.time + static_cast<float>(beam.life & 0xff) / 10.0f > now;
 }
 
 // The grid step: a power of two that gives some eight to sixteen lines across the level.
@@ -279,13 +279,13 @@ bool WriteSnapshot(Console &console, const std::string &path, std::string *error
     }
     // Beams last, over everything; those whose life ended are gone, as they are in a game.
     int alive = 0, expired = 0;
-    for (const SentBeam &sent : console.beams) {
-        if (!Alive(sent, now)) {
+    for (const sandbox::Beam &b : sv.Records().Beams().Entries()) {
+        if (local == nullptr || b.client != sv.IndexOf(local)) continue;
+        if (!Alive(b, now)) {
             ++expired;
             continue;
         }
         ++alive;
-        const sandbox::Beam &b = sent.beam;
         char colour[16];
         std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", b.red & 0xff, b.green & 0xff, b.blue & 0xff);
         svg << "<line class=\"beam\" x1=\"" << X(b.start.x) << "\" y1=\"" << Y(b.start.y) << "\" x2=\"" << X(b.end.x)

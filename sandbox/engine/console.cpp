@@ -146,8 +146,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (atype == at_logged) {
         std::string line = text;
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        sv.hostLog.push_back(line);
-        if (sv.onHostLog) sv.onHostLog(line);
+        sv.recorder.HostLog(line);
         return;
     }
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);

@@ -96,8 +96,7 @@ void DecodeChat(const Message &m) {
     }
     for (int client : Receivers(m)) {
         ChatLine line{client, m.fields[0].i, m.fields[1].s};
-        sv.chat.push_back(line);
-        if (sv.onChat) sv.onChat(line);
+        sv.recorder.Chat(line);
     }
 }
 
@@ -135,12 +134,9 @@ void DecodeTempEntity(const Message &m) {
                f[14].i,
                f[15].i,
                f[16].i,
-               f[17].i};
-        sv.beams.push_back(b);
-        if (sv.beamLog.size() == ServerState::kBeamLogSize) sv.beamLog.pop_front();
-        sv.beamLog.push_back(b);
-        ++sv.beamsLogged;
-        if (sv.onBeam) sv.onBeam(b);
+               f[17].i,
+               sv.globals.time};
+        sv.recorder.SentBeam(b);
     }
 }
 
@@ -211,7 +207,7 @@ void MessageEnd() {
         }
     }
     if (AimedAtBot(m)) return;  // the engine throws it away: nothing is sent
-    sv.messages.push_back(m);
+    sv.recorder.SentMessage(m);
     Buffer(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
     if (m.type == SVC_TEMPENTITY) DecodeTempEntity(m);
@@ -242,7 +238,7 @@ void SendPackets() {
             slot.reliableUnacknowledged = true;
             slot.acknowledgedByFrame = sv.frameNumber + 1;
         }
-        sv.packets.push_back(packet);
+        sv.recorder.SentPacket(packet);
     }
     for (int client : dropped) {
         sv.Print("Dropped " + ClientName(client) + " from server\nReason:  Reliable channel overflowed\n");

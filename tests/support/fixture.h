@@ -40,7 +40,7 @@ protected:
     // player has gone out (it sends a packet's share each frame). Gives the frames run.
     int Deliver(int maxFrames = 10000);
     // Every fault recorded so far, taken so that TearDown does not fail on them.
-    std::vector<std::string> TakeFaults() { return sv().TakeFaults(); }
+    std::vector<std::string> TakeFaults() { return sv().Records().TakeFaults(); }
 };
 
 #if !defined(_WIN32)
