@@ -100,14 +100,31 @@ TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOnceP
     EXPECT_EQ(Log(), "QUORBEX (HUD): ALERT MESSAGE (at_notice): d\n");
 }
 
-TEST_F(OutputTest, ATextOverTheBufferIsCutAt1023Characters) {
+// A text over the buffer keeps 1022 characters and its line end, so the next line starts on a
+// line of its own: on the console, in the log file and in the chat.
+TEST_F(OutputTest, ATextOverTheBufferIsCutAndKeepsItsLineEnd) {
     UseLog(TempDir() + "/q.log");
     Run("hook_alert 1");
     std::string text(1500, 'z');
     sv().GameAlert(at_notice, text);
-    std::string expected = ("ALERT MESSAGE (at_notice): " + text).substr(0, 1023);
-    EXPECT_EQ(sv().TakeConsole(), expected);
-    EXPECT_EQ(Log(), "QUORBEX (HUD): " + expected);
+    sv().GameAlert(at_notice, "next");
+    std::string expected = ("ALERT MESSAGE (at_notice): " + text).substr(0, 1022) + "\n";
+    EXPECT_EQ(sv().TakeConsole(), expected + "ALERT MESSAGE (at_notice): next\n");
+    EXPECT_EQ(Log(), "QUORBEX (HUD): " + expected + "QUORBEX (HUD): ALERT MESSAGE (at_notice): next\n");
+}
+
+TEST_F(OutputTest, ACutChatLineEndsBetweenCharactersWithItsLineEnd) {
+    ConnectLocal();
+    sv().TakeChat();
+    Run("hook_alert 1");
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += "\xc3\xa9";  // the cut falls inside a character
+    sv().GameAlert(at_notice, text);
+    Deliver();
+    std::string joined;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) joined += line.text;
+    const std::string whole = "ALERT MESSAGE (at_notice): " + text;
+    EXPECT_EQ(joined, whole.substr(0, 1021) + "\n");
 }
 
 TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {

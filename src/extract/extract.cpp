@@ -12,11 +12,28 @@
 //   a drive ("C:"), or that has a component made of dots and spaces holding two or more dots
 //   (".." and the forms Windows reads as it), is refused, also when it is the cache name; a
 //   game directory name that is empty, made of dots and spaces, or holds a colon is refused;
-// - an existing file is never overwritten, and no folder is made.
+// - an existing file is never overwritten, and no folder is made;
+// - the target is looked at without following links and without waiting: one that is a link,
+//   or whose path goes through a link below the game directory (a dangling one among them),
+//   is refused, since the copy would land where the link points; one that exists but is no
+//   regular file (a FIFO, a folder, a device) is refused without opening it. The copy is then
+//   created only as a new file, never through a link, so nothing that appears meanwhile is
+//   followed or overwritten.
 // The copy is one write of the engine's buffer; a failed or short write (or close) removes the
 // partial file and says so, so no truncated copy is left behind.
 #include <cstdio>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "../host/hostapi.h"
 #include "../output/print.h"
@@ -104,11 +121,72 @@ bool IsUsableGameDir(const char *name) {
     return false;
 }
 
+// What the target path holds, looked at without following a link.
+enum class TargetKind { Missing, RegularFile, Link, Other };
+
+TargetKind InspectPath(const char *path) {
+#if defined(_WIN32)
+    const DWORD iAttributes = GetFileAttributesA(path);
+    if (iAttributes == INVALID_FILE_ATTRIBUTES) return TargetKind::Missing;
+    if (iAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return TargetKind::Link;
+    if (iAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return TargetKind::Other;
+    return TargetKind::RegularFile;
+#else
+    struct stat info;
+    if (lstat(path, &info) != 0) return TargetKind::Missing;  // or unreachable: the create then says why
+    if (S_ISLNK(info.st_mode)) return TargetKind::Link;
+    return S_ISREG(info.st_mode) ? TargetKind::RegularFile : TargetKind::Other;
+#endif
+}
+
+// szTargetPath's folders below the game directory, then the target itself, until one is a link
+// or the target is found; the path of a link found is left in pLinkPath.
+TargetKind InspectTarget(char (&pLinkPath)[kNameSize]) {
+    const size_t iGameDirEnd = std::strlen(szTargetPath) - std::strlen(szTargetName);
+    for (size_t i = iGameDirEnd; szTargetPath[i] != '\0'; ++i) {
+        if (!IsSeparator(szTargetPath[i])) continue;
+        std::memcpy(pLinkPath, szTargetPath, i);
+        pLinkPath[i] = '\0';
+        if (InspectPath(pLinkPath) == TargetKind::Link) return TargetKind::Link;
+    }
+    std::snprintf(pLinkPath, kNameSize, "%s", szTargetPath);
+    return InspectPath(szTargetPath);
+}
+
+// Creates the target as a new file, never through a link (and on POSIX without waiting); null
+// when that fails. On Windows a reserved device name (NUL, CON, COM1) opens the device instead:
+// *pbDevice is then set and nothing is returned.
+FILE *CreateTarget(bool *pbDevice) {
+    *pbDevice = false;
+#if defined(_WIN32)
+    const int fd = _open(szTargetPath, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+        _close(fd);
+        *pbDevice = true;
+        return nullptr;
+    }
+    FILE *pFile = _fdopen(fd, "wb");
+    if (pFile == nullptr) _close(fd);
+#else
+    const int fd = open(szTargetPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE *pFile = fdopen(fd, "wb");
+    if (pFile == nullptr) close(fd);
+#endif
+    return pFile;
+}
+
 // Writes the whole buffer in one write; on any failure removes what was written.
 void WriteCopy(const char *pCommand, const byte *pContents, int iLength) {
-    FILE *pFile = std::fopen(szTargetPath, "wb");
+    bool bDevice = false;
+    FILE *pFile = CreateTarget(&bDevice);
     if (pFile == nullptr) {
         g_engfuncs.pfnFreeFile(const_cast<byte *>(pContents));
+        if (bDevice) {
+            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, szTargetPath);
+            return;
+        }
         ConsolePrintf("%s: failure creating the new file '%s' on disk.\n", pCommand, szTargetPath);
         ConsolePrintf("Ensure the target directory already exists.\n");
         return;
@@ -181,12 +259,18 @@ void CmdExtract() {
         return;
     }
 
-    FILE *pExisting = std::fopen(szTargetPath, "rb");
-    if (pExisting != nullptr) {
-        std::fclose(pExisting);
+    char szSeen[kNameSize];
+    const TargetKind kind = InspectTarget(szSeen);
+    if (kind != TargetKind::Missing) {
         g_engfuncs.pfnFreeFile(pContents);
-        ConsolePrintf("%s: file already exists outside the PAK/Steam cache.\n", szTargetPath);
-        ConsolePrintf("Please specify another filename as 2nd argument.\n");
+        if (kind == TargetKind::RegularFile) {
+            ConsolePrintf("%s: file already exists outside the PAK/Steam cache.\n", szTargetPath);
+            ConsolePrintf("Please specify another filename as 2nd argument.\n");
+        } else if (kind == TargetKind::Link) {
+            ConsolePrintf("%s: target '%s' is a link; links are not followed.\n", pCommand, szSeen);
+        } else {
+            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, szTargetPath);
+        }
         return;
     }
     WriteCopy(pCommand, pContents, iLength);
