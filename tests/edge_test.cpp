@@ -329,7 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A cut never ends inside a character.
         AlertCase("a two-byte character across the edge", std::string(kAlertRoom - 1, 'a') + kE + "b",
                   kAlertHead + std::string(kAlertRoom - 1, 'a') + "\n"),
-        AlertCase("a four-byte character across the edge", std::string(kAlertRoom - 2, 'a') + "\xf0\x9f\x99\x82" "b",
+        AlertCase("a four-byte character across the edge",
+                  std::string(kAlertRoom - 2, 'a') + "\xf0\x9f\x99\x82"
+                                                     "b",
                   kAlertHead + std::string(kAlertRoom - 2, 'a') + "\n"),
         // The log file's notice stays one whole line.
         LogNoticeCase("a log notice of exactly 1023", 968), LogNoticeCase("a log notice one over", 969),

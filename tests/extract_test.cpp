@@ -343,11 +343,12 @@ TEST_P(OddTargetTest, IsRefusedInOneLineWithoutWaitingOrWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OddTargetTest,
     ::testing::Values(
-        OddTargetCase{"a FIFO", [](const fs::path &r) { mkfifo((r / "mygame/fifo.bsp").c_str(), 0600); },
-                      "fifo.bsp", "extract: target 'mygame/fifo.bsp' is not a regular file."},
-        OddTargetCase{"a dangling link out of the game directory",
-                      [](const fs::path &r) { fs::create_symlink(r / "outside/missing.bsp", r / "mygame/dangling.bsp"); },
-                      "dangling.bsp", "extract: target 'mygame/dangling.bsp' is a link; links are not followed."},
+        OddTargetCase{"a FIFO", [](const fs::path &r) { mkfifo((r / "mygame/fifo.bsp").c_str(), 0600); }, "fifo.bsp",
+                      "extract: target 'mygame/fifo.bsp' is not a regular file."},
+        OddTargetCase{
+            "a dangling link out of the game directory",
+            [](const fs::path &r) { fs::create_symlink(r / "outside/missing.bsp", r / "mygame/dangling.bsp"); },
+            "dangling.bsp", "extract: target 'mygame/dangling.bsp' is a link; links are not followed."},
         OddTargetCase{"a link to a file out of the game directory",
                       [](const fs::path &r) {
                           std::ofstream(r / "outside/host.txt") << "host";
@@ -360,9 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
         OddTargetCase{"a link to a folder inside, then a folder",
                       [](const fs::path &r) { fs::create_directory_symlink("maps", r / "mygame/inner"); },
                       "inner/test.bsp", "extract: target 'mygame/inner' is a link; links are not followed."},
-        OddTargetCase{"a device",
-                      [](const fs::path &r) { fs::create_symlink("/dev/null", r / "mygame/null.bsp"); },
-                      "null.bsp", "extract: target 'mygame/null.bsp' is a link; links are not followed."},
+        OddTargetCase{"a link to a device",
+                      [](const fs::path &r) { fs::create_symlink("/dev/null", r / "mygame/null.bsp"); }, "null.bsp",
+                      "extract: target 'mygame/null.bsp' is a link; links are not followed."},
         OddTargetCase{"a folder", [](const fs::path &r) { fs::create_directory(r / "mygame/maps/sub.bsp"); },
                       "maps/sub.bsp", "extract: target 'mygame/maps/sub.bsp' is not a regular file."}));
 #endif

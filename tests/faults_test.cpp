@@ -171,7 +171,8 @@ TEST_F(FaultsTest, ALogFifoWithoutAReaderIsNotWaitedFor) {
     char text[256] = {};
     const ssize_t n = read(reader, text, sizeof(text) - 1);
     close(reader);
-    EXPECT_EQ(std::string(text, n > 0 ? static_cast<size_t>(n) : 0u), "QUORBEX (HUD): ALERT MESSAGE (at_notice): three\n");
+    EXPECT_EQ(std::string(text, n > 0 ? static_cast<size_t>(n) : 0u),
+              "QUORBEX (HUD): ALERT MESSAGE (at_notice): three\n");
     EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): three\n");
 }
 #endif

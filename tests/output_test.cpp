@@ -187,6 +187,41 @@ TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMes
     EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_warning): after\n");
 }
 
+// Texts that come from outside the plugin (a map's class names and key values, a player's
+// chosen name) reach the operator's terminal with their control characters as \xNN escapes,
+// as the message trace shows a string field: no carriage return or ESC goes out raw, and no
+// line end inside a name breaks its line.
+TEST_F(OutputTest, ControlCharactersFromOutsideAreEscapedWhereverTheyArePrinted) {
+    const std::string evil = "monster_\r\x1b[2Jevil\n";
+    const std::string shown = "monster_\\x0d\\x1b[2Jevil\\x0a";
+    Run("hook_network 1; hook_dispatch 2");
+    edict_t *e = sv().GameSpawn(evil, {{"targetname", "door\x1b]0;owned\x07"}});
+    ASSERT_NE(e, nullptr);
+    edict_t *bot = sv().ConnectBot("Bob\rRoot", "10.0.0.9:27005");
+    ASSERT_NE(bot, nullptr);
+    const std::string index = std::to_string(sv().IndexOf(e)), client = std::to_string(sv().IndexOf(bot));
+    std::string console = sv().TakeConsole();
+    struct Shown {
+        std::string command, line;
+    };
+    const Shown cases[] = {
+        {"", "Entity " + index + " (\"" + shown + "\") SETS KEY \"targetname\" TO VALUE \"door\\x1b]0;owned\\x07\""},
+        {"", "Entity " + index + " (\"" + shown + "\") SPAWNS\n"},
+        {"", "Client " + client + " (Entity " + client + ") CONNECTS AS \"Bob\\x0dRoot\" FROM 10.0.0.9:27005\n"},
+        {"listent monster_", "\n" + index + " " + shown + " (models/"},
+        {"countents monster_", "    1 " + shown + "\n"},
+        {"printent " + index, "pEntity->v.classname = " + std::to_string(e->v.classname) + " (\"" + shown + "\")\n"},
+        {"printent " + index, "(\"door\\x1b]0;owned\\x07\")\n"},
+    };
+    for (const Shown &c : cases) {
+        const std::string out = c.command.empty() ? console : Run("hook_dispatch 0; " + c.command);
+        EXPECT_THAT(out, ::testing::HasSubstr(c.line)) << c.command;
+        for (char ch : out)
+            EXPECT_FALSE((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7f)
+                << c.command << ": a raw control character " << static_cast<int>(ch);
+    }
+}
+
 struct AddressCase {
     const char *address;
     bool local;

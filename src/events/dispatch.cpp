@@ -74,14 +74,15 @@ bool Filtered(const edict_t *pEntity, const edict_t *pOther = nullptr) {
 
 void TraceOne(float level, edict_t *pEntity, const char *verb) {
     if (!DispatchAbove(level) || Filtered(pEntity)) return;
-    HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), EntityNetnameOrClassname(pEntity), verb);
+    HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), Printable(EntityNetnameOrClassname(pEntity)), verb);
 }
 
 // The acting entity (the call's second argument) first.
 void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
     if (!DispatchAbove(kEventLevel) || Filtered(pActor, pActedOn)) return;
-    HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor), EntityNetnameOrClassname(pActor), verb,
-              IndexOf(pActedOn), EntityNetnameOrClassname(pActedOn));
+    HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor),
+              Printable(EntityNetnameOrClassname(pActor)), verb, IndexOf(pActedOn),
+              Printable(EntityNetnameOrClassname(pActedOn)));
 }
 
 }  // namespace
@@ -99,8 +100,8 @@ void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlo
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
     if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
-              EntityNetnameOrClassname(pentKeyvalue), TextOrNull(pkvd->szKeyName), TextOrNull(pkvd->szValue),
-              TextOrNull(pkvd->szClassName));
+              Printable(EntityNetnameOrClassname(pentKeyvalue)), Printable(pkvd->szKeyName), Printable(pkvd->szValue),
+              Printable(pkvd->szClassName));
 }
 
 void ObserveSave(edict_t *pent, SAVERESTOREDATA *) { TraceOne(kEventLevel, pent, "SAVES DATA"); }
@@ -111,7 +112,8 @@ void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *psz
     RecognizeLocalClient(pEntity, pszAddress);
     if (VariableFloat(kHookNetwork) > 0.0f) {
         const int iIndex = IndexOf(pEntity);
-        HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, pszName, pszAddress);
+        HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
+                  Printable(pszAddress));
     }
 }
 

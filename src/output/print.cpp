@@ -77,8 +77,8 @@ void ReportLogFailure(const char *path, LogResult result) {
     iFailedLogResult = result;
     // Straight to the engine: ConsolePrintf would try the same log file again. The notice is
     // one whole line: a path too long for it is cut, never the line's own end.
-    const char *szHead = result == LogResult::NotOpened ? "QUORBEX: cannot open log file \""
-                                                        : "QUORBEX: cannot write to log file \"";
+    const char *szHead =
+        result == LogResult::NotOpened ? "QUORBEX: cannot open log file \"" : "QUORBEX: cannot write to log file \"";
     static constexpr char kTail[] = "\"; lines are not logged\n";
     const int iPathRoom = kOutputBufferSize - 1 - static_cast<int>(std::strlen(szHead)) - (sizeof(kTail) - 1);
     char line[kOutputBufferSize];
@@ -123,6 +123,39 @@ void ConsolePrintf(const char *fmt, ...) {
 
     g_engfuncs.pfnServerPrint(szConsoleBuffer);
     AppendToLog("QUORBEX (console): ", szConsoleBuffer);
+}
+
+namespace {
+
+char szPrintable[kPrintableSlots][kOutputBufferSize];
+int iNextPrintable = 0;
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+}  // namespace
+
+const char *Printable(const char *sz, int iLimit) {
+    if (sz == nullptr) return "(null)";
+    if (iLimit > kOutputBufferSize - 1) iLimit = kOutputBufferSize - 1;
+    const unsigned char *pText = reinterpret_cast<const unsigned char *>(sz);
+    int iLength = 0;
+    while (pText[iLength] != '\0' && !IsControl(pText[iLength]) && iLength <= iLimit) ++iLength;
+    if (pText[iLength] == '\0' && iLength <= iLimit) return sz;
+
+    char *pOut = szPrintable[iNextPrintable];
+    iNextPrintable = (iNextPrintable + 1) % kPrintableSlots;
+    int iUsed = 0;
+    for (const unsigned char *p = pText; *p != '\0'; ++p) {
+        const int iNeeded = IsControl(*p) ? 4 : 1;
+        if (iUsed + iNeeded > iLimit) break;
+        if (iNeeded == 4)
+            std::snprintf(pOut + iUsed, 5, "\\x%02x", *p);
+        else
+            pOut[iUsed] = static_cast<char>(*p);
+        iUsed += iNeeded;
+    }
+    pOut[iUsed] = '\0';
+    return pOut;
 }
 
 bool RequireLocalClient() {
