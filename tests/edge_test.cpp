@@ -330,8 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         AlertCase("a two-byte character across the edge", std::string(kAlertRoom - 1, 'a') + kE + "b",
                   kAlertHead + std::string(kAlertRoom - 1, 'a') + "\n"),
         AlertCase("a four-byte character across the edge",
-                  std::string(kAlertRoom - 2, 'a') + "\xf0\x9f\x99\x82"
-                                                     "b",
+                  std::string(kAlertRoom - 2, 'a') + std::string("\xf0\x9f\x99\x82") + "b",
                   kAlertHead + std::string(kAlertRoom - 2, 'a') + "\n"),
         // The log file's notice stays one whole line.
         LogNoticeCase("a log notice of exactly 1023", 968), LogNoticeCase("a log notice one over", 969),

@@ -85,11 +85,29 @@ void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
               Printable(EntityNetnameOrClassname(pActedOn)));
 }
 
+// A new map starts with the world: its key values, then its spawn. What still waits for the
+// local player belongs to the old map and is dropped at the first of those calls, before any
+// line of the new map is made (the world's own key-value and spawn lines among them).
+bool bNewMapBegun = false;  // the world's key values have begun; cleared at its spawn
+
+bool IsWorld(const edict_t *pEntity) { return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) == 0; }
+
+void BeginNewMap() {
+    if (bNewMapBegun) return;
+    bNewMapBegun = true;
+    DiscardOutbox("the map changed");
+}
+
 }  // namespace
 
 void ObserveSpawn(edict_t *pent) {
+    const bool bWorld = IsWorldSpawn(pent);
+    if (bWorld) BeginNewMap();
     TraceOne(kLifeLevel, pent, "SPAWNS");
-    if (RecordWorldSpawn(pent)) DiscardOutbox("the map changed");
+    if (bWorld) {
+        RecordWorldSpawn(pent);
+        bNewMapBegun = false;
+    }
 }
 
 void ObserveThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
@@ -98,6 +116,7 @@ void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouch
 void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
 
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
+    if (!bNewMapBegun && IsWorld(pentKeyvalue)) BeginNewMap();
     if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
               Printable(EntityNetnameOrClassname(pentKeyvalue)), Printable(pkvd->szKeyName), Printable(pkvd->szValue),
