@@ -334,5 +334,14 @@ TEST_F(OutboxTest, AHalfSentLineIsCountedByItsPieces) {
                           (stillLeft == 1 ? "was" : "were") + " not sent (the map changed)\n"));
 }
 
+// An unload takes what waits with the library, and says so as a map change does.
+TEST_F(OutboxTest, AnUnloadReportsWhatWasNotSent) {
+    StartWithMonsters(200);
+    Run("asearch 2000");
+    sv().TakeConsole();
+    ASSERT_TRUE(sv().UnloadPlugin(PT_ANYTIME, PNL_COMMAND));
+    EXPECT_EQ(sv().TakeConsole(), "Quorbex: 2418 beams were not sent (the plugin was unloaded)\n");
+}
+
 }  // namespace
 }  // namespace tests

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../host/hostapi.h"
+#include "../output/outbox.h"
 #include "../output/print.h"
 #include "registration.h"
 
@@ -117,6 +118,8 @@ QUORBEX_EXPORT int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
         Report(HostLog::Error, "%s: plugin NOT detaching (can't unload plugin right now)", Plugin_info.name);
         return 0;
     }
+    // What still waits for the local player goes with the library: said, as at a map change.
+    DiscardOutbox("the plugin was unloaded");
     return 1;
 }
 
