@@ -77,7 +77,7 @@ QUORBEX_EXPORT int Meta_Query(char *interfaceVersion, plugin_info_t **plinfo, mu
     if (std::strcmp(interfaceVersion, Plugin_info.ifvers) == 0) return 1;
 
     Report(HostLog::Message, "%s: meta-interface version mismatch (metamod: %s, %s: %s)", Plugin_info.name,
-           interfaceVersion, Plugin_info.name, Plugin_info.ifvers);
+           Printable(interfaceVersion), Plugin_info.name, Plugin_info.ifvers);
 
     int hostMajor, hostMinor, ourMajor, ourMinor;
     ReadInterfaceVersion(interfaceVersion, &hostMajor, &hostMinor);

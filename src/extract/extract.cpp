@@ -18,7 +18,8 @@
 //   is refused, since the copy would land where the link points; one that exists but is no
 //   regular file (a FIFO, a folder, a device) is refused without opening it. The copy is then
 //   created only as a new file, never through a link, so nothing that appears meanwhile is
-//   followed or overwritten.
+//   followed or overwritten;
+// - the names are shown with their control characters escaped (Printable).
 // The copy is one write of the engine's buffer; a failed or short write (or close) removes the
 // partial file and says so, so no truncated copy is left behind.
 #include <cstdio>
@@ -184,10 +185,10 @@ void WriteCopy(const char *pCommand, const byte *pContents, int iLength) {
     if (pFile == nullptr) {
         g_engfuncs.pfnFreeFile(const_cast<byte *>(pContents));
         if (bDevice) {
-            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, szTargetPath);
+            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, Printable(szTargetPath));
             return;
         }
-        ConsolePrintf("%s: failure creating the new file '%s' on disk.\n", pCommand, szTargetPath);
+        ConsolePrintf("%s: failure creating the new file '%s' on disk.\n", pCommand, Printable(szTargetPath));
         ConsolePrintf("Ensure the target directory already exists.\n");
         return;
     }
@@ -198,15 +199,15 @@ void WriteCopy(const char *pCommand, const byte *pContents, int iLength) {
     const bool bClosed = std::fclose(pFile) == 0;
     g_engfuncs.pfnFreeFile(const_cast<byte *>(pContents));
     if (bWritten && bClosed) {
-        ConsolePrintf("File '%s' dumped from the PAK/Steam cache to disk.\n", szCacheName);
+        ConsolePrintf("File '%s' dumped from the PAK/Steam cache to disk.\n", Printable(szCacheName));
         return;
     }
     if (std::remove(szTargetPath) == 0)
         ConsolePrintf("%s: failure writing the new file '%s' on disk; the partial file was removed.\n", pCommand,
-                      szTargetPath);
+                      Printable(szTargetPath));
     else
         ConsolePrintf("%s: failure writing the new file '%s' on disk; the partial file could not be removed.\n",
-                      pCommand, szTargetPath);
+                      pCommand, Printable(szTargetPath));
 }
 
 }  // namespace
@@ -225,7 +226,7 @@ void CmdExtract() {
         return;
     }
     if (!StaysInside(szCacheName)) {
-        ConsolePrintf("%s: file '%s' is outside the game's search paths.\n", pCommand, szCacheName);
+        ConsolePrintf("%s: file '%s' is outside the game's search paths.\n", pCommand, Printable(szCacheName));
         return;
     }
     if (!CopyName(szTargetName, pTargetArg[0] != '\0' ? pTargetArg : pCacheArg)) {
@@ -233,7 +234,7 @@ void CmdExtract() {
         return;
     }
     if (!StaysInside(szTargetName)) {
-        ConsolePrintf("%s: target '%s' is outside the game directory.\n", pCommand, szTargetName);
+        ConsolePrintf("%s: target '%s' is outside the game directory.\n", pCommand, Printable(szTargetName));
         return;
     }
 
@@ -243,19 +244,20 @@ void CmdExtract() {
         return;
     }
     if (!IsUsableGameDir(pGameDir)) {
-        ConsolePrintf("%s: unusable game directory name '%s'.\n", pCommand, pGameDir);
+        ConsolePrintf("%s: unusable game directory name '%s'.\n", pCommand, Printable(pGameDir));
         return;
     }
     const int iPathLength = std::snprintf(szTargetPath, sizeof(szTargetPath), "%s/%s", pGameDir, szTargetName);
     if (iPathLength < 0 || iPathLength >= kNameSize) {
-        ConsolePrintf("%s: target path '%s/%s' longer than 127 characters.\n", pCommand, pGameDir, szTargetName);
+        ConsolePrintf("%s: target path '%s/%s' longer than 127 characters.\n", pCommand, Printable(pGameDir),
+                      Printable(szTargetName));
         return;
     }
 
     int iLength = 0;
     byte *pContents = g_engfuncs.pfnLoadFileForMe(szCacheName, &iLength);
     if (pContents == nullptr) {
-        ConsolePrintf("%s: file not found in the running PAK/Steam cache.\n", szCacheName);
+        ConsolePrintf("%s: file not found in the running PAK/Steam cache.\n", Printable(szCacheName));
         return;
     }
 
@@ -264,12 +266,12 @@ void CmdExtract() {
     if (kind != TargetKind::Missing) {
         g_engfuncs.pfnFreeFile(pContents);
         if (kind == TargetKind::RegularFile) {
-            ConsolePrintf("%s: file already exists outside the PAK/Steam cache.\n", szTargetPath);
+            ConsolePrintf("%s: file already exists outside the PAK/Steam cache.\n", Printable(szTargetPath));
             ConsolePrintf("Please specify another filename as 2nd argument.\n");
         } else if (kind == TargetKind::Link) {
-            ConsolePrintf("%s: target '%s' is a link; links are not followed.\n", pCommand, szSeen);
+            ConsolePrintf("%s: target '%s' is a link; links are not followed.\n", pCommand, Printable(szSeen));
         } else {
-            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, szTargetPath);
+            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, Printable(szTargetPath));
         }
         return;
     }
