@@ -38,7 +38,7 @@ struct RunResult {
 
 std::string Quote(const std::string &text) { return "\"" + text + "\""; }
 
-size_t CountOf(const std::string &text, const std::string &part) {
+[[maybe_unused]] size_t CountOf(const std::string &text, const std::string &part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
@@ -143,8 +143,8 @@ TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
     r = Sandbox("asearch 2000\n", "--no-startup");
     std::smatch notSent;
     ASSERT_TRUE(std::regex_search(r.output, notSent, unloaded)) << r.output;
-    const size_t whole = CountOf(r.output, "[beam] ") + std::stoul(notSent[1].str());
 #if !defined(_WIN32)
+    const size_t whole = CountOf(r.output, "[beam] ") + std::stoul(notSent[1].str());
     step = false;  // Windows always steps
     r = Sandbox("asearch 2000\n", "--no-startup");
     EXPECT_EQ(r.status, 0) << r.output;

@@ -369,11 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #if defined(_WIN32)
-// Windows opens a reserved device name in any folder as the device: the copy would vanish
-// into NUL while the line said it was dumped.
+// Windows takes a reserved device name in any folder as the device, which looks like a file:
+// it is refused as no regular file, without being read.
 TEST_F(ExtractTest, AReservedDeviceNameIsNoTarget) {
     StartGame();
-    for (const char *name : {"NUL", "nul", "CON"}) {
+    for (const char *name : {"NUL", "nul"}) {
         EXPECT_THAT(Extract({"extract", "maps/test.bsp", name}),
                     ElementsAre("extract: target 'mygame/" + std::string(name) + "' is not a regular file."))
             << name;

@@ -33,7 +33,10 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "../host/hostapi.h"
@@ -131,12 +134,24 @@ TargetKind InspectPath(const char *path) {
     if (iAttributes == INVALID_FILE_ATTRIBUTES) return TargetKind::Missing;
     if (iAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return TargetKind::Link;
     if (iAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return TargetKind::Other;
-    return TargetKind::RegularFile;
+    // A reserved device name (NUL, CON, COM1) in any folder looks like a file: opened with no
+    // access, which reads or writes nothing, its type tells.
+    HANDLE hFile = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return TargetKind::RegularFile;
+    const DWORD iType = GetFileType(hFile);
+    CloseHandle(hFile);
+    return iType == FILE_TYPE_DISK ? TargetKind::RegularFile : TargetKind::Other;
 #else
-    struct stat info;
-    if (lstat(path, &info) != 0) return TargetKind::Missing;  // or unreachable: the create then says why
-    if (S_ISLNK(info.st_mode)) return TargetKind::Link;
-    return S_ISREG(info.st_mode) ? TargetKind::RegularFile : TargetKind::Other;
+    // readlink and the raw statx call, not lstat: the C library of an old server has no lstat
+    // symbol of its own, and the plugin needs none newer than its oldest.
+    char szLink[1];
+    if (readlink(path, szLink, sizeof(szLink)) >= 0) return TargetKind::Link;
+    if (errno != EINVAL) return TargetKind::Missing;  // or unreachable: the create then says why
+    struct statx info;
+    if (syscall(SYS_statx, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) != 0)
+        return TargetKind::RegularFile;  // a kernel without statx: it exists, and is refused as such
+    return S_ISREG(info.stx_mode) ? TargetKind::RegularFile : TargetKind::Other;
 #endif
 }
 
