@@ -83,7 +83,7 @@ void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
         bTraceMessage = true;
     if (!bTraceMessage && !bSummaryOnly) return;
 
-    const char *szShownName = szName != nullptr ? szName : "(null)";
+    const char *szShownName = szName != nullptr ? Printable(szName) : "(null)";
     DescribeDestination(msg_dest);
     DescribeOrigin(pOrigin);
     DescribeTarget(ed);

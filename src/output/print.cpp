@@ -76,13 +76,14 @@ void ReportLogFailure(const char *path, LogResult result) {
     std::snprintf(szFailedLogPath, sizeof(szFailedLogPath), "%s", path);
     iFailedLogResult = result;
     // Straight to the engine: ConsolePrintf would try the same log file again. The notice is
-    // one whole line: a path too long for it is cut, never the line's own end.
+    // one whole line: a path too long for it is cut, never the line's own end, and its control
+    // characters are escaped.
     const char *szHead =
         result == LogResult::NotOpened ? "QUORBEX: cannot open log file \"" : "QUORBEX: cannot write to log file \"";
     static constexpr char kTail[] = "\"; lines are not logged\n";
     const int iPathRoom = kOutputBufferSize - 1 - static_cast<int>(std::strlen(szHead)) - (sizeof(kTail) - 1);
     char line[kOutputBufferSize];
-    std::snprintf(line, sizeof(line), "%s%.*s%s", szHead, iPathRoom, path, kTail);
+    std::snprintf(line, sizeof(line), "%s%s%s", szHead, Printable(path, iPathRoom), kTail);
     g_engfuncs.pfnServerPrint(line);
 }
 
