@@ -111,13 +111,14 @@ TEST_F(FaultsTest, AFullDiskCutsTheLogSaysSoOnceAndAgainAfterTheLogWorked) {
         const int before = OpenFiles();
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("getrlimit failed");
+        const rlim_t hard = limit.rlim_max;  // kept, so that the limit can be raised again
         limit.rlim_cur = 100;
-        limit.rlim_max = RLIM_INFINITY;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
         Alert(longText);
         Alert("after");
         sv().Exec("teleport");
-        limit.rlim_cur = RLIM_INFINITY;
+        limit.rlim_cur = hard;
         setrlimit(RLIMIT_FSIZE, &limit);
         Alert("works");
         limit.rlim_cur = static_cast<rlim_t>(fs::file_size(path));
