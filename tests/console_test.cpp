@@ -101,10 +101,17 @@ std::string Quote(const std::string &text) { return "\"" + text + "\""; }
 std::string PluginFileName() { return fs::path(PluginPath()).filename().string(); }
 std::string PluginStem() { return fs::path(PluginPath()).stem().string(); }
 
+[[maybe_unused]] size_t CountOf(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 // Each test gets a folder of its own: the folder the program is started in, and its run folder.
 class ConsoleProgram : public ::testing::Test {
 protected:
     fs::path dir, start, run;
+    bool step = true;  // --step: frames only where the script asks for them
     void SetUp() override {
         dir = TempDir();
         start = dir / "start";
@@ -131,7 +138,8 @@ protected:
         std::string command = "cd " + Quote(start.string()) + " && ";
 #endif
         // Frames run only when the script says so (--step), so that the output is the same every run.
-        command += Quote(QUORBEX_SANDBOX_PROGRAM) + " --step" + runDir + " " + options + " < " + Quote(input) + " 2>&1";
+        command += Quote(QUORBEX_SANDBOX_PROGRAM) + (step ? " --step" : "") + runDir + " " + options + " < " +
+                   Quote(input) + " 2>&1";
 #if defined(_WIN32)
         // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
         command = "\"" + command + "\"";
@@ -169,6 +177,43 @@ TEST_F(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr("#2 \"Bob\" 10.0.0.2:27005"));
     EXPECT_THAT(r.output, HasSubstr("Unknown command: no_such_thing\n"));
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+}
+
+// After a load that failed, "meta load" with no file loads the plugin that was unloaded, not
+// the file that failed.
+TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {
+    RunResult r = Sandbox(
+        "meta unload\n"
+        "meta load no_such_plugin.so\n"
+        "meta load\n"
+        "meta list\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+}
+
+// What the plugin still holds for the local player is not dropped without a word: "meta unload"
+// and the end of a stepped run say how much was not sent; a run in real time sends it before it
+// ends, even when its input ends first.
+TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
+    const std::regex unloaded("Quorbex: ([0-9]+) beams were not sent \\(the plugin was unloaded\\)\n");
+    RunResult r = Sandbox("asearch 2000\nmeta unload\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex("Quorbex: [0-9]+ beams were not sent \\(the plugin was "
+                                                       "unloaded\\)\nUnloaded plugin 'Quorbex'\n")))
+        << r.output;
+    // Stepped to its end: the beams sent, and those reported as not sent, make the whole.
+    r = Sandbox("asearch 2000\n", "--no-startup");
+    std::smatch notSent;
+    ASSERT_TRUE(std::regex_search(r.output, notSent, unloaded)) << r.output;
+#if !defined(_WIN32)
+    const size_t whole = CountOf(r.output, "[beam] ") + std::stoul(notSent[1].str());
+    step = false;  // Windows always steps
+    r = Sandbox("asearch 2000\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, Not(HasSubstr("not sent")));
+    EXPECT_EQ(CountOf(r.output, "[beam] "), whole);
+#endif
 }
 
 // meta unload and meta load in the running server, as on a real one: the load attaches at the

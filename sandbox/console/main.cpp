@@ -369,12 +369,15 @@ int main(int argc, char **argv) {
     sbc::Console console{sv, paths};
     BeamTally tally;
     sv.Records().onConsole = [](const std::string &text) { Out(text.c_str()); };
-    sv.Records().onChat = [](const sandbox::ChatLine &line) {
+    size_t sent = 0;  // chat lines and beams sent, to tell when the plugin has nothing left to send
+    sv.Records().onChat = [&sent](const sandbox::ChatLine &line) {
+        ++sent;
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
-    sv.Records().onBeam = [&console, &tally](const sandbox::Beam &b) {
+    sv.Records().onBeam = [&console, &tally, &sent](const sandbox::Beam &b) {
+        ++sent;
         if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
         if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
     };
@@ -483,6 +486,17 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
     }
     if (interactive && !console.quit) std::printf("\n");
+    // A server that runs in real time would go on sending what the plugin still holds for the
+    // local player: the frames that send it run now, without waiting (at most ten seconds' worth).
+    // What is left after them, or at the end of a stepped run, the plugin reports as it unloads.
+    if (!s.step) {
+        for (int frame = 0, limit = static_cast<int>(10 * s.fps); frame < limit; ++frame) {
+            const size_t before = sent;
+            sv.RunFrames(1);
+            console.frameDone();
+            if (sent == before) break;
+        }
+    }
     if (!s.snapshotAtExit.empty()) {
         std::string error;
         if (!sbc::WriteSnapshot(console, s.snapshotAtExit, &error))

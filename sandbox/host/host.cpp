@@ -330,7 +330,6 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         sv.Fault("a plugin is already loaded");
         return false;
     }
-    sv.lastPluginPath = libraryPath;
     // A fresh copy each time, so that no state of an earlier load survives in the process.
     static int serial = 0;
     namespace fs = std::filesystem;
@@ -388,6 +387,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         ClosePlugin(sv);
         return false;
     }
+    sv.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
 

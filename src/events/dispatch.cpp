@@ -74,21 +74,40 @@ bool Filtered(const edict_t *pEntity, const edict_t *pOther = nullptr) {
 
 void TraceOne(float level, edict_t *pEntity, const char *verb) {
     if (!DispatchAbove(level) || Filtered(pEntity)) return;
-    HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), EntityNetnameOrClassname(pEntity), verb);
+    HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), Printable(EntityNetnameOrClassname(pEntity)), verb);
 }
 
 // The acting entity (the call's second argument) first.
 void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
     if (!DispatchAbove(kEventLevel) || Filtered(pActor, pActedOn)) return;
-    HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor), EntityNetnameOrClassname(pActor), verb,
-              IndexOf(pActedOn), EntityNetnameOrClassname(pActedOn));
+    HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor),
+              Printable(EntityNetnameOrClassname(pActor)), verb, IndexOf(pActedOn),
+              Printable(EntityNetnameOrClassname(pActedOn)));
+}
+
+// A new map starts with the world: its key values, then its spawn. What still waits for the
+// local player belongs to the old map and is dropped at the first of those calls, before any
+// line of the new map is made (the world's own key-value and spawn lines among them).
+bool bNewMapBegun = false;  // the world's key values have begun; cleared at its spawn
+
+bool IsWorld(const edict_t *pEntity) { return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) == 0; }
+
+void BeginNewMap() {
+    if (bNewMapBegun) return;
+    bNewMapBegun = true;
+    DiscardOutbox("the map changed");
 }
 
 }  // namespace
 
 void ObserveSpawn(edict_t *pent) {
+    const bool bWorld = IsWorldSpawn(pent);
+    if (bWorld) BeginNewMap();
     TraceOne(kLifeLevel, pent, "SPAWNS");
-    if (RecordWorldSpawn(pent)) DiscardOutbox("the map changed");
+    if (bWorld) {
+        RecordWorldSpawn(pent);
+        bNewMapBegun = false;
+    }
 }
 
 void ObserveThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
@@ -97,10 +116,11 @@ void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouch
 void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
 
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
+    if (!bNewMapBegun && IsWorld(pentKeyvalue)) BeginNewMap();
     if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
-              EntityNetnameOrClassname(pentKeyvalue), TextOrNull(pkvd->szKeyName), TextOrNull(pkvd->szValue),
-              TextOrNull(pkvd->szClassName));
+              Printable(EntityNetnameOrClassname(pentKeyvalue)), Printable(pkvd->szKeyName), Printable(pkvd->szValue),
+              Printable(pkvd->szClassName));
 }
 
 void ObserveSave(edict_t *pent, SAVERESTOREDATA *) { TraceOne(kEventLevel, pent, "SAVES DATA"); }
@@ -111,7 +131,8 @@ void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *psz
     RecognizeLocalClient(pEntity, pszAddress);
     if (VariableFloat(kHookNetwork) > 0.0f) {
         const int iIndex = IndexOf(pEntity);
-        HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, pszName, pszAddress);
+        HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
+                  Printable(pszAddress));
     }
 }
 

@@ -2,8 +2,8 @@
 // chat within the engine's datagram and cuts a text longer than one user message carries into
 // several "SayText" messages. With no "SayText" message in the game, or while the game's own
 // message is open, the text goes to the server console instead. The log line is written when
-// the text is made, whenever its chat message goes out. A formatted text over 1023 characters
-// is cut at 1023.
+// the text is made, whenever its chat message goes out. A formatted text is cut as
+// ConsolePrintf's is (print.h).
 #include "hud.h"
 
 #include <cstdarg>
@@ -18,7 +18,7 @@ static char szHudBuffer[kOutputBufferSize];
 void HudPrintf(const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(szHudBuffer, sizeof(szHudBuffer), fmt, args);
+    FormatLine(szHudBuffer, fmt, args);
     va_end(args);
 
     int iSayText = 0;

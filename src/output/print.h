@@ -3,6 +3,8 @@
 // client. HudPrintf, the route to the local player's chat area, is above the outbox (hud.h).
 #pragma once
 
+#include <cstdarg>
+
 #if defined(__GNUC__)
 #define QUORBEX_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -13,9 +15,24 @@ constexpr int kOutputBufferSize = 1024;  // 1023 characters of text and the term
 
 void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 
+// Formats into the buffer: a text over 1023 characters is cut between UTF-8 characters to at
+// most 1022 and ends with a line end, so that it never runs into the next line.
+void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args);
+
 // Appends the tag and the text to the log file when logfile names one; a path that cannot be
-// opened is reported once, on the server console.
+// opened or written is reported once, on the server console.
 void AppendToLog(const char *tag, const char *text);
+
+// Text that came from outside the plugin (an entity's texts, a player's name or address, a
+// map's key values, a message's string field) made fit for one line: each control character
+// (below 0x20, and 0x7f) as an escape such as \x0d, so that a line end, a carriage return or
+// an ESC in it neither ends nor breaks the line, nor reaches the operator's terminal raw; other
+// bytes, UTF-8 among them, stand as themselves. A text longer than iLimit characters (once
+// escaped) is cut before the first character or escape that would not fit. A null text gives
+// "(null)". The result is the text itself when it needs no change, else one of
+// kPrintableSlots static buffers taken in turn: one line may use that many at once.
+constexpr int kPrintableSlots = 8;
+const char *Printable(const char *sz, int iLimit = kOutputBufferSize - 1);
 
 // True when the local client is present; otherwise prints the refusal line naming the command.
 bool RequireLocalClient();
