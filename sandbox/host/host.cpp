@@ -66,6 +66,12 @@ struct EngineRoute<Offset, R (*)(A...)> {
     }
 };
 
+// A slot with a variable argument list is routed by its own function.
+template <size_t Offset, typename R, typename... A>
+struct EngineRoute<Offset, R (*)(A..., ...)> {
+    static constexpr R (*Call)(A..., ...) = nullptr;
+};
+
 template <size_t Offset, typename Fn>
 struct GameRoute;
 
@@ -93,7 +99,7 @@ struct GameRoute<Offset, R (*)(A...)> {
 };
 
 #define ROUTE_ENGINE(member) \
-    t.member = &EngineRoute<offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
+    t.member = EngineRoute<offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
 #define ROUTE_GAME(member) g.member = &GameRoute<offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
 
 // The host formats an alert once and hands the text on as "%s", as a real host does.
@@ -404,100 +410,17 @@ void FillMetaUtilTable(mutil_funcs_t *table) {
 }
 
 void RouteGameToEngine(ServerState &sv) {
+    // Every slot of each table goes through the host: one the engine does not serve is a fault
+    // when the game calls it, one the game lacks does nothing, as under Metamod.
     enginefuncs_t &t = sv.gameEngineTable;
-    t = sv.engineTable;
-    ROUTE_ENGINE(pfnPrecacheModel);
-    ROUTE_ENGINE(pfnPrecacheSound);
-    ROUTE_ENGINE(pfnSetModel);
-    ROUTE_ENGINE(pfnModelIndex);
-    ROUTE_ENGINE(pfnSetSize);
-    ROUTE_ENGINE(pfnFindEntityByString);
-    ROUTE_ENGINE(pfnFindEntityInSphere);
-    ROUTE_ENGINE(pfnMakeVectors);
-    ROUTE_ENGINE(pfnAngleVectors);
-    ROUTE_ENGINE(pfnCreateEntity);
-    ROUTE_ENGINE(pfnRemoveEntity);
-    ROUTE_ENGINE(pfnCreateNamedEntity);
-    ROUTE_ENGINE(pfnSetOrigin);
-    ROUTE_ENGINE(pfnTraceLine);
-    ROUTE_ENGINE(pfnTraceHull);
-    ROUTE_ENGINE(pfnTraceTexture);
-    ROUTE_ENGINE(pfnServerCommand);
-    ROUTE_ENGINE(pfnPointContents);
-    ROUTE_ENGINE(pfnMessageBegin);
-    ROUTE_ENGINE(pfnMessageEnd);
-    ROUTE_ENGINE(pfnWriteByte);
-    ROUTE_ENGINE(pfnWriteChar);
-    ROUTE_ENGINE(pfnWriteShort);
-    ROUTE_ENGINE(pfnWriteLong);
-    ROUTE_ENGINE(pfnWriteAngle);
-    ROUTE_ENGINE(pfnWriteCoord);
-    ROUTE_ENGINE(pfnWriteString);
-    ROUTE_ENGINE(pfnWriteEntity);
-    ROUTE_ENGINE(pfnCVarRegister);
-    ROUTE_ENGINE(pfnCVarGetFloat);
-    ROUTE_ENGINE(pfnCVarGetString);
-    ROUTE_ENGINE(pfnCVarSetFloat);
-    ROUTE_ENGINE(pfnCVarSetString);
-    t.pfnAlertMessage = RoutedAlertMessage;
-    ROUTE_ENGINE(pfnPvAllocEntPrivateData);
-    ROUTE_ENGINE(pfnPvEntPrivateData);
-    ROUTE_ENGINE(pfnFreeEntPrivateData);
-    ROUTE_ENGINE(pfnSzFromIndex);
-    ROUTE_ENGINE(pfnAllocString);
-    ROUTE_ENGINE(pfnGetVarsOfEnt);
-    ROUTE_ENGINE(pfnPEntityOfEntOffset);
-    ROUTE_ENGINE(pfnEntOffsetOfPEntity);
-    ROUTE_ENGINE(pfnIndexOfEdict);
-    ROUTE_ENGINE(pfnPEntityOfEntIndex);
-    ROUTE_ENGINE(pfnFindEntityByVars);
-    ROUTE_ENGINE(pfnRegUserMsg);
-    ROUTE_ENGINE(pfnServerPrint);
-    ROUTE_ENGINE(pfnCmd_Args);
-    ROUTE_ENGINE(pfnCmd_Argv);
-    ROUTE_ENGINE(pfnCmd_Argc);
-    ROUTE_ENGINE(pfnRandomLong);
-    ROUTE_ENGINE(pfnRandomFloat);
-    ROUTE_ENGINE(pfnTime);
-    ROUTE_ENGINE(pfnLoadFileForMe);
-    ROUTE_ENGINE(pfnFreeFile);
-    ROUTE_ENGINE(pfnGetGameDir);
-    ROUTE_ENGINE(pfnNumberOfEntities);
-    ROUTE_ENGINE(pfnGetInfoKeyBuffer);
-    ROUTE_ENGINE(pfnInfoKeyValue);
-    ROUTE_ENGINE(pfnPrecacheGeneric);
-    ROUTE_ENGINE(pfnGetPlayerUserId);
-    ROUTE_ENGINE(pfnIsDedicatedServer);
-    ROUTE_ENGINE(pfnCVarGetPointer);
-    ROUTE_ENGINE(pfnAddServerCommand);
-    ROUTE_ENGINE(pfnGetPlayerAuthId);
-    ROUTE_ENGINE(pfnGetFileSize);
-
+#define ROUTE_ENGINE_SLOT(number, member) ROUTE_ENGINE(member);
+    ENGINE_FUNCS_SLOT_LIST(ROUTE_ENGINE_SLOT)
+#undef ROUTE_ENGINE_SLOT
+    t.pfnAlertMessage = RoutedAlertMessage;  // a variable argument list: formatted once by the host
     DLL_FUNCTIONS &g = sv.engineToGame;
-    g = sv.gameDll;
-    ROUTE_GAME(pfnGameInit);
-    ROUTE_GAME(pfnSpawn);
-    ROUTE_GAME(pfnThink);
-    ROUTE_GAME(pfnUse);
-    ROUTE_GAME(pfnTouch);
-    ROUTE_GAME(pfnBlocked);
-    ROUTE_GAME(pfnKeyValue);
-    ROUTE_GAME(pfnSave);
-    ROUTE_GAME(pfnRestore);
-    ROUTE_GAME(pfnSetAbsBox);
-    ROUTE_GAME(pfnClientConnect);
-    ROUTE_GAME(pfnClientDisconnect);
-    ROUTE_GAME(pfnClientKill);
-    ROUTE_GAME(pfnClientPutInServer);
-    ROUTE_GAME(pfnClientCommand);
-    ROUTE_GAME(pfnClientUserInfoChanged);
-    ROUTE_GAME(pfnServerActivate);
-    ROUTE_GAME(pfnServerDeactivate);
-    ROUTE_GAME(pfnPlayerPreThink);
-    ROUTE_GAME(pfnPlayerPostThink);
-    ROUTE_GAME(pfnStartFrame);
-    ROUTE_GAME(pfnGetGameDescription);
-    ROUTE_GAME(pfnPM_FindTextureType);
+#define ROUTE_GAME_SLOT(number, member) ROUTE_GAME(member);
+    DLL_FUNCTIONS_SLOT_LIST(ROUTE_GAME_SLOT)
+#undef ROUTE_GAME_SLOT
 }
 
 bool Server::LoadPlugin(const std::string &libraryPath) {
