@@ -744,6 +744,16 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     for (const char *row : {">Legend<", ">solid brush<", ">water<", ">slime<", ">entity box, class name<",
                             ">player, facing its view<", ">your view direction and cone<"})
         EXPECT_THAT(a, HasSubstr(row));
+    // Only what was drawn: the sample level has no lava and no sky. The beams' rows give each
+    // colour drawn, in that colour, and how many.
+    EXPECT_THAT(a, Not(HasSubstr(">lava<")));
+    EXPECT_THAT(a, Not(HasSubstr(">sky<")));
+    EXPECT_THAT(a, HasSubstr("stroke=\"#00ff00\" stroke-width=\"2\"/><text x=\""));  // a swatch, then its row
+    EXPECT_THAT(a, HasSubstr(">beams sent to you: 120 in 0 255 0</text>"));
+    EXPECT_THAT(a, HasSubstr(">beams sent to you: 1 in 255 0 0</text>"));
+    EXPECT_THAT(a, HasSubstr(">beams sent to you: 1 in 255 255 255</text>"));
+    EXPECT_THAT(c, Not(HasSubstr(">beams sent to you: 1 in 255 255 255</text>")));
+    EXPECT_THAT(d, Not(HasSubstr(">beams sent to you:")));
     EXPECT_THAT(a, HasSubstr("<g class=\"grid\""));
     EXPECT_THAT(a, HasSubstr(">grid: 128 units a square</text>"));
     // Ten boxes of twelve beams, the player's eye beam and the locate beam.
