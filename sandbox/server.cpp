@@ -237,11 +237,18 @@ edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::
 }
 
 edict_t *Server::Connect(const std::string &name, const std::string &address) {
-    if (address == "loopback" || address.find(':') != std::string::npos) return ConnectBot(name, address);
-    return ConnectBot(name, address + ":27005");
+    const std::string full =
+        (address == "loopback" || address.find(':') != std::string::npos) ? address : address + ":27005";
+    return AddClient(name, full, false);
 }
 
 edict_t *Server::ConnectBot(const std::string &name, const std::string &address) {
+    return AddClient(name, address, true);
+}
+
+// A real client's userinfo carries what its game sends by default: 20 updates a second and a
+// rate of 30000 bytes a second. A bot's has neither.
+edict_t *Server::AddClient(const std::string &name, const std::string &address, bool bot) {
     EnsureGameInit(*this);
     int slot = 0;
     for (int i = 1; i <= options.maxClients && slot == 0; ++i)
@@ -253,8 +260,10 @@ edict_t *Server::ConnectBot(const std::string &name, const std::string &address)
     edict_t *e = &edicts[slot];
     ClearEdict(e);
     clients[slot].connected = true;
+    clients[slot].fakeClient = bot;
     clients[slot].address = address;
     clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+    if (!bot) clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
     char reject[128] = "";
     if (!engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
         Print("Client " + name + " refused: " + reject + "\n");
@@ -280,6 +289,7 @@ void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
         ++frameNumber;
         globals.time += globals.frametime;
+        realtime += globals.frametime;
         std::vector<std::string> lines;
         lines.swap(commandBuffer);
         for (const std::string &line : lines) Exec(line);
@@ -297,6 +307,44 @@ void Server::RunFrames(int count) {
             if (clients[i].connected) engineToGame.pfnPlayerPostThink(&edicts[i]);
         SendPackets();
     }
+}
+
+void Server::SetTicrate(double framesPerSecond) {
+    globals.frametime = static_cast<float>(1.0 / framesPerSecond);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", framesPerSecond);
+    SetCvar("sys_ticrate", text);
+}
+
+double Server::UpdateInterval(int index) { return ClientUpdateInterval(*this, index); }
+double Server::Rate(int index) { return ClientRate(*this, index); }
+
+void Server::SetUserInfo(int index, const std::string &key, const std::string &value) {
+    if (!IsConnected(index)) {
+        Fault("userinfo set for slot %d, which holds no client", index);
+        return;
+    }
+    // "\key\value" pairs: the key's pair is replaced in place, or added at the end.
+    std::string &info = clients[index].info;
+    std::string out;
+    bool replaced = false;
+    for (size_t at = 0; at < info.size() && info[at] == '\\';) {
+        const size_t keyEnd = info.find('\\', at + 1);
+        if (keyEnd == std::string::npos) break;
+        size_t valueEnd = info.find('\\', keyEnd + 1);
+        if (valueEnd == std::string::npos) valueEnd = info.size();
+        const std::string k = info.substr(at + 1, keyEnd - at - 1);
+        if (k == key) {
+            out += "\\" + key + "\\" + value;
+            replaced = true;
+        } else {
+            out += info.substr(at, valueEnd - at);
+        }
+        at = valueEnd;
+    }
+    if (!replaced) out += "\\" + key + "\\" + value;
+    info = out;
+    engineToGame.pfnClientUserInfoChanged(&edicts[index], &info[0]);
 }
 
 void Server::GameSay(int senderIndex, const std::string &text) {
