@@ -262,9 +262,10 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
     EXPECT_THAT(sv().TakeChat(), IsEmpty());
 
+    // Its packets seen, the new player gets a packet's budget (38 beams) at once.
     Run("asearch 2000");
     ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 2418 beams were not sent (the map changed)\n"));
+    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 2387 beams were not sent (the map changed)\n"));
     sv().TakeBeams();
     sv().RunFrames(3);
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
