@@ -387,6 +387,7 @@ public:
     const std::vector<std::string> &Faults() const { return faults; }
     const std::vector<Packet> &Packets() const { return packets; }
     int FrameNumber() const { return frameNumber; }
+    double NetworkTime() const { return realtime; }  // the clock of the packets' times
     const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.
     size_t StringPoolUsed() const { return stringPoolUsed; }

@@ -172,6 +172,7 @@ void Buffer(const Message &m) {
     const int bytes = WireSize(m);
     for (int client : Receivers(m)) {
         ClientSlot &slot = sv.clients[client];
+        if (slot.fakeClient) continue;  // a bot gets no packets: nothing gathers for it
         if (IsReliable(m.dest)) {
             slot.reliableBytes += bytes;
             if (slot.reliableBytes > kReliableSize && !slot.reliableOverflowed) {
