@@ -53,8 +53,9 @@ struct Settings {
     std::string snapshotAtExit;
     std::string history;
     bool dedicated = false;
-    bool step = false;  // frames only when asked for, as scripts and tests want
-    double fps = 50.0;  // frames a second in real time
+    bool step = false;   // frames only when asked for, as scripts and tests want
+    double fps = 50.0;   // frames a second in real time
+    double ticrate = 0;  // --ticrate: the server's frames a second (frame time and sys_ticrate); 0: not given
 };
 
 void Usage() {
@@ -80,6 +81,8 @@ void Usage() {
         "                       " QUORBEX_RUN_DIR
         "/.quorbex_history)\n"
         "  --fps N              frames a second while the server runs in real time (default 50)\n"
+        "  --ticrate N          the server's frames a second, 10 to 1000: its frame time and sys_ticrate,\n"
+        "                       and in real time --fps N\n"
         "  --step               no frames between lines: only those a \"frame N\" line runs\n"
         "                       (always so on Windows)\n");
 }
@@ -137,6 +140,9 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
         else if (a == "--fps") {
             s->fps = std::atof(value().c_str());
             if (!(s->fps >= 1.0 && s->fps <= 1000.0)) Fail("--fps takes 1 to 1000");
+        } else if (a == "--ticrate") {
+            s->ticrate = number(10, 1000);
+            s->fps = s->ticrate;
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -291,6 +297,7 @@ int main(int argc, char **argv) {
     };
     sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
 
+    if (s.ticrate > 0) sv.SetTicrate(s.ticrate);
     if (!sv.LoadPlugin(s.plugin)) {
         std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
         return 1;
