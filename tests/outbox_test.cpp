@@ -83,7 +83,7 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
     const std::string console = Run(GetParam().command);
     const std::vector<edict_t *> listed = Listed(console);
     ASSERT_GE(listed.size(), static_cast<size_t>(GetParam().monsters));
-    const int frames = Deliver() - 1;  // the last frame brought nothing
+    const int frames = Deliver() - 2;  // the last two frames brought nothing
     const std::vector<sandbox::Beam> beams = sv().TakeBeams();
 
     // Each listed entity's twelve edges, from its minimum corner first; a player's eye beam after.
