@@ -31,7 +31,8 @@ struct Message {
     Vector origin;
     int target = -1;  // entity index of the target, -1 for none
     std::vector<MessageField> fields;
-    int size = 0;  // bytes of data on the wire
+    int size = 0;         // bytes of data on the wire
+    bool byGame = false;  // sent through the game's engine table (the host's routing), not the plugin's
 };
 
 struct ChatLine {
@@ -55,6 +56,10 @@ struct Packet {
     int datagramBytes;  // the unreliable messages it carried (0 when the datagram was dropped)
     int reliableBytes;  // the reliable payload it carried
     bool datagramDropped;
+    bool datagramLeftOut = false;  // the datagram did not fit after the entity updates: left out whole
+    int pluginBytes = 0;           // of datagramBytes, those not sent through the game's table
+    int bytes = 0;                 // the whole packet: time, client data and entity updates, datagram, reliable
+    double time = 0.0;             // the network clock when it left
 };
 
 // A record of at most Cap() entries, the newest kept.

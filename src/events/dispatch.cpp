@@ -128,13 +128,18 @@ void ObserveRestore(edict_t *pent, SAVERESTOREDATA *, int) { TraceOne(kEventLeve
 void ObserveSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SETS OBJECT COLLISION BOX"); }
 
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
+    // A client that signs on again at a map change stays the same local player, paced as before.
+    const edict_t *pBefore = pLocalClient;
     RecognizeLocalClient(pEntity, pszAddress);
+    if (pLocalClient != pBefore) StartPacing(std::strcmp(pszAddress, "loopback") == 0);
     if (VariableFloat(kHookNetwork) > 0.0f) {
         const int iIndex = IndexOf(pEntity);
         HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
                   Printable(pszAddress));
     }
 }
+
+void ObserveUpdateClientData(const edict_t *pEntity, int, clientdata_t *) { NotePacket(pEntity); }
 
 void ObserveClientDisconnect(edict_t *pEntity) {
     if (ForgetLocalClient(pEntity)) DiscardOutbox("the local client left");

@@ -46,7 +46,7 @@ struct DLL_FUNCTIONS {
     pfnGameUnused_t pfnPM_Init;                                                       // 35
     char (*pfnPM_FindTextureType)(char *name);                                        // 36
     pfnGameUnused_t pfnSetupVisibility;                                               // 37
-    pfnGameUnused_t pfnUpdateClientData;                                              // 38
+    void (*pfnUpdateClientData)(const edict_t *ent, int sendweapons, clientdata_t *cd);  // 38
     pfnGameUnused_t pfnAddToFullPack;                                                 // 39
     pfnGameUnused_t pfnCreateBaseline;                                                // 40
     pfnGameUnused_t pfnRegisterEncoders;                                              // 41
