@@ -14,7 +14,7 @@
 
 #include "../src/host/host.h"
 #include "recorder.h"
-#include "world/map.h"
+#include "world/world.h"
 
 namespace sandbox {
 
@@ -144,7 +144,10 @@ struct ServerState {
     cvar_t *FindCvar(const std::string &name);
     bool IsConnected(int index) const;
     int UserMsgId(const std::string &name) const;
-    edict_t *LocalPlayer();  // the first client connected from loopback, or null
+    const UserMessage *UserMessageOf(int id) const;           // a registered user message, or null
+    void NoteGameMessageBegin() { gameMessageBegin = true; }  // the host: this one comes from the game
+    globalvars_t *GlobalsRecord() { return &globals; }        // the engine's globals, as it hands them out
+    edict_t *LocalPlayer();                                   // the first client connected from loopback, or null
 
     Options options;
     globalvars_t globals{};
@@ -177,7 +180,7 @@ struct ServerState {
     bool spawning = false;  // precaching allowed
     bool active = false;    // the game was activated after the map's spawns
     std::string mapName;
-    MapData map;
+    World world;           // the map and the geometry, which sees the entities
     std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
     std::vector<SavedEntity> savedEntities;
 
@@ -292,7 +295,8 @@ public:
     // The host's per-call globals and utility table, for a caller that acts as the host.
     meta_globals_t &MetaGlobals() { return metaGlobals; }
     mutil_funcs_t *MetaUtil() { return &metaUtil; }
-    const MapData &Map() const { return map; }
+    const MapData &Map() const { return world.Map(); }
+    const World &GetWorld() const { return world; }
     const std::string &MapName() const { return mapName; }
     const ClientSlot &Client(int index) const { return clients[index]; }
     void SetClientInfo(int index, const std::string &info) { clients[index].info = info; }
@@ -326,7 +330,6 @@ private:
 
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_t *table);
-void FillGameTable(DLL_FUNCTIONS *table);
 void FillMetaUtilTable(mutil_funcs_t *table);
 void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
 void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran

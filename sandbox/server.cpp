@@ -57,11 +57,15 @@ Server::Server(const Options &opts) {
     globals.maxClients = options.maxClients;
     globals.maxEntities = options.maxEntities;
     globals.pStringBase = stringPool.get();
+    world.See(edicts.get(), options.maxEntities, stringPool.get());
 
     FillEngineTable(&engineTable);
     FillGameTable(&gameDll);
     FillMetaUtilTable(&metaUtil);
     RouteGameToEngine(*this);
+    // The game is handed the engine's table as the host routes it, and the globals.
+    GiveFnptrsToGame({&gameEngineTable, &globals, options.gameHasSayText,
+                      [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
 }
 
@@ -228,7 +232,8 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         ClearEdict(&edicts[i]);
         edicts[i].free = 1;
     }
-    map = parsed;
+    world.SetMap(parsed);
+    const MapData &map = world.Map();
     mapName = name;
     globals.mapname = AllocString(name);
     globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
@@ -393,6 +398,25 @@ void Server::GameSay(int senderIndex, const std::string &text) {
     e.pfnMessageBegin(MSG_ALL, type, nullptr, nullptr);
     e.pfnWriteByte(senderIndex);
     e.pfnWriteString(line.c_str());
+    e.pfnMessageEnd();
+}
+
+void Server::GameSend(const Message &m) {
+    enginefuncs_t &e = GameEngine();
+    e.pfnMessageBegin(m.dest, m.type, m.hasOrigin ? m.origin.Base() : nullptr,
+                      m.target >= 0 ? Edict(m.target) : nullptr);
+    for (const MessageField &f : m.fields) {
+        switch (f.kind) {
+        case MessageField::Byte: e.pfnWriteByte(f.i); break;
+        case MessageField::Char: e.pfnWriteChar(f.i); break;
+        case MessageField::Short: e.pfnWriteShort(f.i); break;
+        case MessageField::Long: e.pfnWriteLong(f.i); break;
+        case MessageField::Angle: e.pfnWriteAngle(f.f); break;
+        case MessageField::Coord: e.pfnWriteCoord(f.f); break;
+        case MessageField::String: e.pfnWriteString(f.s.c_str()); break;
+        case MessageField::Entity: e.pfnWriteEntity(f.i); break;
+        }
+    }
     e.pfnMessageEnd();
 }
 

@@ -189,7 +189,7 @@ const BrushKind *KindOf(int contents) {
 void CollectBrushes(sandbox::Server &sv, float eyes, Scene *scene) {
     for (int i = 0; i < sv.Globals().maxEntities; ++i) {
         const edict_t *e = sv.Edict(i);
-        const sandbox::BrushModel *model = e->free ? nullptr : sandbox::BrushModelOf(e);
+        const sandbox::BrushModel *model = e->free ? nullptr : sv.GetWorld().BrushModelOf(e);
         if (model == nullptr || model->entity >= sv.Map().entities.size()) continue;
         for (const sandbox::Brush &brush : sv.Map().entities[model->entity].brushes) {
             std::vector<Vector> corners = sandbox::BrushCorners(brush);

@@ -56,14 +56,14 @@ void SetModel(edict_t *e, const char *m) {
     }
     // A brush model of the map: the entity takes its bounds, and is linked with them.
     int n = std::atoi(m + 1);
-    if (n < 1 || n >= static_cast<int>(S().map.models.size())) {
+    if (n < 1 || n >= static_cast<int>(S().world.Map().models.size())) {
         S().Fault("SV_ModelIndex: model %s not precached", m);
         return;
     }
     e->v.model = S().AllocString(m);
     e->v.modelindex = n + 1000;
-    e->v.mins = S().map.models[n].mins;
-    e->v.maxs = S().map.models[n].maxs;
+    e->v.mins = S().world.Map().models[n].mins;
+    e->v.maxs = S().world.Map().models[n].maxs;
     e->v.size = e->v.maxs - e->v.mins;
     LinkEntity(e);
 }

@@ -358,6 +358,12 @@ void FillMessageSlots(enginefuncs_t *t) {
     t->pfnWriteEntity = WriteEntity;
 }
 
+const UserMessage *ServerState::UserMessageOf(int id) const {
+    // Compared before subtracting: any int may arrive, INT_MIN included.
+    if (id < FIRST_USER_MSG || id - FIRST_USER_MSG >= static_cast<int>(userMessages.size())) return nullptr;
+    return &userMessages[id - FIRST_USER_MSG];
+}
+
 int ServerState::UserMsgId(const std::string &name) const {
     for (size_t i = 0; i < userMessages.size(); ++i)
         if (userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);

@@ -63,7 +63,7 @@ struct EngineRoute<Offset, R (*)(A...)> {
                 return R();
         }
         // The engine tells the game's messages from the plugin's own, which bypass the host.
-        if constexpr (Offset == offsetof(enginefuncs_t, pfnMessageBegin)) sv.gameMessageBegin = true;
+        if constexpr (Offset == offsetof(enginefuncs_t, pfnMessageBegin)) sv.NoteGameMessageBegin();
         return real(a...);
     }
 };
@@ -178,13 +178,13 @@ void LogDeveloper(plid_t plid, const char *fmt, ...) {
 
 int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
     CheckPlid(plid, "pfnGetUserMsgID");
-    ServerState &sv = S();
-    for (size_t i = 0; i < sv.userMessages.size(); ++i)
-        if (sv.userMessages[i].name == msgname) {
-            if (size) *size = sv.userMessages[i].size;
-            return FIRST_USER_MSG + static_cast<int>(i);
-        }
-    return 0;
+    if (msgname == nullptr) {
+        S().Fault("pfnGetUserMsgID given a null name");
+        return 0;
+    }
+    const int id = S().UserMsgId(msgname);
+    if (id != 0 && size) *size = S().UserMessageOf(id)->size;
+    return id;
 }
 
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
@@ -192,11 +192,10 @@ const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     ServerState &sv = S();
     // Of the engine's own messages the host names the temporary entity only, each host its own way.
     if (msgid == SVC_TEMPENTITY) return sv.options.hostStyle == HostStyle::MetamodR ? "svc_temp_entity" : "tempentity?";
-    // Compared before subtracting: any int may arrive, INT_MIN included.
-    if (msgid < FIRST_USER_MSG || msgid - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size())) return nullptr;
-    const int i = msgid - FIRST_USER_MSG;
-    if (size) *size = sv.userMessages[i].size;
-    return sv.userMessages[i].name.c_str();
+    const UserMessage *message = sv.UserMessageOf(msgid);
+    if (message == nullptr) return nullptr;
+    if (size) *size = message->size;
+    return message->name.c_str();
 }
 
 bool AllZero(const void *p, size_t n) {
@@ -383,7 +382,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     sv.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
     sv.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
     sv.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
-    give(&sv.pluginEngineTable, &sv.globals);
+    give(&sv.pluginEngineTable, sv.GlobalsRecord());
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../engine/internal.h"
-#include "world.h"
+#include "../world/world.h"
+#include "internal.h"
 
 namespace sandbox {
 
@@ -108,7 +108,7 @@ bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
 
 void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
-    TraceWorld(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
+    S().world.Trace(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
     // The engine's line trace never gives a null pHit: a line that meets nothing names the world,
     // as one that meets the world does (the hull trace keeps null).
     if (ptr->pHit == nullptr) ptr->pHit = S().Edict(0);
@@ -121,7 +121,7 @@ void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber
         S().Fault("pfnTraceHull given hull number %d", hullNumber);
         hullNumber = 0;
     }
-    TraceWorld(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
+    S().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
 }
 
 const char *TraceTexture(edict_t *pTextureEntity, const float *v1, const float *v2) {
@@ -130,7 +130,7 @@ const char *TraceTexture(edict_t *pTextureEntity, const float *v1, const float *
         S().Fault("pfnTraceTexture given a pointer that is no entity");
         return nullptr;
     }
-    return TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
+    return S().world.TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
 }
 
 int PointContents(const float *rgflVector) {
@@ -138,7 +138,7 @@ int PointContents(const float *rgflVector) {
         S().Fault("pfnPointContents given a null pointer");
         return CONTENTS_EMPTY;
     }
-    return ContentsAt(Vector(rgflVector));
+    return S().world.ContentsAt(Vector(rgflVector));
 }
 
 }  // namespace

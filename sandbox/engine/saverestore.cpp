@@ -1,8 +1,8 @@
 // Saving and restoring a game, as the engine does it: each entity in use is handed to the
 // game's Save with the engine's save data, and on a load each saved entity is handed back to
 // the game's Restore; entities spawned since the save are removed. The save lives in memory.
-#include "../engine/internal.h"
-#include "game.h"
+#include "../game/game.h"
+#include "internal.h"
 
 namespace sandbox {
 

@@ -1,8 +1,8 @@
 // The engine's touches: at each frame, every trigger (items, trigger brushes) whose box meets
 // the box of a solid entity is touched by that entity, as an engine does when it links a
 // moving entity. The call goes to the game through the host, so the plugin sees it.
-#include "../engine/internal.h"
-#include "game.h"
+#include "../game/game.h"
+#include "internal.h"
 
 namespace sandbox {
 
