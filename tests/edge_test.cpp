@@ -272,11 +272,12 @@ EdgeCase GameDirCase(const char *edge, std::string reported, std::string target,
 
 const std::string kLongPath = "/" + std::string(119, 'p') + "/valve";  // 127 characters
 
-// getpos's teleport line for the local player at an origin: the widest coordinate texts.
-EdgeCase GetposCase(const char *edge, Vector origin, std::string promised) {
-    return {"coordinate texts (32)", edge, [origin, promised](EdgeTest &t) {
+// getpos's teleport line for the local player at an origin and view: the widest coordinate texts.
+EdgeCase GetposCase(const char *edge, Vector origin, Vector angles, std::string promised) {
+    return {"coordinate texts (32)", edge, [origin, angles, promised](EdgeTest &t) {
                 edict_t *local = t.sv().Connect("Dev", "loopback");
                 local->v.origin = origin;
+                local->v.v_angle = angles;
                 const std::vector<std::string> lines = Lines(t.Run("getpos"));
                 return std::make_pair(lines.size() == 2 ? lines[1] : "", promised);
             }};
@@ -393,8 +394,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase("command words (127)", "countents filter one over", "countents " + std::string(128, 'f'),
                     "countents: the classname filter is longer than 127 characters\n"),
         // getpos: the widest coordinates, and the one the largest float needs to stay in range.
-        GetposCase("the widest coordinates", Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f),
-                   "teleport -3.402823466e+38 -1.1754944e-38 -1.4013e-45"),
+        GetposCase("the widest coordinates", Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f), Vector(),
+                   "teleport -3.402823466e+38 -1.1754944e-38 -1.4013e-45 0 0 0"),
+        GetposCase("the widest coordinates and angles", Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX),
+                   Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f),
+                   "teleport -3.402823466e+38 -3.402823466e+38 -3.402823466e+38 -3.402823466e+38 -1.1754944e-38 "
+                   "-1.4013e-45"),
         // countents: 1024 class names fit; the entities of further ones are counted together.
         ClassTableCase("exactly 1024 class names", 1023, {"    1 c1022", "Total: 1031 entities of 1024 class names."}),
         ClassTableCase("one class name over", 1024,
