@@ -1,9 +1,12 @@
-// The game's doors (func_door and func_door_rotating, which here slides as well): used, a door
+// The game's doors (func_door and func_door_rotating, which here slides as well) and buttons.
+// Used, a door
 // moves to its other position at its speed (100 by default), a step at each think of 0.1 s,
 // through the engine's SetOrigin so that it is linked where it is; used again, it goes back.
 // It moves along the direction its angle gives ("angle" -1 up, -2 down, else level along the
 // yaw) by its own extent less 2 units, as the game DLLs of the engine's games move theirs. Its
-// two positions and its state live in the entity's private data, which the engine frees.
+// two positions and its state live in the entity's private data, which the engine frees. A
+// button, used, uses every entity its target names, as a game fires its targets (in the game,
+// not through the game-DLL table, so no plugin sees those uses).
 #include <cmath>
 #include <cstring>
 
@@ -57,7 +60,9 @@ void SpawnDoor(edict_t *pent) {
         v.movedir = Vector(0, 0, -1);
     } else {
         constexpr float kRadians = 3.14159265f / 180.0f;
-        v.movedir = Vector(std::cos(v.angles.y * kRadians), std::sin(v.angles.y * kRadians), 0);
+        // Whole angles give whole directions: a component that is 0 but for rounding is 0.
+        auto clean = [](float f) { return std::fabs(f) < 1e-6f ? 0.0f : f; };
+        v.movedir = Vector(clean(std::cos(v.angles.y * kRadians)), clean(std::sin(v.angles.y * kRadians)), 0);
     }
     v.angles = Vector();
     if (v.speed <= 0.0f) v.speed = kDefaultSpeed;
@@ -74,6 +79,16 @@ bool UseDoor(edict_t *pent) {
     const float flLength = Length(vecWay);
     pent->v.velocity = flLength > 0.0f ? vecWay * (pent->v.speed / flLength) : Vector();
     pent->v.nextthink = S().globals.time + kThinkInterval;
+    return true;
+}
+
+bool UseButton(edict_t *pent) {
+    if (std::strcmp(S().String(pent->v.classname), "func_button") != 0) return false;
+    if (pent->v.target == 0) return true;
+    const char *szTarget = S().String(pent->v.target);
+    for (edict_t *e = GameEngine().pfnFindEntityByString(nullptr, "targetname", szTarget); e != nullptr;
+         e = GameEngine().pfnFindEntityByString(e, "targetname", szTarget))
+        UseDoor(e);
     return true;
 }
 

@@ -132,8 +132,10 @@ void Think(edict_t *pent) {
     ThinkDoor(pent);
 }
 
-// A door opens when used, and closes when used again.
-void Use(edict_t *pentUsed, edict_t *) { UseDoor(pentUsed); }
+// A door opens when used, and closes when used again; a button fires its target.
+void Use(edict_t *pentUsed, edict_t *) {
+    if (!UseDoor(pentUsed)) UseButton(pentUsed);
+}
 
 bool IsItem(const char *classname) {
     return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");
