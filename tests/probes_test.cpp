@@ -1,5 +1,5 @@
 // traceline, tracehull, aiment, tracetexture, pointcontents, locate, teleport and getpos on a
-// level built for the probes (tests/fixtures/maps/probes.map).
+// level built for the probes (tests/fixtures/maps/probes.map); useent on the room's door.
 #include <gmock/gmock.h>
 
 #include <cfloat>
@@ -582,6 +582,85 @@ TEST_F(ProbesTest, AimentAtNothingGivesOneLineWithTheLinesEnd) {
     Place(Vector(0, 0, 36));
     EXPECT_EQ(Run("aiment"), "Aiming at nothing within 10000 units (the line ends at Vector (10000.0, 0.0, 64.0))\n");
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+// ---- useent ----
+
+// The room: the local player at its start, its door (a brush from 200 to 216 along x) closed.
+class UseentTest : public SandboxTest {
+protected:
+    void SetUp() override {
+        Start();
+        local = ConnectLocal();
+        door = sv().Engine().pfnFindEntityByString(nullptr, "classname", "func_door");
+        ASSERT_NE(door, nullptr);
+        index = std::to_string(sv().IndexOf(door));
+        sv().TakeChat();
+        sv().TakeConsole();
+    }
+    // Whether a line across the door's closed place meets it.
+    bool DoorInItsClosedPlace() {
+        TraceResult tr{};
+        const Vector from(205, -100, 64), to(205, 100, 64);
+        sv().Engine().pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+        return tr.pHit == door;
+    }
+    edict_t *local = nullptr;
+    edict_t *door = nullptr;
+    std::string index;
+};
+
+// The game's use, as the test sees it arrive.
+struct UseCall {
+    edict_t *used, *other;
+};
+std::vector<UseCall> gUses;
+void (*gGameUse)(edict_t *, edict_t *) = nullptr;
+void RecordUse(edict_t *pentUsed, edict_t *pentOther) {
+    gUses.push_back({pentUsed, pentOther});
+    gGameUse(pentUsed, pentOther);
+}
+
+// The game uses the door with the local player as activator and caller; the door opens, a step
+// at each think (it moves its width less 2 units, at 100 units a second), and closes when used
+// again. A watch of its origin reports each step.
+TEST_F(UseentTest, UsingTheDoorOpensItAndUsingItAgainClosesIt) {
+    gUses.clear();
+    gGameUse = sv().GameDll().pfnUse;
+    sv().GameDll().pfnUse = RecordUse;
+    ASSERT_TRUE(DoorInItsClosedPlace());
+    Run("watchent " + index + " origin");
+    EXPECT_EQ(Run("useent " + index), "Using entity #" + index + " (\"func_door\") as the local player\n");
+    ASSERT_EQ(gUses.size(), 1u);
+    EXPECT_EQ(gUses[0].used, door);
+    EXPECT_EQ(gUses[0].other, local);
+    sv().RunFrames(5);
+    EXPECT_EQ(door->v.origin, Vector(14, 0, 0));
+    EXPECT_EQ(door->v.absmin.x, 213.0f);
+    EXPECT_FALSE(DoorInItsClosedPlace());
+    std::vector<std::string> chat;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    const std::string head = "Entity " + index + " origin: ";
+    EXPECT_THAT(chat, ElementsAre(head + "Vector (0.0, 0.0, 0.0) -> Vector (10.0, 0.0, 0.0) (time 1.200)\n",
+                                  head + "Vector (10.0, 0.0, 0.0) -> Vector (14.0, 0.0, 0.0) (time 1.300)\n"));
+
+    Run("watchent off; useent " + index);
+    sv().RunFrames(5);
+    EXPECT_EQ(door->v.origin, Vector(0, 0, 0));
+    EXPECT_TRUE(DoorInItsClosedPlace());
+    EXPECT_EQ(gUses.size(), 2u);
+    sv().GameDll().pfnUse = gGameUse;
+}
+
+TEST_F(UseentTest, RefusesWhatItCannotUse) {
+    EXPECT_EQ(Run("useent"), "Usage: \"useent N\"\n");
+    EXPECT_EQ(Run("useent 0"), "useent: entity #0 is the world, which cannot be used\n");
+    EXPECT_EQ(Run("useent 300"), "useent: entity #300 is unregistered\n");
+    EXPECT_EQ(Run("useent -1"), "useent: entity #-1 is unregistered\n");
+    EXPECT_EQ(Run("useent 0" + std::string(127, '0') + "5"),
+              "useent: entity index too long (more than 127 characters)\n");
+    sv().RunFrames(3);
+    EXPECT_EQ(door->v.origin, Vector(0, 0, 0));
 }
 
 }  // namespace
