@@ -445,10 +445,12 @@ std::vector<Phase> Phases() {
         {"FindentRefused", "findent"},
         {"PrintentFields", "printent 1 origin health flags euser4"},
         {"PrintentUnknownField", "printent 1 orign zzzzzz"},
-        {"Setent", "setent 1 health 5; setent 1 flags 0x208; setent 1 origin \"0 0 36\"; setent 1 maxs 16 16 40; "
-                   "setent 1 size 32 32 72; setent 1 targetname door2; setent 1 enemy 11; setent 1 controller 1 2 3 4"},
-        {"SetentRefused", "setent 1 absmin 0 0 0; setent 1 health abc; setent 1 mins 0 0 100; setent 999 health 1; "
-                          "setent 1 helth 5; setent"},
+        {"Setent",
+         "setent 1 health 5; setent 1 flags 0x208; setent 1 origin \"0 0 36\"; setent 1 maxs 16 16 40; "
+         "setent 1 size 32 32 72; setent 1 targetname door2; setent 1 enemy 11; setent 1 controller 1 2 3 4"},
+        {"SetentRefused",
+         "setent 1 absmin 0 0 0; setent 1 health abc; setent 1 mins 0 0 100; setent 999 health 1; "
+         "setent 1 helth 5; setent"},
         {"Watchent", "watchent 11; watchent 11 health nextthink; watchent 11 helth; watchent off; watchent off"},
         {"Useent", "useent 10; useent 0; useent 999"},
     };

@@ -214,8 +214,7 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
                     "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
                     "iaintnobirdie \"0\" flags 8 value 0 next null", "hook_filter \"\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
-    EXPECT_LT(sv().RegistrationOrder().rfind("command useent"),
-              sv().RegistrationOrder().find("cvar hook_dispatch"));
+    EXPECT_LT(sv().RegistrationOrder().rfind("command useent"), sv().RegistrationOrder().find("cvar hook_dispatch"));
 }
 
 // The engine refuses a command under a name of its own (and runs its own), so no command of the

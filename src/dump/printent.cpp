@@ -169,10 +169,10 @@ static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
 float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
 float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
 
-// The value part of a field's dump line, after " = ": the number and its meaning. With
-// bCurrentTime false, the time fields leave out "(current time is ...)".
 }  // namespace
 
+// The value part of a field's dump line, after " = ": the number and its meaning. With
+// bCurrentTime false, the time fields leave out "(current time is ...)".
 void FormatEntityValue(const entvars_t &vars, const FieldRow &field, bool bCurrentTime, char *szOut, size_t iSize) {
     const double flTime = gpGlobals->time;
     switch (field.kind) {

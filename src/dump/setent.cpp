@@ -159,7 +159,8 @@ bool ReadValue(const char *szCommand, const FieldRow &field, entvars_t *pVars) {
             pField[i] = static_cast<char>(static_cast<unsigned char>(rgdValues[i]));
         return true;
     case FieldKind::Ref: {
-        const int iIndex = static_cast<int>(rgdValues[0]);
+        // Held to the int range, as printent reads an index.
+        const int iIndex = rgdValues[0] > INT_MAX ? INT_MAX : static_cast<int>(rgdValues[0]);
         edict_t *pTarget = nullptr;
         if (iIndex != 0) {
             pTarget = g_engfuncs.pfnPEntityOfEntIndex(iIndex);
