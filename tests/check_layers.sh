@@ -23,6 +23,7 @@ layer_of() {
 allowed_sideways() {
     case "$1 $2" in
     "probes dump") return 0 ;;  # traceline prints the entity it hit as printent does
+    "events dump") return 0 ;;  # the frame's observer runs watchent's comparison
     *) return 1 ;;
     esac
 }

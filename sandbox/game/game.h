@@ -32,8 +32,19 @@ void GiveFnptrsToGame(const GameSetup &setup);
 // The game's own functions, for the host to route the engine's calls through the plugin.
 void FillGameTable(DLL_FUNCTIONS *table);
 
-// The engine table the game uses: its copy of the table it was handed.
+// The engine table the game uses: its copy of the table it was handed; the globals it was
+// handed, and a text of the string pool they lead to.
 enginefuncs_t &GameEngine();
+globalvars_t &GameGlobals();
+const char *GameString(string_t offset);
+
+// The game's doors: the direction and speed set at spawn; a use starts the door to its other
+// position, each think moves it a step. Use and think give false for an entity that is no door.
+// A button, used, uses the doors its target names.
+void SpawnDoor(edict_t *pent);
+bool UseDoor(edict_t *pent);
+bool UseButton(edict_t *pent);
+bool ThinkDoor(edict_t *pent);
 
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;

@@ -1,4 +1,4 @@
-#include "beams.h"
+#include "../draw/beams.h"
 
 #include <cstring>
 
