@@ -15,8 +15,7 @@ namespace sandbox {
 namespace {
 
 const char *MessageName(int type) {
-    if (type >= FIRST_USER_MSG && type - FIRST_USER_MSG < static_cast<int>(S().userMessages.size()))
-        return S().userMessages[type - FIRST_USER_MSG].name.c_str();
+    if (const UserMessage *message = S().UserMessageOf(type)) return message->name.c_str();
     return type == SVC_TEMPENTITY ? "svc_tempentity" : "engine message";
 }
 
@@ -33,7 +32,7 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
     }
     if (msg_dest < MSG_BROADCAST || msg_dest > MSG_SPEC)
         sv.Fault("MESSAGE_BEGIN of '%s' with bad destination %d", MessageName(msg_type), msg_dest);
-    if (msg_type >= FIRST_USER_MSG && msg_type - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size()))
+    if (msg_type >= FIRST_USER_MSG && sv.UserMessageOf(msg_type) == nullptr)
         sv.Fault("MESSAGE_BEGIN of unregistered user message type %d", msg_type);
     sv.messageOpen = true;
     sv.current = Message();
@@ -148,9 +147,8 @@ void DecodeTempEntity(const Message &m) {
 // Bytes on the wire: the type, the length of a user message of variable size, the data.
 int WireSize(const Message &m) {
     int bytes = 1 + m.size;
-    if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(S().userMessages.size()) &&
-        S().userMessages[m.type - FIRST_USER_MSG].size == -1)
-        ++bytes;
+    const UserMessage *message = S().UserMessageOf(m.type);
+    if (message != nullptr && message->size == -1) ++bytes;
     return bytes;
 }
 
@@ -204,8 +202,8 @@ void MessageEnd() {
                  MAX_USER_MSG_DATA);
         return;
     }
-    if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(sv.userMessages.size())) {
-        int registered = sv.userMessages[m.type - FIRST_USER_MSG].size;
+    if (const UserMessage *message = sv.UserMessageOf(m.type)) {
+        const int registered = message->size;
         if (registered != -1 && registered != m.size) {
             sv.Fault("user message '%s' sent with %d bytes, but registered with %d", MessageName(m.type), m.size,
                      registered);

@@ -40,6 +40,11 @@ constexpr int kHudPrintNotify = 1;  // TextMsg destination: the notify area
 
 bool StartsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// Items, weapons and ammunition: what a player picks up.
+bool IsItem(const char *classname) {
+    return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");
+}
+
 Vector ReadVector(const char *text) {
     Vector v;
     std::sscanf(text, "%f %f %f", &v.x, &v.y, &v.z);
@@ -122,7 +127,7 @@ int Spawn(edict_t *pent) {
         v.view_ofs = Vector(0, 0, 64);
         v.nextthink = gpGlobals->time + 0.1f;
         SetSizeOf(pent, Vector(-16, -16, 0), Vector(16, 16, 72));
-    } else if (StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_")) {
+    } else if (IsItem(classname)) {
         e.pfnPrecacheModel(const_cast<char *>("models/item.mdl"));
         v.model = e.pfnAllocString("models/item.mdl");
         v.solid = SOLID_TRIGGER;
@@ -151,10 +156,6 @@ void Think(edict_t *pent) {
 // A door opens when used, and closes when used again; a button fires its target.
 void Use(edict_t *pentUsed, edict_t *) {
     if (!UseDoor(pentUsed)) UseButton(pentUsed);
-}
-
-bool IsItem(const char *classname) {
-    return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");
 }
 
 // A player picks up an item it touches: the item goes away, and a health kit heals up to the

@@ -39,23 +39,40 @@ bool CheckResult(const char *slotName) {
     return res == MRES_SUPERCEDE;
 }
 
-template <size_t Offset, typename Fn>
-struct EngineRoute;
+// The two tables the host routes: where the plugin's pre-hooks and the called functions are,
+// the slots' names, and what a call of a slot with no function is.
+struct EngineSide {
+    static const void *Hooks(ServerState &sv) { return &sv.plugin.engineHooks; }
+    static const void *Called(ServerState &sv) { return &sv.engineTable; }
+    static const char *Name(size_t slot) { return kEngineSlotNames[slot]; }
+    static constexpr bool kMissingIsFault = true;  // the game called what the engine lacks
+};
+struct GameSide {
+    static const void *Hooks(ServerState &sv) { return &sv.plugin.dllHooks; }
+    static const void *Called(ServerState &sv) { return &sv.gameDll; }
+    static const char *Name(size_t slot) { return kDllSlotNames[slot]; }
+    static constexpr bool kMissingIsFault = false;  // a game without the function: nothing happens
+};
 
-template <size_t Offset, typename R, typename... A>
-struct EngineRoute<Offset, R (*)(A...)> {
+// A routed slot: the plugin's pre-hook, its result checked, then the function unless superseded.
+template <typename Side, size_t Offset, typename Fn>
+struct Route;
+
+template <typename Side, size_t Offset, typename R, typename... A>
+struct Route<Side, Offset, R (*)(A...)> {
     using F = R (*)(A...);
     static R Call(A... a) {
         ServerState &sv = S();
-        const char *name = kEngineSlotNames[Offset / sizeof(void *)];
+        const char *name = Side::Name(Offset / sizeof(void *));
         bool supersede = false;
-        if (F hook = SlotOf<F>(&sv.plugin.engineHooks, Offset)) {
+        if (F hook = SlotOf<F>(Side::Hooks(sv), Offset)) {
             sv.metaGlobals.mres = MRES_UNSET;
             hook(a...);
             supersede = CheckResult(name);
         }
-        F real = SlotOf<F>(&sv.engineTable, Offset);
-        if (real == nullptr) sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
+        F real = SlotOf<F>(Side::Called(sv), Offset);
+        if (real == nullptr && Side::kMissingIsFault)
+            sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
         if (supersede || real == nullptr) {
             if constexpr (std::is_void_v<R>)
                 return;
@@ -63,46 +80,22 @@ struct EngineRoute<Offset, R (*)(A...)> {
                 return R();
         }
         // The engine tells the game's messages from the plugin's own, which bypass the host.
-        if constexpr (Offset == offsetof(enginefuncs_t, pfnMessageBegin)) sv.NoteGameMessageBegin();
+        if constexpr (std::is_same_v<Side, EngineSide> && Offset == offsetof(enginefuncs_t, pfnMessageBegin))
+            sv.NoteGameMessageBegin();
         return real(a...);
     }
 };
 
 // A slot with a variable argument list is routed by its own function.
-template <size_t Offset, typename R, typename... A>
-struct EngineRoute<Offset, R (*)(A..., ...)> {
+template <typename Side, size_t Offset, typename R, typename... A>
+struct Route<Side, Offset, R (*)(A..., ...)> {
     static constexpr R (*Call)(A..., ...) = nullptr;
 };
 
-template <size_t Offset, typename Fn>
-struct GameRoute;
-
-template <size_t Offset, typename R, typename... A>
-struct GameRoute<Offset, R (*)(A...)> {
-    using F = R (*)(A...);
-    static R Call(A... a) {
-        ServerState &sv = S();
-        const char *name = kDllSlotNames[Offset / sizeof(void *)];
-        bool supersede = false;
-        if (F hook = SlotOf<F>(&sv.plugin.dllHooks, Offset)) {
-            sv.metaGlobals.mres = MRES_UNSET;
-            hook(a...);
-            supersede = CheckResult(name);
-        }
-        F real = SlotOf<F>(&sv.gameDll, Offset);
-        if (supersede || real == nullptr) {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R();
-        }
-        return real(a...);
-    }
-};
-
 #define ROUTE_ENGINE(member) \
-    t.member = EngineRoute<offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
-#define ROUTE_GAME(member) g.member = &GameRoute<offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
+    t.member = Route<EngineSide, offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
+#define ROUTE_GAME(member) \
+    g.member = Route<GameSide, offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
 
 // The host formats an alert once and hands the text on as "%s", as a real host does.
 void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
