@@ -72,47 +72,81 @@ bool Filtered(const edict_t *pEntity, const edict_t *pOther = nullptr) {
     return !PassesFilter(szFilter, pEntity) && (pOther == nullptr || !PassesFilter(szFilter, pOther));
 }
 
-void TraceOne(float level, edict_t *pEntity, const char *verb) {
+// The traced paths, each out of line behind its hook's quick test, which it makes again exactly.
+QUORBEX_COLD void TraceOne(float level, edict_t *pEntity, const char *verb) {
     if (!DispatchAbove(level) || Filtered(pEntity)) return;
     HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), EntityNetnameOrClassname(pEntity), verb);
 }
 
 // The acting entity (the call's second argument) first.
-void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
+QUORBEX_COLD void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
     if (!DispatchAbove(kEventLevel) || Filtered(pActor, pActedOn)) return;
     HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor), EntityNetnameOrClassname(pActor), verb,
               IndexOf(pActedOn), EntityNetnameOrClassname(pActedOn));
 }
 
-}  // namespace
-
-void ObserveSpawn(edict_t *pent) {
-    TraceOne(kLifeLevel, pent, "SPAWNS");
-    if (RecordWorldSpawn(pent)) DiscardOutbox("the map changed");
-}
-
-void ObserveThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
-void ObserveUse(edict_t *pentUsed, edict_t *pentOther) { TraceTwo(pentUsed, pentOther, "USES"); }
-void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouched, pentOther, "TOUCHES"); }
-void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
-
-void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
+QUORBEX_COLD void TraceKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
     if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
               EntityNetnameOrClassname(pentKeyvalue), TextOrNull(pkvd->szKeyName), TextOrNull(pkvd->szValue),
               TextOrNull(pkvd->szClassName));
 }
 
-void ObserveSave(edict_t *pent, SAVERESTOREDATA *) { TraceOne(kEventLevel, pent, "SAVES DATA"); }
-void ObserveRestore(edict_t *pent, SAVERESTOREDATA *, int) { TraceOne(kEventLevel, pent, "RESTORES DATA"); }
-void ObserveSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SETS OBJECT COLLISION BOX"); }
+QUORBEX_COLD void TraceConnect(edict_t *pEntity, const char *pszName, const char *pszAddress) {
+    if (VariableFloat(kHookNetwork) <= 0.0f) return;
+    const int iIndex = IndexOf(pEntity);
+    HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, pszName, pszAddress);
+}
+
+// Each call's traced path with the hook's own arguments, so that the hook reaches it by a jump.
+QUORBEX_COLD void TraceSpawn(edict_t *pent) { TraceOne(kLifeLevel, pent, "SPAWNS"); }
+QUORBEX_COLD void TraceThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
+QUORBEX_COLD void TraceUse(edict_t *pentUsed, edict_t *pentOther) { TraceTwo(pentUsed, pentOther, "USES"); }
+QUORBEX_COLD void TraceTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouched, pentOther, "TOUCHES"); }
+QUORBEX_COLD void TraceBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
+QUORBEX_COLD void TraceSave(edict_t *pent) { TraceOne(kEventLevel, pent, "SAVES DATA"); }
+QUORBEX_COLD void TraceRestore(edict_t *pent) { TraceOne(kEventLevel, pent, "RESTORES DATA"); }
+QUORBEX_COLD void TraceSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SETS OBJECT COLLISION BOX"); }
+
+// With tracing off a hook costs this test: hook_dispatch's record against the call's level.
+bool MayTrace(float level) { return VariableMayExceed(kHookDispatch, level); }
+
+}  // namespace
+
+void ObserveSpawn(edict_t *pent) {
+    if (MayTrace(kLifeLevel)) TraceSpawn(pent);
+    if (RecordWorldSpawn(pent)) DiscardOutbox("the map changed");
+}
+
+void ObserveThink(edict_t *pent) {
+    if (MayTrace(kLifeLevel)) TraceThink(pent);
+}
+void ObserveUse(edict_t *pentUsed, edict_t *pentOther) {
+    if (MayTrace(kEventLevel)) TraceUse(pentUsed, pentOther);
+}
+void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) {
+    if (MayTrace(kEventLevel)) TraceTouch(pentTouched, pentOther);
+}
+void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) {
+    if (MayTrace(kEventLevel)) TraceBlocked(pentBlocked, pentOther);
+}
+
+void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
+    if (MayTrace(kLifeLevel)) TraceKeyValue(pentKeyvalue, pkvd);
+}
+void ObserveSave(edict_t *pent, SAVERESTOREDATA *) {
+    if (MayTrace(kEventLevel)) TraceSave(pent);
+}
+void ObserveRestore(edict_t *pent, SAVERESTOREDATA *, int) {
+    if (MayTrace(kEventLevel)) TraceRestore(pent);
+}
+void ObserveSetAbsBox(edict_t *pent) {
+    if (MayTrace(kBoxLevel)) TraceSetAbsBox(pent);
+}
 
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
     RecognizeLocalClient(pEntity, pszAddress);
-    if (VariableFloat(kHookNetwork) > 0.0f) {
-        const int iIndex = IndexOf(pEntity);
-        HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, pszName, pszAddress);
-    }
+    if (VariableMayExceed(kHookNetwork, 0.0f)) TraceConnect(pEntity, pszName, pszAddress);
 }
 
 void ObserveClientDisconnect(edict_t *pEntity) {
