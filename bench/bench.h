@@ -77,6 +77,7 @@ void BenchExtract();
 void BenchMemory();
 void BenchOutbox();
 void CallgrindHooks();
+void CallgrindFrame();
 void CallgrindListing();
 void CallgrindOutbox();
 

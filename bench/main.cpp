@@ -152,6 +152,7 @@ int main(int argc, char **argv) {
 
     if (g_settings.callgrind) {
         CallgrindHooks();
+        CallgrindFrame();
         CallgrindListing();
         CallgrindOutbox();
     } else {
