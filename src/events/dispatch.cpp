@@ -115,7 +115,9 @@ bool MayTrace(float level) { return VariableMayExceed(kHookDispatch, level); }
 
 void ObserveSpawn(edict_t *pent) {
     if (MayTrace(kLifeLevel)) TraceSpawn(pent);
-    if (RecordWorldSpawn(pent)) DiscardOutbox("the map changed");
+    if (!RecordWorldSpawn(pent)) return;
+    DiscardOutbox("the map changed");
+    ForgetSayTextId();
 }
 
 void ObserveThink(edict_t *pent) {

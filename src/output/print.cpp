@@ -25,6 +25,17 @@ static bool bGameMessageOpen = false;
 // Paths are told apart by their first 1023 characters.
 static char szFailedLogPath[kOutputBufferSize];
 
+// The game's "SayText" message id, asked of the host once per map; 0 until asked, or while the
+// game has none (then asked again at the next line, in case the game registers it late).
+static int iSayTextId = 0;
+
+void ForgetSayTextId() { iSayTextId = 0; }
+
+static int SayTextId() {
+    if (iSayTextId <= 0) iSayTextId = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
+    return iSayTextId;
+}
+
 void NoteGameMessageOpen(bool bOpen) { bGameMessageOpen = bOpen; }
 bool IsGameMessageOpen() { return bGameMessageOpen; }
 
@@ -61,8 +72,7 @@ void HudPrintf(const char *fmt, ...) {
     va_end(args);
 
     int iSayText = 0;
-    if (IsValidEntity(pLocalClient) && !bGameMessageOpen)
-        iSayText = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
+    if (IsValidEntity(pLocalClient) && !bGameMessageOpen) iSayText = SayTextId();
     if (iSayText > 0)
         PostChatLine(iSayText, szHudBuffer);
     else

@@ -23,6 +23,9 @@ constexpr int kOutputBufferSize = 1024;  // 1023 characters of text and the term
 void HudPrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 
+// A new map: the game's message ids are asked of the host again.
+void ForgetSayTextId();
+
 // The game DLL's own message is open between its begin and end (seen by the message hooks);
 // a chat message must not start inside it.
 void NoteGameMessageOpen(bool bOpen);
