@@ -1,6 +1,7 @@
 // Console lines for each of the plugin's commands: arbitrary words (any bytes, any length, up to
 // eight of them), with or without a local client, a second client, a log file and a log path
-// that cannot be opened, and any game directory the engine may report.
+// that cannot be opened or written (a FIFO without a reader among them), and any game directory
+// the engine may report. The game directory holds a FIFO and links out of it as targets.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -22,8 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     edict_t *pRemote = (flags & 0x02) ? sv.Connect("Remote", "10.0.0.7:27005") : nullptr;
     if (flags & 0x04) sv.SetCvar(kLogFile.szName, "fuzz.log");
     if (flags & 0x08) sv.SetCvar(kHookNetwork.szName, "1");  // the plugin's own messages must not be traced
-    // A log path inside a folder that does not exist: it never opens, whatever follows.
-    if (flags & 0x40) sv.SetCvar(kLogFile.szName, "nofolder/" + in.ConsumeRandomLengthString(2000));
+    // A log path inside a folder that does not exist: it never opens, whatever follows. With the
+    // plain log's flag too, one of the paths that take no line, chosen by the text's length.
+    if (flags & 0x40) {
+        const std::string tail = in.ConsumeRandomLengthString(2000);
+        if (flags & 0x04)
+            sv.SetCvar(kLogFile.szName, fuzz::kOddLogPaths[tail.size() % std::size(fuzz::kOddLogPaths)]);
+        else
+            sv.SetCvar(kLogFile.szName, "nofolder/" + tail);
+    }
 
     // The game directory as any engine may report it: a bare name or a path, up to 127 characters.
     if (flags & 0x80) {

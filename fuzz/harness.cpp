@@ -30,7 +30,10 @@ int iOpenFiles = 0;
 bool bInInput = false;
 bool bLimitPrints = false;
 
-const char *const kSeedFiles[] = {"readme.txt", "pak0.pak"};
+// The game directory's files that stay from input to input: a loose file, the archive, and
+// targets that are no plain new file (a FIFO without a reader, a dangling link and a link to a
+// folder, both leading out of the game directory into <root>/outside, which must stay empty).
+const char *const kSeedFiles[] = {"readme.txt", "pak0.pak", "fifo.bsp", "dangling.bsp", "linked"};
 
 // Calls f(name, type) for each entry of an open folder but "." and "..". The entries are read
 // with getdents64 into a buffer on the stack: the per-input work of the harness makes no heap
@@ -88,6 +91,12 @@ void Build() {
     if (chdir(work.c_str()) != 0) Finding("cannot enter %s", work.c_str());
     std::atexit(RemoveRoot);
     std::ofstream(sGameDir + "/readme.txt") << "loose file\n";
+    fs::create_directories(sRoot + "/outside");
+    if (mkfifo((sGameDir + "/fifo.bsp").c_str(), 0600) != 0 || mkfifo((work + "/" + kFifoLog).c_str(), 0600) != 0)
+        Finding("cannot make the FIFOs");
+    fs::create_symlink(sRoot + "/outside/missing.bsp", sGameDir + "/dangling.bsp", ec);
+    if (!ec) fs::create_directory_symlink(sRoot + "/outside", sGameDir + "/linked", ec);
+    if (ec) Finding("cannot make the links: %s", ec.message().c_str());
     std::string error;
     if (!sandbox::WritePak(sGameDir + "/pak0.pak", {{"maps/packed.txt", "packed"}, {"sound/a.wav", "RIFF"}}, &error))
         Finding("cannot write the archive: %s", error.c_str());
@@ -97,12 +106,18 @@ void Build() {
     pServer = new sandbox::Server(options);
     pServer->onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
     // Every text the plugin prints went through a 1024-character buffer, and carries its line
-    // end unless the buffer's bound cut it off.
+    // end, also when the bound cut it; no control character but the line end reaches the
+    // console raw, except in an alert's text, which the game formats with its own line ends.
     pServer->onConsole = [](const std::string &text) {
         if (!bInInput || !bLimitPrints) return;
         if (text.size() > 1023) Finding("a printed text of %zu characters", text.size());
-        if (text.size() < 1023 && (text.empty() || text.back() != '\n'))
+        if (text.empty() || text.back() != '\n')
             Finding("a printed text of %zu characters without its line end: %.200s", text.size(), text.c_str());
+        if (text.rfind("ALERT MESSAGE (", 0) == 0) return;
+        for (const char c : text)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f)
+                Finding("a printed text with the raw control character 0x%02x: %.200s", static_cast<unsigned char>(c),
+                        text.c_str());
     };
     if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH)) Finding("plugin did not load: %s", pServer->TakeConsole().c_str());
     if (!pServer->LoadMap(QUORBEX_SOURCE_DIR "/tests/fixtures/maps/room.map"))
@@ -215,6 +230,15 @@ void EndInput() {
     sv.TakeHostLog();
     sv.TakePackets();
     sv.ClearBeamLog();
+    // Nothing went through a link out of the game directory.
+    {
+        const int outside = open((sRoot + "/outside").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (outside < 0) Finding("cannot open %s/outside", sRoot.c_str());
+        ForEachEntry(outside, [](const char *name, unsigned char) {
+            Finding("a file written through a link out of the game directory: outside/%s", name);
+        });
+        close(outside);
+    }
     // Copies that extract made, and the log file.
     unlink("fuzz.log");
     const int fd = open(sGameDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -21,8 +21,14 @@ namespace fuzz {
 // "valve" with one loose file and one archive.
 sandbox::Server &Sv();
 
+// Log paths that never take a line: a FIFO without a reader (in the server's folder), a device
+// that takes no byte, a folder.
+inline constexpr const char *kFifoLog = "log.fifo";
+inline constexpr const char *kOddLogPaths[] = {kFifoLog, "/dev/full", "valve"};
+
 // While on, a text reaching the console is a finding when it is longer than 1023 characters,
-// or shorter and without its line end.
+// lacks its line end, or holds a raw control character other than the line end (an alert's
+// line excepted).
 void LimitPrints(bool bOn);
 
 // Per input: the plugin's console variables back to their defaults, records taken.

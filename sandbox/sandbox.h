@@ -214,7 +214,7 @@ struct ServerState {
 
     // Host.
     PluginSlot plugin;
-    std::string lastPluginPath;                        // the library the host was last given
+    std::string lastPluginPath;                        // the library last loaded and queried
     std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
     std::vector<std::unique_ptr<HostCommand>> hostCommands;
     enginefuncs_t engineTable{};        // the engine itself

@@ -235,6 +235,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     map = parsed;
     mapName = name;
     globals.mapname = AllocString(name);
+    globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
     precached.clear();
     spawning = true;
     active = false;
@@ -340,9 +341,20 @@ void Server::GameSay(int senderIndex, const std::string &text) {
         Fault("the game has no SayText message");
         return;
     }
+    // As Half-Life's game does, the line is cut to fit its 128-byte buffer: 126 bytes of text and
+    // the line end (here never inside a UTF-8 character), well within a message's 192.
+    constexpr size_t kMaxText = 126;
+    const bool bLineEnd = !text.empty() && text.back() == '\n';
+    std::string line = bLineEnd ? text.substr(0, text.size() - 1) : text;
+    if (line.size() > kMaxText) {
+        size_t cut = kMaxText;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line.resize(cut);
+    }
+    if (bLineEnd) line += '\n';
     e.pfnMessageBegin(MSG_ALL, type, nullptr, nullptr);
     e.pfnWriteByte(senderIndex);
-    e.pfnWriteString(text.c_str());
+    e.pfnWriteString(line.c_str());
     e.pfnMessageEnd();
 }
 

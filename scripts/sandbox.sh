@@ -3,6 +3,7 @@
 # player, in the folder this script was started from (file names you type are taken from it;
 # the server itself runs in build/native/run). Options are passed on to quorbex-sandbox (see
 # --help). Line editing at the terminal needs libedit-dev, which this script installs as root.
+# The build's output goes to build/logs/sandbox-build.log; when it fails, its errors are shown.
 set -euo pipefail
 start=$PWD
 cd "$(dirname "$0")/.."
@@ -23,7 +24,24 @@ if command -v dpkg >/dev/null && ! dpkg -s libedit-dev >/dev/null 2>&1; then
     echo "== without libedit-dev lines are read without editing (as root: apt-get install libedit-dev)"
   fi
 fi
-if [ ${#configure[@]} -gt 0 ]; then "${configure[@]}" >/dev/null; fi
-cmake --build --preset native --target quorbex-sandbox >/dev/null
+
+mkdir -p build/logs
+log=build/logs/sandbox-build.log
+echo "== building the plugin and quorbex-sandbox (native lane, 64-bit debug, in build/native)"
+build_start=$SECONDS
+: >"$log"
+if ! { [ ${#configure[@]} -eq 0 ] || "${configure[@]}" >>"$log" 2>&1; } ||
+   ! cmake --build --preset native --target quorbex-sandbox >>"$log" 2>&1; then
+  echo "   build FAILED after $((SECONDS - build_start)) s; its errors:"
+  # Ninja marks each failed step with "FAILED:"; without one (a configure error) the end is shown.
+  if grep -q '^FAILED: ' "$log"; then
+    sed -n '/^FAILED: /,$p' "$log" | grep -v '^ninja: build stopped' | head -n 80 | sed 's/^/   | /'
+  else
+    tail -n 30 "$log" | sed 's/^/   | /'
+  fi
+  echo "   log: $repo/$log"
+  exit 1
+fi
+echo "   built in $((SECONDS - build_start)) s"
 cd "$start"
 exec "$repo/build/native/quorbex-sandbox" "$@"

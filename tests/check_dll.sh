@@ -5,8 +5,9 @@
 # - GiveFnptrsToDll is __stdcall: the exported code returns with "ret $0x8", popping its two
 #   arguments;
 # - it imports only system DLLs (no MinGW runtime: libstdc++-6, libgcc_s_*, libwinpthread-1);
-# - its version resource describes it as "metamod plugin", version 20041109, numerically
-#   2004.11.9.0 for both the file and the product;
+# - its version resource describes it as "metamod plugin" and gives the build date as the file
+#   and product version: the date the plugin reports as its text version ("Dec 25 2026" is
+#   20261225, numerically 2026.12.25.0);
 # - every plugin source was compiled with -mincoming-stack-boundary=2.
 # Usage: check_dll.sh DLL OBJDUMP OBJCOPY [compile_commands.json]
 set -u
@@ -75,28 +76,14 @@ if [ -z "$imports" ]; then
   fail=1
 fi
 
-# The version resource: VS_FIXEDFILEINFO is the signature 0xFEEF04BD, the structure version
-# 1.0, then the file and the product version as (major << 16 | minor, build << 16 | revision),
-# all little-endian: 2004.11.9.0 is 0x07D4000B 0x00090000.
-rsrc="${TMPDIR:-/tmp}/quorbex-rsrc.$$"
-if "$objcopy" -O binary -j .rsrc "$dll" "$rsrc" 2>/dev/null; then
-  fixed=$(od -An -tx1 -v "$rsrc" | tr -s ' \n' '  ' | grep -o 'bd 04 ef fe 00 00 01 00 .\{47\}')
-  if [ "$fixed" != "bd 04 ef fe 00 00 01 00 0b 00 d4 07 00 00 09 00 0b 00 d4 07 00 00 09 00" ]; then
-    echo "FAIL: fixed version record is '$fixed', expected file and product version 2004.11.9.0"
-    fail=1
-  fi
-  # The string table: each key followed by its value, as UTF-16 texts.
-  strings=$(strings -el "$rsrc" | tr '\n' '|')
-  for pair in "FileDescription|metamod plugin|" "FileVersion|20041109|" "ProductVersion|20041109|" \
-              "OriginalFilename|quorbex_mm.dll|"; do
-    case "$strings" in
-      *"|$pair"*) ;;
-      *) echo "FAIL: the version resource lacks '$pair' (has: $strings)"; fail=1 ;;
-    esac
-  done
-  rm -f "$rsrc"
-else
-  echo "FAIL: the DLL has no resource section"
+# The version resource: the plugin's text date (the compiler's __DATE__, "Dec 25 2026") as
+# YYYYMMDD.
+date_text=$(strings "$dll" | grep -m 1 -E '^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4}$')
+version=$(date -u -d "$date_text" +%Y%m%d 2>/dev/null)
+if [ -z "$date_text" ] || [ -z "$version" ]; then
+  echo "FAIL: the DLL holds no date text of the plugin's version"
+  fail=1
+elif ! "$(dirname "$0")/check_dll_version.sh" "$dll" "$version"; then
   fail=1
 fi
 

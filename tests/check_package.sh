@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks a release package: it holds exactly addons/quorbex/dlls/LIBRARY,
 # addons/quorbex/README.txt and addons/quorbex/LICENSE.txt (with their folders); the library
-# is the one built; README.txt gives the plugins.ini line of its platform, the version in both
-# its forms, every console command and variable, and LICENSE.txt is the repository's LICENSE;
+# is the one built; README.txt, plain text, gives the plugins.ini line of its platform, the
+# version in both its forms, every console command and variable of README.md; the Windows library's version record gives
+# the archive's version; LICENSE.txt is the repository's LICENSE;
 # both texts have the platform's line ends (CRLF for Windows, LF for Linux).
 # Usage: check_package.sh ARCHIVE linux|win32 BUILT-LIBRARY
 set -u
@@ -68,14 +69,33 @@ if [ -z "$version" ] || ! printf '%s\n' "$plain" | grep -qF "Quorbex $version " 
   echo "FAIL: README.txt does not give the version $version and its text form \"$date_text\""
   fail=1
 fi
-for name in listent printent search asearch traceline tracehull tracetexture pointcontents locate \
-            teleport dumpglobals extract hook_dispatch hook_network hook_alert hook_messages logfile \
-            iaintnocheater iaintnobirdie getpos aiment countents godmode noclipmode hook_filter; do
-  if ! printf '%s\n' "$plain" | grep -q "^|.*\`$name[\` ]"; then
+# The Windows library's version record gives the same date as its file and product version.
+if [ "$platform" = win32 ] && [ -n "$version" ] &&
+   ! "$(dirname "$0")/check_dll_version.sh" "$dir/addons/quorbex/dlls/$library" "$version"; then
+  fail=1
+fi
+# Every console command and variable of README.md's tables has its entry, in plain text: no
+# Markdown table, heading or code mark is left, and no line is wider than 80 columns.
+readme_md="$(dirname "$0")/../README.md"
+names=$(sed -n '/^## Console commands$/,/^## The sandbox$/p' "$readme_md" | sed -n 's/^| `\([a-z_]*\)[` ].*/\1/p')
+if [ -z "$names" ]; then
+  echo "FAIL: README.md's tables name no command or variable"
+  fail=1
+fi
+for name in $names; do
+  if ! printf '%s\n' "$plain" | grep -q "^  $name\( \|\$\)"; then
     echo "FAIL: README.txt does not describe $name"
     fail=1
   fi
 done
+if printf '%s\n' "$plain" | grep -q '^|\|^#\|`'; then
+  echo "FAIL: README.txt still has Markdown: $(printf '%s\n' "$plain" | grep -m 1 '^|\|^#\|`')"
+  fail=1
+fi
+if printf '%s\n' "$plain" | awk 'length > 80 { found = 1 } END { exit !found }'; then
+  echo "FAIL: README.txt has lines wider than 80 columns"
+  fail=1
+fi
 if ! tr -d '\r' <"$licence" | cmp -s - "$license"; then
   echo "FAIL: LICENSE.txt is not the repository's LICENSE"
   fail=1

@@ -2,6 +2,7 @@
 // terminal (a pseudo-terminal) for line editing, history and completion.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include <regex>
 #include <thread>
 
+#include "sandbox/console/console.h"
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
 #include "support/fixture.h"
 
 #if !defined(_WIN32)
@@ -27,9 +31,65 @@ using ::testing::Not;
 namespace tests {
 namespace {
 
-#if defined(QUORBEX_SANDBOX_PROGRAM)
-
 namespace fs = std::filesystem;
+
+// Tab's completions, word by word: the command's own words where it has a fixed set, else the
+// files it takes.
+class Completion : public SandboxTest {};
+
+TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
+    Start();
+    const fs::path dir = TempDir();
+    sbc::Paths paths;
+    paths.start = (dir / "start").string();
+    paths.gameDir = (dir / "run" / "valve").string();
+    paths.maps = (fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "maps").string();
+    fs::create_directories(fs::path(paths.start) / "cfgs");
+    fs::create_directories(paths.gameDir);
+    for (const char *name : {"start/mine.cfg", "start/mine.txt", "start/own.map", "run/valve/game.cfg",
+                             "run/valve/mine.cfg", "run/valve/notes.txt"})
+        std::ofstream(dir / name) << "echo\n";
+    sbc::Console console{sv(), paths, {}};
+    using Words = std::vector<std::string>;
+    const struct {
+        const char *line;
+        Words expected;
+    } kCases[] = {
+        {"tracehull 300 l", {"large_hull"}},
+        {"tracehull h", {"head_hull", "human_hull"}},
+        {"tracehull 300 ignore_monsters ",
+         {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
+        {"traceline i", {"ignore_glass", "ignore_monsters"}},
+        {"traceline p", {}},
+        {"meta ", {"cmds", "cvars", "info", "list", "load", "unload", "version"}},
+        {"meta u", {"unload"}},
+        {"meta list ", {}},
+        {"meta load m", {"mine.cfg", "mine.txt"}},
+        {"godmode ", {"0", "1"}},
+        {"noclipmode 1", {"1"}},
+        {"iaintnocheater ", {"0", "1"}},
+        {"echo a; iaintnobirdie ", {"0", "1"}},
+        {"godmode 1 ", {}},
+        {"beams s", {"summary"}},
+        {"spawn monster_z", {"monster_zombie"}},
+        // exec: the game directory's configs first, then the start folder's; folders, and no
+        // file but a .cfg.
+        {"exec ", {"game.cfg", "mine.cfg", "cfgs/"}},
+        {"exec m", {"mine.cfg"}},
+        {"map ", {"sample", "cfgs/", "mine.cfg", "mine.txt", "own.map"}},
+        {"map o", {"own.map"}},
+    };
+    for (const auto &c : kCases) {
+        const std::string line = c.line;
+        const size_t start = line.find_last_of(" ;") + 1;
+        EXPECT_EQ(sbc::Completions(console, line, start, line.substr(start)), c.expected) << c.line;
+    }
+    // The first word: commands and variables of the engine, the plugin and the sandbox.
+    EXPECT_EQ(sbc::Completions(console, "hook_d", 0, "hook_d"), Words{"hook_dispatch"});
+    EXPECT_EQ(sbc::Completions(console, "echo x; pa", 8, "pa"), Words{"pause"});
+}
+
+#if defined(QUORBEX_SANDBOX_PROGRAM)
 
 struct RunResult {
     int status;
@@ -37,11 +97,21 @@ struct RunResult {
 };
 
 std::string Quote(const std::string &text) { return "\"" + text + "\""; }
+// The plugin library's file name, and that name without its extension.
+std::string PluginFileName() { return fs::path(PluginPath()).filename().string(); }
+std::string PluginStem() { return fs::path(PluginPath()).stem().string(); }
+
+[[maybe_unused]] size_t CountOf(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 // Each test gets a folder of its own: the folder the program is started in, and its run folder.
 class ConsoleProgram : public ::testing::Test {
 protected:
     fs::path dir, start, run;
+    bool step = true;  // --step: frames only where the script asks for them
     void SetUp() override {
         dir = TempDir();
         start = dir / "start";
@@ -68,7 +138,8 @@ protected:
         std::string command = "cd " + Quote(start.string()) + " && ";
 #endif
         // Frames run only when the script says so (--step), so that the output is the same every run.
-        command += Quote(QUORBEX_SANDBOX_PROGRAM) + " --step" + runDir + " " + options + " < " + Quote(input) + " 2>&1";
+        command += Quote(QUORBEX_SANDBOX_PROGRAM) + (step ? " --step" : "") + runDir + " " + options + " < " +
+                   Quote(input) + " 2>&1";
 #if defined(_WIN32)
         // cmd.exe /c drops the outermost pair of quotes of a line that holds several quoted words.
         command = "\"" + command + "\"";
@@ -108,6 +179,43 @@ TEST_F(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
 }
 
+// After a load that failed, "meta load" with no file loads the plugin that was unloaded, not
+// the file that failed.
+TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {
+    RunResult r = Sandbox(
+        "meta unload\n"
+        "meta load no_such_plugin.so\n"
+        "meta load\n"
+        "meta list\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+}
+
+// What the plugin still holds for the local player is not dropped without a word: "meta unload"
+// and the end of a stepped run say how much was not sent; a run in real time sends it before it
+// ends, even when its input ends first.
+TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
+    const std::regex unloaded("Quorbex: ([0-9]+) beams were not sent \\(the plugin was unloaded\\)\n");
+    RunResult r = Sandbox("asearch 2000\nmeta unload\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(std::regex_search(r.output, std::regex("Quorbex: [0-9]+ beams were not sent \\(the plugin was "
+                                                       "unloaded\\)\nUnloaded plugin 'Quorbex'\n")))
+        << r.output;
+    // Stepped to its end: the beams sent, and those reported as not sent, make the whole.
+    r = Sandbox("asearch 2000\n", "--no-startup");
+    std::smatch notSent;
+    ASSERT_TRUE(std::regex_search(r.output, notSent, unloaded)) << r.output;
+#if !defined(_WIN32)
+    const size_t whole = CountOf(r.output, "[beam] ") + std::stoul(notSent[1].str());
+    step = false;  // Windows always steps
+    r = Sandbox("asearch 2000\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, Not(HasSubstr("not sent")));
+    EXPECT_EQ(CountOf(r.output, "[beam] "), whole);
+#endif
+}
+
 // meta unload and meta load in the running server, as on a real one: the load attaches at the
 // next map, the variable keeps its value, and nothing is a fault (status 0).
 TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
@@ -134,6 +242,18 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
     EXPECT_THAT(r.output, HasSubstr("[chat to 2] ALERT MESSAGE (at_warning): still on\n"));
 }
 
+// meta unload takes the plugin's index or name as Metamod does: the index, the name or its
+// start, the file's name, in any case.
+TEST_F(ConsoleProgram, MetaUnloadTakesANameOrAnIndex) {
+    const std::vector<std::string> words = {"1", "Quorbex", "quor", "QUORBEX", PluginFileName(), PluginStem()};
+    for (const std::string &word : words) {
+        RunResult r = Sandbox("meta unload " + word + "\nmeta list\n");
+        EXPECT_EQ(r.status, 0) << word << "\n" << r.output;
+        EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\nCurrently loaded plugins:\n")) << word;
+        EXPECT_THAT(r.output, HasSubstr("\n0 plugins\n")) << word;
+    }
+}
+
 TEST_F(ConsoleProgram, QuitStopsBeforeTheRestAndTheStartupTourShowsWhatItNames) {
     RunResult r = Sandbox("echo before\nquit\necho after\n", "");
     EXPECT_EQ(r.status, 0) << r.output;
@@ -154,8 +274,26 @@ TEST_F(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
     // items, a weapon spawned later needs a model nobody precached.
     RunResult r = Sandbox("spawn weapon_crowbar origin \"0 0 0\"\n",
                           "--no-startup --map " + Quote(fs::absolute(FixturePath("console/bare.map")).string()));
-    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_THAT(r.output, HasSubstr("[FAULT] "));
+    // The last line says why the status is not 0.
+    std::smatch last;
+    ASSERT_TRUE(std::regex_search(r.output, last, std::regex("[^\n]*\n$"))) << r.output;
+    EXPECT_THAT(last.str(), HasSubstr("quorbex-sandbox: exit status 3: the sandbox recorded 1 fault, the first: "
+                                      "Host_Error: PF_precache_model_I: "))
+        << r.output;
+}
+
+// The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
+// UTF-8 character), so a long say is no fault.
+TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {
+    const std::string text = std::string(125, 'a') + "\xc3\xa9" + std::string(173, 'b');
+    RunResult r = Sandbox("say " + text + "\nsay " + std::string(126, 'c') + "d\nsay short\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(125, 'a') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(126, 'c') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] short\n"));
 }
 
 TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
@@ -164,6 +302,60 @@ TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
     EXPECT_THAT(r.output, HasSubstr("traceline: only works from a local client console\n"));
     EXPECT_THAT(r.output, HasSubstr("setpos: no local player\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("(local)")));
+}
+
+// One frame time, given by --fps, in stepped frames as in real time, shown by status; the
+// server time starts at 1 on each map, as a real server's does.
+TEST_F(ConsoleProgram, TheFrameTimeIsOneSettingAndEachMapStartsAtTimeOne) {
+    const struct {
+        const char *options, *frames, *status;
+    } kCases[] = {
+        {"--no-startup", "frame 50", "map: sample, time 2.0, frames of 0.02 s (50 a second), "},
+        {"--no-startup --fps 10", "frame 15", "map: sample, time 2.5, frames of 0.1 s (10 a second), "},
+        {"--no-startup --fps 100", "frame 1000", "map: sample, time 11.0, frames of 0.01 s (100 a second), "},
+    };
+    for (const auto &c : kCases) {
+        RunResult r = Sandbox(std::string("status\n") + c.frames + "\nstatus\nmap sample\nstatus\n", c.options);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string frameTime = std::string(c.status).substr(std::string(c.status).find(", frames"));
+        const size_t first = r.output.find("map: sample, time 1.0" + frameTime);
+        const size_t ran = r.output.find(c.status, first);
+        const size_t again = r.output.find("map: sample, time 1.0" + frameTime, ran);
+        EXPECT_NE(first, std::string::npos) << c.options << "\n" << r.output;
+        EXPECT_NE(ran, std::string::npos) << c.options << "\n" << r.output;
+        EXPECT_NE(again, std::string::npos) << c.options << "\n" << r.output;
+    }
+}
+
+// help lists what the loaded plugin registered, with the usage and help of the plugin's own
+// rows, then the sandbox's commands; with no plugin loaded it says so.
+TEST_F(ConsoleProgram, HelpListsThePluginsRegistryAndTheSandboxsCommands) {
+    RunResult r = Sandbox("hook_alert 1\nhelp\necho ==unloaded\nmeta unload\nhelp\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const size_t split = r.output.find("==unloaded\n");
+    ASSERT_NE(split, std::string::npos) << r.output;
+    const std::string loaded = r.output.substr(0, split), unloaded = r.output.substr(split);
+    EXPECT_THAT(loaded, HasSubstr("\nQuorbex commands:\n"));
+    size_t previous = 0;
+    auto inOrder = [&](const std::string &text) {
+        const size_t at = loaded.find(text, previous);
+        EXPECT_NE(at, std::string::npos) << text << "\n" << loaded;
+        if (at != std::string::npos) previous = at;
+    };
+#define QT_HELP_ROW(name, usage, help, handler) inOrder(std::string("\n  ") + usage);
+    QUORBEX_COMMANDS(QT_HELP_ROW)
+#undef QT_HELP_ROW
+    inOrder("\nQuorbex variables (type a name to see it, a name and a value to set it):\n");
+    for (const ConsoleVariable *variable : kConsoleVariables) {
+        const std::string value = variable == &kHookAlert ? "1" : variable->szDefault;
+        inOrder(std::string("\n  ") + variable->szName + " \"" + value + "\" ");
+        // The help's first words follow on the line.
+        const std::string help = variable->szHelp;
+        inOrder(help.substr(0, help.find(' ', 20)));
+    }
+    inOrder("\nSandbox commands (file names are taken from the folder it was started in):\n");
+    inOrder("\n  frame [N] ");
+    EXPECT_THAT(unloaded, HasSubstr("\nNo plugin is loaded (meta load loads it again).\nSandbox commands"));
 }
 
 // Every sandbox command checks its words; each row runs in one program, its answer between
@@ -211,12 +403,15 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"setpos 1 2 3 4", "usage: setpos X Y Z\n", true},
         {"setang", "usage: setang P Y R\n", true},
         {"setang 0 nan 0", "usage: setang P Y R\n", true},
-        {"meta", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
-        {"meta bogus", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
-        {"meta list 2", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
-        {"meta info", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta bogus", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta list 2", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta info", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
-        {"meta unload now", "usage: meta list|version|info N|cmds|cvars|unload|load [FILE]\n", true},
+        {"meta unload 1 now", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta unload 2", "Unmatched plugin index 2\n", true},
+        {"meta unload 0", "Unmatched plugin index 0\n", true},
+        {"meta unload other", "Couldn't find plugin matching 'other'\n", true},
         {"meta load", "meta load: a plugin is already loaded\n", true},
         {"meta version",
          "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
@@ -420,22 +615,119 @@ TEST_F(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
 }
 #endif
 
+#if !defined(_WIN32)
+// The program on two pipes, not stepping, with its temporary folder (where the host keeps its
+// copy of the plugin) in the test's own.
+class Piped {
+public:
+    Piped(const std::string &command, const fs::path &tmp) {
+        int to[2], from[2];
+        if (pipe(to) != 0 || pipe(from) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to[0], 0);
+            dup2(from[1], 1);
+            dup2(from[1], 2);
+            for (int fd : {to[0], to[1], from[0], from[1]}) close(fd);
+            setenv("TMPDIR", tmp.string().c_str(), 1);
+            execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        in_ = to[1];
+        out_ = from[0];
+    }
+    ~Piped() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+    }
+    pid_t Pid() const { return pid_; }
+    // Reads until the output holds the text; false after 60 s or at its end.
+    bool ReadUntil(const std::string &text) {
+        char buffer[4096];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (output_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            const ssize_t n = read(out_, buffer, sizeof(buffer));
+            if (n <= 0) return false;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // The wait status once the program has ended (its output read to the end).
+    int Wait() {
+        ReadUntil(std::string(1, '\0'));
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return status;
+    }
+    const std::string &Output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string output_;
+};
+
+std::vector<std::string> CopiesIn(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("quorbex-sandbox-", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The usual signals end the program as they would, without leaving its copy of the plugin in
+// the temporary folder; at the start it removes the copies of sandboxes that have ended, and
+// keeps those of running ones.
+TEST_F(ConsoleProgram, SignalsLeaveNoPluginCopyAndOldCopiesAreSwept) {
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const pid_t gone = fork();  // a process id that has certainly ended
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string stale = "quorbex-sandbox-" + std::to_string(gone) + "-1.so";
+    const std::string running = "quorbex-sandbox-" + std::to_string(getpid()) + "-7.so";
+    for (const std::string &name : {stale, running}) std::ofstream(tmp / name) << "copy";
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        Piped p(Quote(QUORBEX_SANDBOX_PROGRAM) + " --run-dir " + Quote(run.string()) + " --no-startup", tmp);
+        ASSERT_TRUE(p.ReadUntil("Quorbex: plugin attaching\n")) << p.Output();
+        const std::vector<std::string> during = CopiesIn(tmp);
+        ASSERT_EQ(during.size(), 2u) << signo;  // its own and the running one's
+        EXPECT_EQ(std::count(during.begin(), during.end(), running), 1);
+        kill(p.Pid(), signo);
+        const int status = p.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << signo << ": " << status;
+        EXPECT_EQ(CopiesIn(tmp), std::vector<std::string>{running}) << signo;
+    }
+}
+#endif
+
 TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAlive) {
     // Four items at one spot and the sample's close neighbours (crowbar and start, headcrab and
     // ladder at the wall) give labels that must not overlap nor leave the picture.
     std::string crowd;
     for (int i = 0; i < 4; ++i) crowd += "spawn item_battery origin \"-200 200 0\"\n";
     RunResult r = Sandbox(crowd +
-                          "asearch 600\n"   // boxes: life 2000, 20.8 s on the wire
-                          "frame 5\n"       // more than one packet's worth: sent over the next frames
-                          "locate 0 0 0\n"  // one beam: life 100, 10 s
-                          "snapshot a.svg\n"
-                          "frame 99\n"  // 9.9 s later: the locate beam still shows
-                          "snapshot b.svg\n"
-                          "frame 2\n"  // 10.1 s: it has gone
-                          "snapshot c.svg\n"
-                          "frame 200\n"  // 30 s: every beam has gone
-                          "snapshot d.svg\n");
+                              "asearch 600\n"   // boxes: life 2000, 20.8 s on the wire
+                              "frame 5\n"       // more than one packet's worth: sent over the next frames
+                              "locate 0 0 0\n"  // one beam: life 100, 10 s
+                              "snapshot a.svg\n"
+                              "frame 99\n"  // 9.9 s later: the locate beam still shows
+                              "snapshot b.svg\n"
+                              "frame 2\n"  // 10.1 s: it has gone
+                              "snapshot c.svg\n"
+                              "frame 200\n"  // 30 s: every beam has gone
+                              "snapshot d.svg\n",
+                          "--no-startup --fps 10");  // frames of 0.1 s
     EXPECT_EQ(r.status, 0) << r.output;
     const std::string a = ReadFile(InStart("a.svg")), b = ReadFile(InStart("b.svg")), c = ReadFile(InStart("c.svg")),
                       d = ReadFile(InStart("d.svg"));
@@ -607,9 +899,81 @@ TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
     EXPECT_EQ(t.Wait(), 0) << t.Output();
 }
 
+// Typed UTF-8 reaches the line whole, whatever the locale the program was started in (the C
+// locale too, where the line-editing library would drop every accented letter).
+TEST_F(ConsoleProgram, TerminalLinesTakeUtf8) {
+    for (const char *locale : {"LC_ALL=C", "LANG=C.UTF-8"}) {
+        const std::vector<std::string> args = {"/usr/bin/env", locale,      QUORBEX_SANDBOX_PROGRAM,
+                                               "--no-startup", "--step",    "--run-dir",
+                                               run.string(),   "--history", (dir / "history").string()};
+        Terminal t(args, start.string());
+        ASSERT_TRUE(t.Started());
+        ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+        ASSERT_TRUE(Enter(t,
+                          "echo caf\xc3\xa9 \xe2\x82\xac"
+                          "5 \xe6\x97\xa5\xe6\x9c\xac\r",
+                          "\ncaf\xc3\xa9 \xe2\x82\xac"
+                          "5 \xe6\x97\xa5\xe6\x9c\xac\r\n"))
+            << locale << "\n"
+            << t.Output();
+        t.Type("quit\r");
+        EXPECT_EQ(t.Wait(), 0) << t.Output();
+    }
+}
+
+// The server time that status shows in the output after the last mark.
+float StatusTime(Terminal &t) {
+    t.Type("status\r");
+    if (!t.WaitFor("map: sample, time ")) return -1.0f;
+    const float time = std::strtof(t.Output().c_str() + t.Output().rfind("map: sample, time ") + 18, nullptr);
+    return t.WaitFor("] ") ? time : -1.0f;
+}
+
+// At a terminal beams show as a line a frame; Ctrl-C stops a long frame run, and at the prompt
+// it stops the server's frames (the traces with them) without ending the program.
+TEST_F(ConsoleProgram, AtATerminalCtrlCStopsARunOrTheFramesAndBeamsShowAsALineAFrame) {
+    const std::vector<std::string> args = {
+        QUORBEX_SANDBOX_PROGRAM,    "--no-startup", "--run-dir", run.string(), "--history",
+        (dir / "history").string(), "--fps",        "100"};
+    Terminal t(args, start.string());
+    ASSERT_TRUE(t.Started());
+    ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+    ASSERT_TRUE(Enter(t, "asearch 600\r", "End of list")) << t.Output();
+    ASSERT_TRUE(t.WaitFor("[beams] ")) << t.Output();
+    EXPECT_TRUE(t.WaitFor(" colour 0 255 0 life 2000")) << t.Output();
+    EXPECT_THAT(t.Output(), Not(HasSubstr("[beam] (")));
+    ASSERT_TRUE(Enter(t, "beams\r", "beams: summary (one line a frame: how many, of which colour and life)"))
+        << t.Output();
+
+    t.Type("echo go; frame 1000000\r");
+    ASSERT_TRUE(t.WaitFor("\ngo\r\n")) << t.Output();
+    t.Type("\x03");
+    ASSERT_TRUE(t.WaitFor("frame: interrupted after ")) << t.Output();
+    ASSERT_TRUE(t.WaitFor(" of 1000000, server time ")) << t.Output();
+    ASSERT_TRUE(t.WaitFor("] ")) << t.Output();
+
+    t.Type("\x03");
+    ASSERT_TRUE(t.WaitFor("server paused (Ctrl-C): frames run only as frame N asks; pause runs them again"))
+        << t.Output();
+    const float paused = StatusTime(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(StatusTime(t), paused) << t.Output();
+    ASSERT_TRUE(Enter(t, "pause\r", "server running again")) << t.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(StatusTime(t), paused) << t.Output();
+    t.Type("quit\r");
+    EXPECT_EQ(t.Wait(), 0) << t.Output();
+}
+
 #elif defined(QUORBEX_SANDBOX_PROGRAM) && !defined(_WIN32)
 
 TEST_F(ConsoleProgram, TerminalLinesHaveHistoryKeptInAFileAndCompletion) {
+    GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
+}
+TEST_F(ConsoleProgram, AtATerminalCtrlCStopsARunOrTheFramesAndBeamsShowAsALineAFrame) {
+    GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
+}
+TEST_F(ConsoleProgram, TerminalLinesTakeUtf8) {
     GTEST_SKIP() << "quorbex-sandbox was built without libedit (Debian: libedit-dev): lines are read plainly";
 }
 

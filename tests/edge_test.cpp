@@ -127,7 +127,7 @@ EdgeCase ListCase(const char *edge, long over) {
     return {"output routines (1023)", edge, [over](EdgeTest &t) {
                 const size_t length = static_cast<size_t>(static_cast<long>(1023 - t.ListLineBase()) + over);
                 auto [console, line] = t.ListLine(length);
-                return std::make_pair(console, kListHead + line.substr(0, 1023) + "End of list - 1 entities found.\n");
+                return std::make_pair(console, kListHead + CutLine(line) + "End of list - 1 entities found.\n");
             }};
 }
 
@@ -195,7 +195,7 @@ EdgeCase SummaryCase(const char *edge, size_t nameLength) {
                 const std::string full = "Entity #" + std::to_string(m.target) + " (" + std::string(nameLength, 'n') +
                                          ") SENDS MESSAGE type " + std::to_string(m.type) +
                                          " (\"Health\") in 1 (\"MSG_ONE\") from NULL\n";
-                return std::make_pair(t.sv().TakeConsole(), full.substr(0, 1023));
+                return std::make_pair(t.sv().TakeConsole(), CutLine(full));
             }};
 }
 
@@ -237,7 +237,7 @@ EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
                 const size_t at = console.find(head);
                 const std::string line = head + classname + "])\n";
                 return std::make_pair(at == std::string::npos ? "" : console.substr(at),
-                                      line.substr(0, 1023) + "MESSAGE_END ()\n");
+                                      CutLine(line) + "MESSAGE_END ()\n");
             }};
 }
 
@@ -321,16 +321,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // HudPrintf, through the alert trace; the log line carries the same text.
         AlertCase("exactly 1023", std::string(kAlertRoom, 'a'), kAlertHead + std::string(kAlertRoom, 'a') + "\n"),
-        AlertCase("one over", std::string(kAlertRoom + 1, 'a'), kAlertHead + std::string(kAlertRoom + 1, 'a')),
-        AlertCase("far over", std::string(100000, 'a'), kAlertHead + std::string(kAlertRoom + 1, 'a')),
+        // A longer one keeps 1022 characters and its line end.
+        AlertCase("one over", std::string(kAlertRoom + 1, 'a'), kAlertHead + std::string(kAlertRoom, 'a') + "\n"),
+        AlertCase("far over", std::string(100000, 'a'), kAlertHead + std::string(kAlertRoom, 'a') + "\n"),
         AlertCase("two-byte characters that fit", Repeat(kE, kAlertRoom / 2) + "a",
                   kAlertHead + Repeat(kE, kAlertRoom / 2) + "a\n"),
-        AlertCase("a two-byte character across the edge", std::string(kAlertRoom, 'a') + kE,
-                  kAlertHead + std::string(kAlertRoom, 'a') + kE.substr(0, 1)),
+        // A cut never ends inside a character.
+        AlertCase("a two-byte character across the edge", std::string(kAlertRoom - 1, 'a') + kE + "b",
+                  kAlertHead + std::string(kAlertRoom - 1, 'a') + "\n"),
+        AlertCase("a four-byte character across the edge",
+                  std::string(kAlertRoom - 2, 'a') + std::string("\xf0\x9f\x99\x82") + "b",
+                  kAlertHead + std::string(kAlertRoom - 2, 'a') + "\n"),
         // The log file's notice stays one whole line.
         LogNoticeCase("a log notice of exactly 1023", 968), LogNoticeCase("a log notice one over", 969),
         LogNoticeCase("a log notice far over", 3000),
-        // ConsolePrintf, through the entity list's line: a cut line runs into the next.
+        // ConsolePrintf, through the entity list's line: a cut line keeps its line end.
         ListCase("exactly 1023", 0), ListCase("one over", 1), ListCase("far over", 5000),
         // A dump line shows 900 characters of a pool text.
         DumpCase("exactly 900", std::string(900, 'm'), std::string(900, 'm')),

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -303,6 +305,79 @@ TEST_F(ExtractTest, ShortWriteIsReportedAndThePartialFileRemoved) {
     // Without the limit the same copy goes through.
     EXPECT_THAT(Extract({"extract", "maps/big.bsp"}), ElementsAre(Dumped("maps/big.bsp")));
     EXPECT_EQ(Disk("mygame/maps/big.bsp"), big);
+}
+#endif
+
+// ---- Targets that are not plain new files ----
+
+#if !defined(_WIN32)
+// What lies at the target before the extract, made by the case, and the line it gives. A FIFO
+// would hold the server in the existence check's open, so each case runs in a child killed by
+// an alarm if it waits. Nothing is written anywhere, inside the game directory or out of it.
+struct OddTargetCase {
+    const char *what;
+    std::function<void(const fs::path &root)> make;
+    std::string target;
+    std::string line;
+};
+void PrintTo(const OddTargetCase &c, std::ostream *os) { *os << c.what; }
+
+class OddTargetTest : public ExtractTest, public ::testing::WithParamInterface<OddTargetCase> {};
+
+TEST_P(OddTargetTest, IsRefusedInOneLineWithoutWaitingOrWriting) {
+    const OddTargetCase &c = GetParam();
+    StartGame();
+    fs::create_directories(root / "outside");
+    c.make(root);
+    const std::set<std::string> before = Tree();
+    const std::string report = InChild([&] {
+        alarm(10);
+        sv().TakeConsole();
+        sv().ExecWords({"extract", "maps/test.bsp", c.target});
+        return std::to_string(sv().LentBuffers().size()) + "\n" + sv().TakeConsole();
+    });
+    EXPECT_THAT(Lines(report), ElementsAre("0", c.line));
+    EXPECT_EQ(Tree(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddTargetTest,
+    ::testing::Values(
+        OddTargetCase{"a FIFO", [](const fs::path &r) { mkfifo((r / "mygame/fifo.bsp").c_str(), 0600); }, "fifo.bsp",
+                      "extract: target 'mygame/fifo.bsp' is not a regular file."},
+        OddTargetCase{
+            "a dangling link out of the game directory",
+            [](const fs::path &r) { fs::create_symlink(r / "outside/missing.bsp", r / "mygame/dangling.bsp"); },
+            "dangling.bsp", "extract: target 'mygame/dangling.bsp' is a link; links are not followed."},
+        OddTargetCase{"a link to a file out of the game directory",
+                      [](const fs::path &r) {
+                          std::ofstream(r / "outside/host.txt") << "host";
+                          fs::create_symlink(r / "outside/host.txt", r / "mygame/host.bsp");
+                      },
+                      "host.bsp", "extract: target 'mygame/host.bsp' is a link; links are not followed."},
+        OddTargetCase{"a folder on the way that is a link out",
+                      [](const fs::path &r) { fs::create_directory_symlink(r / "outside", r / "mygame/linked"); },
+                      "linked/test.bsp", "extract: target 'mygame/linked' is a link; links are not followed."},
+        OddTargetCase{"a link to a folder inside, then a folder",
+                      [](const fs::path &r) { fs::create_directory_symlink("maps", r / "mygame/inner"); },
+                      "inner/test.bsp", "extract: target 'mygame/inner' is a link; links are not followed."},
+        OddTargetCase{"a link to a device",
+                      [](const fs::path &r) { fs::create_symlink("/dev/null", r / "mygame/null.bsp"); }, "null.bsp",
+                      "extract: target 'mygame/null.bsp' is a link; links are not followed."},
+        OddTargetCase{"a folder", [](const fs::path &r) { fs::create_directory(r / "mygame/maps/sub.bsp"); },
+                      "maps/sub.bsp", "extract: target 'mygame/maps/sub.bsp' is not a regular file."}));
+#endif
+
+#if defined(_WIN32)
+// Windows takes a reserved device name in any folder as the device, which looks like a file:
+// it is refused as no regular file, without being read.
+TEST_F(ExtractTest, AReservedDeviceNameIsNoTarget) {
+    StartGame();
+    for (const char *name : {"NUL", "nul"}) {
+        EXPECT_THAT(Extract({"extract", "maps/test.bsp", name}),
+                    ElementsAre("extract: target 'mygame/" + std::string(name) + "' is not a regular file."))
+            << name;
+    }
 }
 #endif
 

@@ -10,6 +10,7 @@
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -94,9 +95,14 @@ TEST_F(FaultsTest, ALogInAReadOnlyFolderLosesOnlyTheLogLines) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+std::string CannotWrite(const std::string &path) {
+    return "QUORBEX: cannot write to log file \"" + path + "\"; lines are not logged\n";
+}
+
 // A full disk, as a file-size limit gives it (with SIGXFSZ ignored, the write fails as on a
-// full disk): the log gets what fits, the console every line, and the server goes on.
-TEST_F(FaultsTest, AFullDiskCutsTheLogButNeitherTheConsoleNorTheServer) {
+// full disk): the log gets what fits, the console every line and the failure once, and the
+// server goes on. Once a line is logged again, the next failure is reported again.
+TEST_F(FaultsTest, AFullDiskCutsTheLogSaysSoOnceAndAgainAfterTheLogWorked) {
     const std::string path = TempDir() + "/q.log";
     Run("hook_alert 1");
     Run("logfile \"" + path + "\"");
@@ -105,23 +111,70 @@ TEST_F(FaultsTest, AFullDiskCutsTheLogButNeitherTheConsoleNorTheServer) {
         const int before = OpenFiles();
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 100;
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("getrlimit failed");
+        const rlim_t hard = limit.rlim_max;  // kept, so that the limit can be raised again
+        limit.rlim_cur = 100;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
         Alert(longText);
         Alert("after");
         sv().Exec("teleport");
+        limit.rlim_cur = hard;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Alert("works");
+        limit.rlim_cur = static_cast<rlim_t>(fs::file_size(path));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Alert("fails again");
         return sv().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
     });
-    EXPECT_THAT(report, StartsWith("ALERT MESSAGE (at_notice): " + longText +
-                                   "\nALERT MESSAGE (at_notice): after\n"
-                                   "teleport: only works from a local client console\n"));
-    EXPECT_THAT(report, HasSubstr("open files 0"));
+    EXPECT_EQ(report, "ALERT MESSAGE (at_notice): " + longText + "\n" + CannotWrite(path) +
+                          "ALERT MESSAGE (at_notice): after\n"
+                          "teleport: only works from a local client console\n"
+                          "ALERT MESSAGE (at_notice): works\n"
+                          "ALERT MESSAGE (at_notice): fails again\n" +
+                          CannotWrite(path) + "open files 0");
     const std::string log = ReadFile(path);
-    EXPECT_LE(log.size(), 100u);
     EXPECT_THAT(log, StartsWith("QUORBEX (HUD): ALERT MESSAGE (at_notice): www"));
+    EXPECT_THAT(log, HasSubstr("QUORBEX (HUD): ALERT MESSAGE (at_notice): works\n"));
+    EXPECT_THAT(log, Not(HasSubstr("fails again")));
     // Without the limit, logging goes on.
     Alert("later");
     EXPECT_THAT(ReadFile(path), HasSubstr("QUORBEX (HUD): ALERT MESSAGE (at_notice): later\n"));
+}
+
+// A device that takes no byte: every line is lost, and that is said once.
+TEST_F(FaultsTest, ALogThatTakesNoLineIsReportedOnce) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Run("hook_alert 1");
+    Run("logfile /dev/full");
+    Alert("one");
+    Alert("two");
+    EXPECT_EQ(sv().TakeConsole(),
+              "ALERT MESSAGE (at_notice): one\n" + CannotWrite("/dev/full") + "ALERT MESSAGE (at_notice): two\n");
+}
+
+// A FIFO without a reader would hold the server in the log's open for good; the child is
+// killed by an alarm if it waits. With a reader, the FIFO takes the lines.
+TEST_F(FaultsTest, ALogFifoWithoutAReaderIsNotWaitedFor) {
+    const std::string path = TempDir() + "/log.fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    Run("hook_alert 1");
+    Run("logfile \"" + path + "\"");
+    const std::string report = InChild([&] {
+        alarm(10);
+        Alert("one");
+        Alert("two");
+        return sv().TakeConsole();
+    });
+    EXPECT_EQ(report, "ALERT MESSAGE (at_notice): one\n" + CannotOpen(path) + "ALERT MESSAGE (at_notice): two\n");
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Alert("three");
+    char text[256] = {};
+    const ssize_t n = read(reader, text, sizeof(text) - 1);
+    close(reader);
+    EXPECT_EQ(std::string(text, n > 0 ? static_cast<size_t>(n) : 0u),
+              "QUORBEX (HUD): ALERT MESSAGE (at_notice): three\n");
+    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): three\n");
 }
 #endif
 
@@ -133,17 +186,8 @@ protected:
 };
 
 TEST_F(ExtractFaultsTest, ATargetThatNamesAFolderIsNeverWrittenOver) {
-#if defined(_WIN32)
-    // Windows' C library opens no folder, for reading or for writing: the creation fails.
-    EXPECT_EQ(Run("extract readme.txt maps"),
-              "extract: failure creating the new file 'valve/maps' on disk.\n"
-              "Ensure the target directory already exists.\n");
-#else
-    // glibc opens a folder for reading, so it counts as an existing file.
-    EXPECT_EQ(Run("extract readme.txt maps"),
-              "valve/maps: file already exists outside the PAK/Steam cache.\n"
-              "Please specify another filename as 2nd argument.\n");
-#endif
+    // A folder is no regular file: refused in one line on both platforms, without opening it.
+    EXPECT_EQ(Run("extract readme.txt maps"), "extract: target 'valve/maps' is not a regular file.\n");
     EXPECT_TRUE(fs::is_directory(root / "valve" / "maps"));
     EXPECT_THAT(sv().LentBuffers(), IsEmpty());
 }

@@ -271,5 +271,77 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
     EXPECT_THAT(sv().Faults(), IsEmpty());
 }
 
+// A map change drops what waits from the old map before the new map's first line: the world's
+// key values and its spawn, traced into the chat, reach it, and the report counts only what the
+// old map left.
+TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
+    StartWithMonsters(200);
+    Run("asearch 2000");
+    Run("hook_alert 1");
+    sv().GameAlert(at_notice, "old map");
+    Run("hook_alert 0; hook_dispatch 2");
+    sv().TakeBeams();
+    sv().TakeChat();
+    ASSERT_TRUE(sv().LoadMapText("{\n\"wad\" \"quorbex.wad\"\n\"classname\" \"worldspawn\"\n}\n", "open"));
+    const std::vector<std::string> console = Lines(sv().TakeConsole());
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console.front(), "Quorbex: 1 chat line and 2418 beams were not sent (the map changed)");
+    Deliver();
+    std::vector<std::string> chat;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    ASSERT_GE(chat.size(), 2u);
+    EXPECT_EQ(chat[0], "Entity 0 (\"\") SETS KEY \"wad\" TO VALUE \"quorbex.wad\" FOR Classname \"(null)\"\n");
+    EXPECT_EQ(chat[1], "Entity 0 (\"worldspawn\") SPAWNS\n");
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+// A line cut into several messages may be half sent when the map changes: the report counts
+// the pieces that were not sent, and the lines behind it as lines.
+TEST_F(OutboxTest, AHalfSentLineIsCountedByItsPieces) {
+    StartWithMonsters(0);
+    Run("hook_alert 1");
+    const std::string text(990, 'x');  // with its head and line end, six messages of at most 190
+    sv().GameAlert(at_notice, text);
+    sv().GameAlert(at_notice, "behind it");
+    sv().TakeChat();
+    size_t received = 0;
+    for (int frame = 0; frame < 10 && received == 0; ++frame) {
+        sv().RunFrames(1);
+        received = sv().TakeChat().size();
+    }
+    ASSERT_GT(received, 0u);
+    ASSERT_LT(received, 6u) << "the line went out whole in one frame";
+    ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
+    const std::string left = std::to_string(6 - received);
+    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: " + left +
+                                              " of the 6 pieces of a chat line and 1 chat line were not sent "
+                                              "(the map changed)\n"));
+    // Alone, a single piece left is one thing (the new map's own alert lines sent first).
+    Deliver();
+    sv().GameAlert(at_notice, text);
+    sv().TakeChat();
+    received = 0;
+    for (int frame = 0; frame < 10 && received == 0; ++frame) {
+        sv().RunFrames(1);
+        received = sv().TakeChat().size();
+    }
+    ASSERT_GT(received, 0u);
+    ASSERT_LT(received, 6u);
+    ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
+    const size_t stillLeft = 6 - received;
+    EXPECT_THAT(sv().TakeConsole(),
+                HasSubstr("Quorbex: " + std::to_string(stillLeft) + " of the 6 pieces of a chat line " +
+                          (stillLeft == 1 ? "was" : "were") + " not sent (the map changed)\n"));
+}
+
+// An unload takes what waits with the library, and says so as a map change does.
+TEST_F(OutboxTest, AnUnloadReportsWhatWasNotSent) {
+    StartWithMonsters(200);
+    Run("asearch 2000");
+    sv().TakeConsole();
+    ASSERT_TRUE(sv().UnloadPlugin(PT_ANYTIME, PNL_COMMAND));
+    EXPECT_EQ(sv().TakeConsole(), "Quorbex: 2418 beams were not sent (the plugin was unloaded)\n");
+}
+
 }  // namespace
 }  // namespace tests

@@ -103,14 +103,31 @@ TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOnceP
     EXPECT_EQ(Log(), "QUORBEX (HUD): ALERT MESSAGE (at_notice): d\n");
 }
 
-TEST_F(OutputTest, ATextOverTheBufferIsCutAt1023Characters) {
+// A text over the buffer keeps 1022 characters and its line end, so the next line starts on a
+// line of its own: on the console, in the log file and in the chat.
+TEST_F(OutputTest, ATextOverTheBufferIsCutAndKeepsItsLineEnd) {
     UseLog(TempDir() + "/q.log");
     Run("hook_alert 1");
     std::string text(1500, 'z');
     sv().GameAlert(at_notice, text);
-    std::string expected = ("ALERT MESSAGE (at_notice): " + text).substr(0, 1023);
-    EXPECT_EQ(sv().TakeConsole(), expected);
-    EXPECT_EQ(Log(), "QUORBEX (HUD): " + expected);
+    sv().GameAlert(at_notice, "next");
+    std::string expected = ("ALERT MESSAGE (at_notice): " + text).substr(0, 1022) + "\n";
+    EXPECT_EQ(sv().TakeConsole(), expected + "ALERT MESSAGE (at_notice): next\n");
+    EXPECT_EQ(Log(), "QUORBEX (HUD): " + expected + "QUORBEX (HUD): ALERT MESSAGE (at_notice): next\n");
+}
+
+TEST_F(OutputTest, ACutChatLineEndsBetweenCharactersWithItsLineEnd) {
+    ConnectLocal();
+    sv().TakeChat();
+    Run("hook_alert 1");
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += "\xc3\xa9";  // the cut falls inside a character
+    sv().GameAlert(at_notice, text);
+    Deliver();
+    std::string joined;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) joined += line.text;
+    const std::string whole = "ALERT MESSAGE (at_notice): " + text;
+    EXPECT_EQ(joined, whole.substr(0, 1021) + "\n");
 }
 
 TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
@@ -211,6 +228,41 @@ TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMes
     chat = sv().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_warning): after\n");
+}
+
+// Texts that come from outside the plugin (a map's class names and key values, a player's
+// chosen name) reach the operator's terminal with their control characters as \xNN escapes,
+// as the message trace shows a string field: no carriage return or ESC goes out raw, and no
+// line end inside a name breaks its line.
+TEST_F(OutputTest, ControlCharactersFromOutsideAreEscapedWhereverTheyArePrinted) {
+    const std::string evil = "monster_\r\x1b[2Jevil\n";
+    const std::string shown = "monster_\\x0d\\x1b[2Jevil\\x0a";
+    Run("hook_network 1; hook_dispatch 2");
+    edict_t *e = sv().GameSpawn(evil, {{"targetname", "door\x1b]0;owned\x07"}});
+    ASSERT_NE(e, nullptr);
+    edict_t *bot = sv().ConnectBot("Bob\rRoot", "10.0.0.9:27005");
+    ASSERT_NE(bot, nullptr);
+    const std::string index = std::to_string(sv().IndexOf(e)), client = std::to_string(sv().IndexOf(bot));
+    std::string console = sv().TakeConsole();
+    struct Shown {
+        std::string command, line;
+    };
+    const Shown cases[] = {
+        {"", "Entity " + index + " (\"" + shown + "\") SETS KEY \"targetname\" TO VALUE \"door\\x1b]0;owned\\x07\""},
+        {"", "Entity " + index + " (\"" + shown + "\") SPAWNS\n"},
+        {"", "Client " + client + " (Entity " + client + ") CONNECTS AS \"Bob\\x0dRoot\" FROM 10.0.0.9:27005\n"},
+        {"listent monster_", "\n" + index + " " + shown + " (models/"},
+        {"countents monster_", "    1 " + shown + "\n"},
+        {"printent " + index, "pEntity->v.classname = " + std::to_string(e->v.classname) + " (\"" + shown + "\")\n"},
+        {"printent " + index, "(\"door\\x1b]0;owned\\x07\")\n"},
+    };
+    for (const Shown &c : cases) {
+        const std::string out = c.command.empty() ? console : Run("hook_dispatch 0; " + c.command);
+        EXPECT_THAT(out, ::testing::HasSubstr(c.line)) << c.command;
+        for (char ch : out)
+            EXPECT_FALSE((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7f)
+                << c.command << ": a raw control character " << static_cast<int>(ch);
+    }
 }
 
 struct AddressCase {

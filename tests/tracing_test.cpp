@@ -400,7 +400,7 @@ TEST_F(TracingTest, LongOriginsAndNamesAreNeverCut) {
                                       ")\nMESSAGE_END ()\n");
 }
 
-TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineAt1023Characters) {
+TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineKeepingItsEnd) {
     const std::string longClass = "monster_" + std::string(1500, 'n');
     edict_t *monster = sv().GameSpawn(longClass, {});
     ASSERT_NE(monster, nullptr);
@@ -409,10 +409,10 @@ TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineAt1023Characters) {
     sv().GameSend(
         MakeMessage(MSG_PVS, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(monster)));
     const std::string entity = "Entity #" + Index(monster) + " (" + longClass + ")";
-    auto cut = [](const std::string &line) { return line.substr(0, 1023); };
-    EXPECT_EQ(sv().TakeConsole(), cut(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
-                                      cut("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
-                                      cut("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") +
+    // Each line cut keeps its line end: no line runs into the next.
+    EXPECT_EQ(sv().TakeConsole(), CutLine(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
+                                      CutLine("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
+                                      CutLine("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") +
                                       "MESSAGE_END ()\n");
 }
 

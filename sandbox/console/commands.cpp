@@ -3,13 +3,17 @@
 // of the table gives a command's word counts and usage; a command that finds its words wrong
 // answers false and the console prints "usage: NAME USAGE", as the engine's commands do.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "console.h"
 #include "sandbox/game/classes.h"
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
 
 namespace sbc {
 
@@ -98,7 +102,10 @@ bool CmdMap(Console &c, const Words &w) {
                     c.paths.maps.c_str());
         return true;
     }
-    if (c.sv.LoadMap(path)) std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
+    if (c.sv.LoadMap(path)) {
+        c.beams.clear();  // a client drops the old level's beams
+        std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
+    }
     return true;
 }
 
@@ -132,7 +139,9 @@ bool CmdStatus(Console &c, const Words &) {
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
-    std::printf("map: %s, time %.1f, %d of %d entity slots in use\n", sv.MapName().c_str(), sv.Globals().time, used,
+    const float frame = sv.Globals().frametime;
+    std::printf("map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
+                sv.MapName().c_str(), sv.Globals().time, frame, frame > 0.0f ? 1.0f / frame : 0.0f, used,
                 sv.Globals().maxEntities);
     std::printf("run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
     for (int i = 1; i <= sv.Globals().maxClients; ++i) {
@@ -145,24 +154,53 @@ bool CmdStatus(Console &c, const Words &) {
     return true;
 }
 
-// A long run reports each tenth of its way, so that a user sees it move.
+// A long run reports each tenth of its way, so that a user sees it move; Ctrl-C stops it.
 bool CmdFrame(Console &c, const Words &w) {
     constexpr int kMaxFrames = 1000000, kQuiet = 1000;
     int count = 1;
     if (w.size() > 1 && !ReadInt(w[1], 1, kMaxFrames, &count)) return false;
-    if (count <= kQuiet) {
-        c.sv.RunFrames(count);
-    } else {
-        const int step = (count + 9) / 10;
-        for (int done = 0; done < count;) {
-            const int now = std::min(step, count - done);
-            c.sv.RunFrames(now);
-            done += now;
-            if (done < count) std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+    const int step = count <= kQuiet ? count : (count + 9) / 10;
+    int done = 0;
+    while (done < count) {
+        if (c.interrupted && c.interrupted()) {
+            std::printf("frame: interrupted after %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            return true;
+        }
+        c.sv.RunFrames(1);
+        if (c.frameDone) c.frameDone();
+        if (++done % step == 0 && done < count) {
+            std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
             std::fflush(stdout);
         }
     }
     std::printf("frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
+    return true;
+}
+
+// The server's real-time frames stop, or run again.
+bool CmdPause(Console &c, const Words &) {
+    if (c.stepping) {
+        std::printf("pause: the server runs only the frames a frame line asks for (--step)\n");
+        return true;
+    }
+    c.paused = !c.paused;
+    std::printf(c.paused ? "server paused: frames run only as frame N asks; pause runs them again\n"
+                         : "server running again\n");
+    return true;
+}
+
+bool CmdBeams(Console &c, const Words &w) {
+    static const char *const kNames[] = {"full", "summary", "off"};
+    if (w.size() > 1) {
+        size_t i = 0;
+        while (i < std::size(kNames) && w[1] != kNames[i]) ++i;
+        if (i == std::size(kNames)) return false;
+        c.beamDisplay = static_cast<BeamDisplay>(i);
+    }
+    static const char *const kMeaning[] = {"a line for each beam",
+                                           "one line a frame: how many, of which colour and life", "not shown"};
+    const size_t shown = static_cast<size_t>(c.beamDisplay);
+    std::printf("beams: %s (%s)\n", kNames[shown], kMeaning[shown]);
     return true;
 }
 
@@ -249,10 +287,35 @@ const char *LoadTimeName(PLUG_LOADTIME t) {
     return t >= PT_NEVER && t <= PT_ANYPAUSE ? kNames[t] : "unknown";
 }
 
-// meta unload: detaches and unloads the plugin; its commands and variables stay with the engine.
-void MetaUnload(Console &c) {
+// Whether the word names the loaded plugin as Metamod matches one: its index (1, the only
+// plugin), or its name or the start of it, or its file's name, in any case.
+bool NamesPlugin(Console &c, const std::string &word) {
+    int index = 0;
+    if (ReadInt(word, 0, 1 << 30, &index)) return index == 1;
+    auto lower = [](std::string text) {
+        for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    const std::string want = lower(word), name = lower(c.sv.Plugin().info->name);
+    const std::string path = c.sv.Plugin().sourcePath;
+    const std::string file = lower(path.substr(path.find_last_of("/\\") + 1));
+    return !want.empty() &&
+           (name.compare(0, want.size(), want) == 0 || file == want || file.compare(0, file.rfind('.'), want) == 0);
+}
+
+// meta unload [NAME|N]: detaches and unloads the plugin; its commands and variables stay with
+// the engine.
+void MetaUnload(Console &c, const Words &w) {
     if (!c.sv.PluginLoaded()) {
         std::printf("meta unload: no plugin loaded\n");
+        return;
+    }
+    if (w.size() > 2 && !NamesPlugin(c, w[2])) {
+        int index = 0;
+        if (ReadInt(w[2], 0, 1 << 30, &index))
+            std::printf("Unmatched plugin index %d\n", index);
+        else
+            std::printf("Couldn't find plugin matching '%s'\n", w[2].c_str());
         return;
     }
     const std::string name = c.sv.Plugin().info->name;
@@ -272,8 +335,8 @@ void MetaLoad(Console &c, const Words &w) {
 bool CmdMeta(Console &c, const Words &w) {
     const std::string sub = w[1];
     const plugin_info_t *info = c.sv.PluginLoaded() ? c.sv.Plugin().info : nullptr;
-    if (sub == "unload" && w.size() == 2) {
-        MetaUnload(c);
+    if (sub == "unload" && w.size() <= 3) {
+        MetaUnload(c, w);
     } else if (sub == "load" && w.size() <= 3) {
         MetaLoad(c, w);
     } else if (sub == "list" && w.size() == 2) {
@@ -393,8 +456,10 @@ const Command kCommands[] = {
     {"map", "FILE|NAME", "load a .map file, or sandbox/maps/NAME.map", 2, 2, CmdMap},
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
-    {"status", "", "the map, the run folder and the connected clients", 1, 1, CmdStatus},
-    {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think)", 1, 2, CmdFrame},
+    {"status", "", "the map, its time and frame time, the run folder and the clients", 1, 1, CmdStatus},
+    {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think); Ctrl-C stops", 1, 2, CmdFrame},
+    {"pause", "", "stop the server's real-time frames, or run them again (also Ctrl-C)", 1, 1, CmdPause},
+    {"beams", "[full|summary|off]", "how beams show: a line each, a line a frame, or not", 1, 2, CmdBeams},
     {"think", "N", "make entity N think", 2, 2, CmdThink},
     {"touch", "A B", "entity B touches entity A", 3, 3, CmdPair<0>},
     {"use", "A B", "entity B uses entity A", 3, 3, CmdPair<1>},
@@ -406,7 +471,7 @@ const Command kCommands[] = {
     {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
     {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
     {"setang", "P Y R", "turn the local player's view", 4, 4, CmdSetang},
-    {"meta", "list|version|info N|cmds|cvars|unload|load [FILE]",
+    {"meta", "list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]",
      "the plugin host's answers; unload the plugin, or load it (it attaches at the next map)", 2, 3, CmdMeta},
     {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", 7, 9, CmdTrace},
     {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
@@ -415,18 +480,70 @@ const Command kCommands[] = {
     {"snapshot", "FILE.svg", "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
 };
 
-bool CmdHelp(Console &, const Words &) {
-    std::printf(
-        "Quorbex commands: listent [filter], printent N, search [radius], asearch [radius],\n"
-        "  traceline/tracehull [distance] [ignore_monsters] [ignore_glass] [hull], tracetexture,\n"
-        "  pointcontents, locate X Y Z, teleport X Y Z, dumpglobals, extract FILE [TARGET]\n"
-        "Quorbex variables (type a name to see it, a name and a value to set it):\n"
-        "  hook_dispatch hook_network hook_alert hook_messages logfile iaintnocheater iaintnobirdie\n"
-        "Sandbox commands (file names are taken from the folder the sandbox was started in):\n");
-    for (const Command &c : kCommands) {
-        std::string left = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
-        std::printf("  %-38s %s\n", left.c_str(), c.help);
+// Quorbex's own rows: the usage line and help of each command and variable, by name.
+struct PluginRow {
+    const char *name, *usage, *help;
+};
+#define QUORBEX_HELP_ROW(name, usage, help, handler) {name, usage, help},
+const PluginRow kQuorbexCommands[] = {QUORBEX_COMMANDS(QUORBEX_HELP_ROW)};
+#undef QUORBEX_HELP_ROW
+
+// One entry of the list: the left column, then the help wrapped below the width of a terminal.
+void HelpEntry(const std::string &left, const std::string &help) {
+    constexpr size_t kLeft = 30, kWidth = 79;
+    std::string line = "  " + left;
+    if (help.empty()) {
+        std::printf("%s\n", line.c_str());
+        return;
     }
+    if (line.size() > kLeft + 2) {
+        std::printf("%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(kLeft + 3, ' ');
+    size_t at = 0;
+    while (at < help.size()) {
+        size_t end = help.size();
+        if (line.size() + (end - at) > kWidth) {
+            end = help.rfind(' ', at + (kWidth - line.size()));
+            if (end == std::string::npos || end <= at) end = help.find(' ', at);
+            if (end == std::string::npos) end = help.size();
+        }
+        line += help.substr(at, end - at);
+        std::printf("%s\n", line.c_str());
+        at = help.find_first_not_of(' ', end);
+        if (at == std::string::npos) break;
+        line.assign(kLeft + 3, ' ');
+    }
+}
+
+// The plugin's commands and variables as the host has them from the plugin that is loaded (its
+// usage and help where it is Quorbex), then the sandbox's own.
+bool CmdHelp(Console &c, const Words &) {
+    const sandbox::PluginSlot &plugin = c.sv.Plugin();
+    if (!c.sv.PluginLoaded() || plugin.info == nullptr) {
+        std::printf("No plugin is loaded (meta load loads it again).\n");
+    } else {
+        std::printf("%s commands:\n", plugin.info->name);
+        for (const char *name : plugin.commands) {
+            const PluginRow *row = nullptr;
+            for (const PluginRow &r : kQuorbexCommands)
+                if (std::strcmp(r.name, name) == 0) row = &r;
+            HelpEntry(row ? row->usage : name, row ? row->help : "");
+        }
+        std::printf("%s variables (type a name to see it, a name and a value to set it):\n", plugin.info->name);
+        for (const cvar_t *var : plugin.cvars) {
+            const ConsoleVariable *row = nullptr;
+            for (const ConsoleVariable *r : kConsoleVariables)
+                if (std::strcmp(r->szName, var->name) == 0) row = r;
+            const cvar_t *live = c.sv.FindCvar(var->name);
+            HelpEntry(std::string(var->name) + " \"" + (live ? live->string : var->string) + "\"",
+                      row ? row->szHelp : "");
+        }
+    }
+    std::printf("Sandbox commands (file names are taken from the folder it was started in):\n");
+    for (const Command &cmd : kCommands)
+        HelpEntry(std::string(cmd.name) + (cmd.usage[0] ? " " : "") + cmd.usage, cmd.help);
     return true;
 }
 
@@ -458,7 +575,7 @@ bool ExecFile(Console &c, const std::string &name) {
     if (path.empty() || !in) return false;
     ++c.execDepth;
     std::string line;
-    while (!c.quit && std::getline(in, line)) RunLine(c, line);
+    while (!c.quit && !(c.interrupted && c.interrupted()) && std::getline(in, line)) RunLine(c, line);
     --c.execDepth;
     return true;
 }

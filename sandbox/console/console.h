@@ -1,6 +1,7 @@
 // The sandbox console: the commands a game or a player would give, on top of the engine's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,21 @@ struct SentBeam {
     float time;
 };
 
+// How the console shows the beams sent: a line each, one line a frame saying how many of
+// which colour and life, or not at all.
+enum class BeamDisplay { Full, Summary, Off };
+
 struct Console {
     sandbox::Server &sv;
     Paths paths;
     std::vector<SentBeam> beams;  // every beam sent to the local player, for pictures
     bool quit = false;
     int execDepth = 0;
+    BeamDisplay beamDisplay = BeamDisplay::Full;
+    bool stepping = true;  // frames run only when a line asks (--step); else in real time between lines
+    bool paused = false;   // real-time frames stopped (pause, Ctrl-C at the prompt)
+    std::function<void()> frameDone = nullptr;    // after each frame a command runs: the beam summary
+    std::function<bool()> interrupted = nullptr;  // Ctrl-C was pressed: a long run stops
 };
 
 // Runs one console line: engine commands and variables first, then the sandbox's own.
@@ -52,8 +62,10 @@ std::string FindMap(const Paths &paths, const std::string &name);
 // among them) and the sandbox's own commands, sorted.
 std::vector<std::string> CommandNames(sandbox::Server &sv);
 // What the word being typed may become: the first word of a command a command or variable
-// name, a later one a file name from the start folder (for exec also from the game
-// directory), a folder's name ending in '/'. Sorted.
+// name; a later one a word of the command's own where it has a fixed set (tracehull's hulls,
+// meta's subcommands, 0 and 1 for a switch, spawn's classes), else a file name from the start
+// folder (for exec, folders and .cfg files, the game directory's first; for map also the
+// sample maps' names), a folder's name ending in '/'.
 std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word);
 
 }  // namespace sbc

@@ -1,10 +1,13 @@
 // Console lines through libedit's readline interface at a terminal, else read plainly.
 #include "lineinput.h"
 
+#include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #if !defined(_WIN32)
 #include <poll.h>
@@ -19,6 +22,25 @@ namespace sbc {
 namespace {
 
 constexpr int kHistoryLines = 1000;
+
+#if defined(QUORBEX_LINE_EDITING)
+// The library takes a typed character only when the locale's character type knows it: in the
+// C locale an accented letter is dropped. The user's locale is taken, or, where it is not
+// UTF-8, C.UTF-8, as terminals send UTF-8 today. Only the character type: numbers print as
+// before.
+void UseUtf8Input() {
+    const char *chosen = std::setlocale(LC_CTYPE, "");
+    const std::string name = chosen ? chosen : "";
+    auto isUtf8 = [](std::string text) {
+        for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+    };
+    if (isUtf8(name)) return;
+    for (const char *fallback : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, fallback)) return;
+    std::setlocale(LC_CTYPE, chosen ? chosen : "C");
+}
+#endif
 
 // The library's completion calls are plain C functions: they reach the completer and its
 // answer through these.
@@ -49,8 +71,10 @@ LineInput::LineInput(std::istream &in, bool terminal, const std::string &history
 #if defined(QUORBEX_LINE_EDITING)
     if (terminal_) {
         editing_ = true;
+        UseUtf8Input();
         g_complete = std::move(complete);
         rl_readline_name = const_cast<char *>("quorbex-sandbox");
+        rl_catch_signals = 0;  // Ctrl-C is the program's own (it stops a run or the frames)
         rl_attempted_completion_function = Complete;
         using_history();
         stifle_history(kHistoryLines);
@@ -76,7 +100,7 @@ bool InputReady(int timeoutMs) {
     return true;
 #else
     pollfd input{0, POLLIN, 0};
-    return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) != 0;
+    return poll(&input, 1, timeoutMs < 0 ? 0 : timeoutMs) > 0;  // not when a signal ended the wait
 #endif
 }
 
@@ -158,12 +182,12 @@ bool LineInput::Read(const char *prompt, std::string *line, const Idle &idle) {
     return editing_ ? ReadEdited(prompt, line, idle) : ReadPlain(prompt, line, idle);
 }
 
-void LineInput::ShowAbove(const std::string &text) {
+void LineInput::ShowAbove(const std::string &text, bool now) {
 #if defined(QUORBEX_LINE_EDITING)
     if (reading_) {
         // Above the prompt, which is then drawn again; once a key has been pressed for the line
         // the text waits until the line is entered, so that the typing is never mixed with it.
-        if (typed_) {
+        if (typed_ && !now) {
             held_ += text;
             return;
         }

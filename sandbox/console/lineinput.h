@@ -27,8 +27,8 @@ public:
     // The next line without its line end; false at the end of the input.
     bool Read(const char *prompt, std::string *line, const Idle &idle = Idle());
     // Text the server printed while waiting for a line: shown above the prompt, or, once a line
-    // is being typed, when it has been entered.
-    void ShowAbove(const std::string &text);
+    // is being typed, when it has been entered (now: at once, the line drawn again below it).
+    void ShowAbove(const std::string &text, bool now = false);
 
 private:
     bool ReadEdited(const char *prompt, std::string *line, const Idle &idle);

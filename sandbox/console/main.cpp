@@ -3,12 +3,13 @@
 // input, printing the server console, the local player's chat lines and the beams it is sent.
 // Between the lines the server runs frames in real time, as a listen server does (--step: only
 // the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
-// fault.
+// fault, saying how many and the first.
 //
 // The server runs in a run folder of its own that holds the game directory, as a real server
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
 // files) lands there and not in the source tree. Paths the user types are taken from the
 // folder the program was started in.
+#include <signal.h>
 #include <unistd.h>
 #if defined(_WIN32)
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -81,7 +83,8 @@ void Usage() {
         "  --history FILE       where the terminal's line history is kept (default:\n"
         "                       " QUORBEX_RUN_DIR
         "/.quorbex_history)\n"
-        "  --fps N              frames a second while the server runs in real time (default 50)\n"
+        "  --fps N              server frames a second (default 50: frames of 0.02 s), in real time\n"
+        "                       and for \"frame N\"\n"
         "  --step               no frames between lines: only those a \"frame N\" line runs\n"
         "                       (always so on Windows)\n");
 }
@@ -252,9 +255,12 @@ struct FrameClock {
         : period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))),
           next(Clock::now() + period) {}
 
-    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped);
-    // gives the milliseconds until the next one is due.
-    int RunDueFrames(sandbox::Server &sv) {
+    // The next frame is due a frame from now (after a pause).
+    void Restart() { next = Clock::now() + period; }
+
+    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped),
+    // each followed by after(); gives the milliseconds until the next one is due.
+    int RunDueFrames(sandbox::Server &sv, const std::function<void()> &after) {
         const Clock::time_point now = Clock::now();
         for (int ran = 0; next <= now; next += period) {
             if (++ran > 1000 || Clock::duration(period * ran) > std::chrono::seconds(1)) {
@@ -262,9 +268,84 @@ struct FrameClock {
                 break;
             }
             sv.RunFrames(1);
+            after();
         }
         return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
     }
+};
+
+// The host's private copy of the plugin, removed when a signal ends the program (the host
+// removes it itself on a normal exit). A plain buffer: the handler may only call unlink.
+char g_pluginCopy[4096];
+
+void KeepPluginCopy(const sandbox::Server &sv) {
+    const std::string &path = sv.Plugin().copyPath;
+    std::snprintf(g_pluginCopy, sizeof(g_pluginCopy), "%s", path.size() < sizeof(g_pluginCopy) ? path.c_str() : "");
+}
+
+// At a terminal Ctrl-C does not end the program: it stops a long run, or the server's frames.
+volatile sig_atomic_t g_interruptible = 0;
+volatile sig_atomic_t g_interrupted = 0;
+
+// Ends the program as the signal would, without leaving the plugin's copy behind.
+void OnSignal(int signo) {
+    if (signo == SIGINT && g_interruptible) {
+        g_interrupted = 1;
+        return;
+    }
+    if (g_pluginCopy[0] != '\0') unlink(g_pluginCopy);
+    signal(signo, SIG_DFL);
+    raise(signo);
+}
+
+void CatchSignals() {
+#if defined(_WIN32)
+    for (int signo : {SIGINT, SIGTERM}) signal(signo, OnSignal);
+#else
+    // Without SA_RESTART: a wait for input ends, so that a Ctrl-C is seen at once.
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signo, &action, nullptr);
+#endif
+}
+
+// The beams of one frame (or one console line), counted by colour and life, for the summary.
+class BeamTally {
+public:
+    void Add(const sandbox::Beam &b) {
+        ++total_;
+        for (Style &style : styles_)
+            if (style.red == b.red && style.green == b.green && style.blue == b.blue && style.life == b.life) {
+                ++style.count;
+                return;
+            }
+        styles_.push_back({b.red, b.green, b.blue, b.life, 1});
+    }
+    // "[beams] 38 at time 2.40: 37 colour 0 255 0 life 2000, 1 colour 255 0 0 life 100"; then
+    // the count starts again. Nothing when there were none.
+    std::string Take(float time) {
+        if (total_ == 0) return std::string();
+        char text[96];
+        std::snprintf(text, sizeof(text), "[beams] %d at time %.2f:", total_, time);
+        std::string line = text;
+        for (size_t i = 0; i < styles_.size(); ++i) {
+            const Style &st = styles_[i];
+            std::snprintf(text, sizeof(text), "%s %d colour %d %d %d life %d", i ? "," : "", st.count, st.red, st.green,
+                          st.blue, st.life);
+            line += text;
+        }
+        total_ = 0;
+        styles_.clear();
+        return line + "\n";
+    }
+
+private:
+    struct Style {
+        int red, green, blue, life, count;
+    };
+    std::vector<Style> styles_;
+    int total_ = 0;
 };
 
 void PrintBeam(const sandbox::Beam &b) {
@@ -283,15 +364,22 @@ int main(int argc, char **argv) {
         Fail("--snapshot takes a file name ending in .svg");
     const sbc::Paths paths = SetUpPaths(&s);
     sandbox::Server sv(s.options);
+    // One frame time, in real time and for frame N alike.
+    sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
     sbc::Console console{sv, paths, {}};
+    BeamTally tally;
     sv.onConsole = [](const std::string &text) { Out(text.c_str()); };
-    sv.onChat = [](const sandbox::ChatLine &line) {
+    size_t sent = 0;  // chat lines and beams sent, to tell when the plugin has nothing left to send
+    sv.onChat = [&sent](const sandbox::ChatLine &line) {
+        ++sent;
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
-    sv.onBeam = [&console, &sv](const sandbox::Beam &b) {
-        PrintBeam(b);
+    sv.onBeam = [&console, &sv, &tally, &sent](const sandbox::Beam &b) {
+        ++sent;
+        if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
+        if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
         edict_t *local = sv.LocalPlayer();
         if (local && b.client == sv.IndexOf(local)) console.beams.push_back({b, sv.Globals().time});
     };
@@ -301,16 +389,28 @@ int main(int argc, char **argv) {
     };
     sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
 
+    console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
+    console.interrupted = [] { return g_interrupted != 0; };
+    CatchSignals();
     if (!sv.LoadPlugin(s.plugin)) {
         std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
         return 1;
     }
+    KeepPluginCopy(sv);
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 
+    const bool interactive = s.script.empty() && isatty(0);
+    if (interactive) {
+        g_interruptible = 1;
+        // A person at a terminal reads a line a frame; scripts and tests get every beam.
+        console.beamDisplay = sbc::BeamDisplay::Summary;
+    }
     FileWatch watch(paths.run, s.history);
     if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
+    console.frameDone();
+    g_interrupted = 0;
     watch.Report();
 
     std::ifstream scriptFile;
@@ -323,11 +423,10 @@ int main(int argc, char **argv) {
         }
         in = &scriptFile;
     }
-    const bool interactive = s.script.empty() && isatty(0);
     if (interactive)
         std::printf(
             "Quorbex sandbox: %s, %s; the server runs in %s.\n"
-            "Type help for the commands, quit or Ctrl-D to leave.\n",
+            "Type help for the commands, quit or Ctrl-D to leave (Ctrl-C stops a long run or the frames).\n",
             sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player", paths.run.c_str());
 
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
@@ -338,28 +437,68 @@ int main(int argc, char **argv) {
     s.step = true;  // no waiting on standard input with a timeout there
 #endif
     FrameClock clock(s.fps);
+    console.stepping = s.step;
+    // Ctrl-C while waiting for a line stops the server's frames; while they are stopped, it
+    // says how to go on.
+    auto interruptAtPrompt = [&] {
+        if (!g_interrupted) return;
+        g_interrupted = 0;
+        if (!console.stepping && !console.paused) {
+            console.paused = true;
+            input.ShowAbove("server paused (Ctrl-C): frames run only as frame N asks; pause runs them again\n", true);
+        } else {
+            input.ShowAbove("(Ctrl-C stops a long frame run or the server's frames; quit or Ctrl-D leaves)\n", true);
+        }
+    };
+    bool wasPaused = false;
     sbc::LineInput::Idle idle;
     if (!s.step) {
-        sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
         // Standard input buffered by the stream alone, so that a line already read from the
         // pipe shows in the stream's count instead of hiding in the C library's buffer.
         std::ios::sync_with_stdio(false);
         idle = [&] {
+            interruptAtPrompt();
+            if (console.paused) {
+                wasPaused = true;
+                return 250;
+            }
+            if (wasPaused) clock.Restart();  // no catching up on the frames of the pause
+            wasPaused = false;
             std::string shown;
             g_capture = &shown;
-            const int wait = clock.RunDueFrames(sv);
+            const int wait = clock.RunDueFrames(sv, console.frameDone);
             g_capture = nullptr;
             if (!shown.empty()) input.ShowAbove(shown);
             return wait;
         };
+    } else if (interactive) {
+        idle = [&] {
+            interruptAtPrompt();
+            return 250;
+        };
     }
     std::string line;
     while (!console.quit && input.Read("] ", &line, idle)) {
+        g_interrupted = 0;
         sbc::RunLine(console, line);
+        console.frameDone();  // the beams the line sent
+        g_interrupted = 0;    // a Ctrl-C during the line stopped it
+        KeepPluginCopy(sv);   // meta unload and meta load change it
         watch.Report();
         std::fflush(stdout);
     }
     if (interactive && !console.quit) std::printf("\n");
+    // A server that runs in real time would go on sending what the plugin still holds for the
+    // local player: the frames that send it run now, without waiting (at most ten seconds' worth).
+    // What is left after them, or at the end of a stepped run, the plugin reports as it unloads.
+    if (!s.step) {
+        for (int frame = 0, limit = static_cast<int>(10 * s.fps); frame < limit; ++frame) {
+            const size_t before = sent;
+            sv.RunFrames(1);
+            console.frameDone();
+            if (sent == before) break;
+        }
+    }
     if (!s.snapshotAtExit.empty()) {
         std::string error;
         if (!sbc::WriteSnapshot(console, s.snapshotAtExit, &error))
@@ -369,5 +508,10 @@ int main(int argc, char **argv) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    return sv.Faults().empty() ? 0 : 3;
+    if (sv.Faults().empty()) return 0;
+    // Said last, so that a user who sees the status also sees why.
+    const unsigned faults = static_cast<unsigned>(sv.Faults().size());
+    std::fprintf(stderr, "quorbex-sandbox: exit status 3: the sandbox recorded %u fault%s, the first: %s\n", faults,
+                 faults == 1 ? "" : "s", sv.Faults().front().c_str());
+    return 3;
 }

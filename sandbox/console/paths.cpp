@@ -2,10 +2,14 @@
 // folder the sandbox was started in, while the server itself runs in a folder of its own.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "console.h"
+#include "sandbox/game/classes.h"
+#include "src/entry/commands.h"
+#include "src/state/variables.h"
 
 namespace sbc {
 
@@ -55,36 +59,110 @@ std::string FindMap(const Paths &paths, const std::string &name) {
     return IsFile(sample) ? sample.lexically_normal().string() : std::string();
 }
 
-// The entries of the folder named by the word's part up to its last '/' whose names begin
-// with the rest: from the start folder, and for exec also from the game directory.
+namespace {
+
+// The words a command takes after its name, where they are a fixed set: wordIndex 0 for any
+// word after the name, else only that one (1 is the first after the name).
+struct WordSet {
+    const char *command;
+    size_t wordIndex;
+    std::vector<std::string> words;
+};
+
+const std::vector<WordSet> &CommandWords() {
+    static const std::vector<WordSet> sets = [] {
+        std::vector<WordSet> all = {
+            {"traceline", 0, {"ignore_glass", "ignore_monsters"}},
+            {"tracehull",
+             0,
+             {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
+            {"meta", 1, {"cmds", "cvars", "info", "list", "load", "unload", "version"}},
+            {"beams", 1, {"full", "off", "summary"}},
+            {"spawn", 1, sandbox::GameClassNames()},
+            {kGodMode.szName, 1, {"0", "1"}},
+            {kNoClip.szName, 1, {"0", "1"}},
+        };
+        // The plugin's switches: the commands whose word is 0 or 1.
+#define QUORBEX_SWITCH_ROW(name, usage, help, handler) \
+    if (std::strstr(usage, "[0 or 1]")) all.push_back({name, 1, {"0", "1"}});
+        QUORBEX_COMMANDS(QUORBEX_SWITCH_ROW)
+#undef QUORBEX_SWITCH_ROW
+        return all;
+    }();
+    return sets;
+}
+
+bool HasSuffix(const std::string &name, const char *suffix) {
+    const size_t n = std::strlen(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+// The command's own words where it has a fixed set; else the entries of the folder named by
+// the word's part up to its last '/' whose names begin with the rest, from the start folder:
+// for exec the game directory's first (folders and .cfg files only), for map also the sample
+// maps by name.
 std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word) {
     // The command the word belongs to: the first word after the last ';' before it.
     const size_t begin = line.find_last_of(';', start == 0 ? 0 : start - 1);
     const size_t from = begin == std::string::npos || start == 0 ? 0 : begin + 1;
     const size_t first = line.find_first_not_of(" \t", from);
     std::vector<std::string> out;
+    auto offer = [&](const std::string &candidate) {
+        if (candidate.compare(0, word.size(), word) == 0 && std::find(out.begin(), out.end(), candidate) == out.end())
+            out.push_back(candidate);
+    };
     if (first == std::string::npos || first >= start) {
-        for (const std::string &name : CommandNames(console.sv))
-            if (name.compare(0, word.size(), word) == 0) out.push_back(name);
+        for (const std::string &name : CommandNames(console.sv)) offer(name);
         return out;
     }
     const std::string command = line.substr(first, line.find_first_of(" \t", first) - first);
+    // The words before this one, the command's name first: this is word number before.size().
+    std::vector<std::string> before;
+    for (size_t at = first; at != std::string::npos && at < start;) {
+        const size_t end = std::min(line.find_first_of(" \t", at), start);
+        before.push_back(line.substr(at, end - at));
+        at = line.find_first_not_of(" \t", end);
+    }
+    const size_t index = before.size();
+    // A command with words of its own takes no file (but meta load's library).
+    bool ownWords = false;
+    for (const WordSet &set : CommandWords()) {
+        if (command != set.command) continue;
+        ownWords = true;
+        if (set.wordIndex == 0 || set.wordIndex == index)
+            for (const std::string &candidate : set.words) offer(candidate);
+    }
+    if (ownWords && !(command == "meta" && index == 2 && before[1] == "load")) return out;
     const size_t slash = word.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
     const std::string prefix = word.substr(folder.size());
-    std::vector<std::string> roots = {FromStart(console.paths, folder.empty() ? "." : folder)};
+    std::vector<std::string> roots;
     if (command == "exec" && !fs::path(folder).is_absolute())
         roots.push_back((fs::path(console.paths.gameDir) / folder).string());
+    roots.push_back(FromStart(console.paths, folder.empty() ? "." : folder));
+    if (command == "map" && folder.empty()) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(console.paths.maps, ec), end; !ec && it != end; it.increment(ec))
+            if (HasSuffix(it->path().filename().string(), ".map")) names.push_back(it->path().stem().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string &name : names) offer(name);
+    }
     for (const std::string &root : roots) {
+        std::vector<std::string> entries;
         std::error_code ec;
         for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (name.compare(0, prefix.size(), prefix) != 0 || (name[0] == '.' && prefix.empty())) continue;
-            out.push_back(folder + name + (it->is_directory(ec) ? "/" : ""));
+            const bool isFolder = it->is_directory(ec);
+            if (command == "exec" && !isFolder && !HasSuffix(name, ".cfg")) continue;
+            entries.push_back(folder + name + (isFolder ? "/" : ""));
         }
+        std::sort(entries.begin(), entries.end());
+        for (const std::string &entry : entries) offer(entry);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <type_traits>
@@ -305,6 +306,23 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     return true;
 }
 
+// Removes the plugin copies of sandboxes that have ended without removing theirs (killed, or
+// crashed): quorbex-sandbox-PID-N.EXT in the temporary folder, whose process is gone.
+void SweepStaleCopies(const std::filesystem::path &folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string prefix = "quorbex-sandbox-";
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char *after = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &after, 10);
+        if (after == name.c_str() + prefix.size() || *after != '-' || pid <= 0) continue;
+        std::error_code ignored;
+        if (pid != ProcessId() && !ProcessAlive(pid) && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
 // Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query. Gives false when
 // the library is unusable or the plugin refused.
 bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
@@ -312,12 +330,16 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         sv.Fault("a plugin is already loaded");
         return false;
     }
-    sv.lastPluginPath = libraryPath;
     // A fresh copy each time, so that no state of an earlier load survives in the process.
     static int serial = 0;
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path source(libraryPath);
+    static bool swept = false;
+    if (!swept) {
+        swept = true;
+        SweepStaleCopies(fs::temp_directory_path(ec));
+    }
     fs::path copy = fs::temp_directory_path(ec) / ("quorbex-sandbox-" + std::to_string(ProcessId()) + "-" +
                                                    std::to_string(++serial) + source.extension().string());
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
@@ -365,6 +387,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         ClosePlugin(sv);
         return false;
     }
+    sv.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
 

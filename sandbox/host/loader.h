@@ -9,5 +9,7 @@ void *OpenLibrary(const std::string &path, std::string *error);
 void *LibrarySymbol(void *handle, const char *name);
 void CloseLibrary(void *handle);
 long ProcessId();
+// Whether a process of this id is running (a process of another user counts).
+bool ProcessAlive(long pid);
 
 }  // namespace sandbox

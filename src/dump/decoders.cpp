@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "../host/hostapi.h"
+#include "../output/print.h"
 #include "../state/localstate.h"
 
 namespace {
@@ -199,7 +200,7 @@ const char *BitDigitsText(int iValue) {
 
 const char *EntityRefText(const edict_t *pEntity) {
     if (!IsValidEntity(pEntity)) return "NULL";
-    std::snprintf(szEntityRef, sizeof(szEntityRef), "Entity #%d (\"%.*s\")", g_engfuncs.pfnIndexOfEdict(pEntity),
-                  kMaxShownText, STRING(pEntity->v.classname));
+    std::snprintf(szEntityRef, sizeof(szEntityRef), "Entity #%d (\"%s\")", g_engfuncs.pfnIndexOfEdict(pEntity),
+                  Printable(STRING(pEntity->v.classname), kMaxShownText));
     return szEntityRef;
 }

@@ -71,8 +71,8 @@ void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
     case FieldKind::FloatSix: ConsolePrintf("gpGlobals->%s = %f\n", szName, FieldValue<float>(&globals, field)); break;
     case FieldKind::HexString: {
         const string_t iText = FieldValue<string_t>(&globals, field);
-        ConsolePrintf("gpGlobals->%s = 0x%x (%.*s)\n", szName, static_cast<unsigned int>(iText), kMaxShownText,
-                      STRING(iText));
+        ConsolePrintf("gpGlobals->%s = 0x%x (%s)\n", szName, static_cast<unsigned int>(iText),
+                      Printable(STRING(iText), kMaxShownText));
         break;
     }
     case FieldKind::Vector: {
@@ -90,8 +90,8 @@ void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
         // The world has offset 0 and takes the second form, with its reference value.
         edict_t *pEntity = FieldValue<edict_t *>(&globals, field);
         if (IsValidEntity(pEntity))
-            ConsolePrintf("gpGlobals->%s = Entity #%d (\"%.*s\")\n", szName, g_engfuncs.pfnIndexOfEdict(pEntity),
-                          kMaxShownText, STRING(pEntity->v.classname));
+            ConsolePrintf("gpGlobals->%s = Entity #%d (\"%s\")\n", szName, g_engfuncs.pfnIndexOfEdict(pEntity),
+                          Printable(STRING(pEntity->v.classname), kMaxShownText));
         else
             ConsolePrintf("gpGlobals->%s = 0x%x (NULLENT)\n", szName, PointerValue(pEntity));
         break;
@@ -112,8 +112,8 @@ void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
         const int iValue = FieldValue<int>(&globals, field);
         const edict_t *pEntity = g_engfuncs.pfnPEntityOfEntIndex(iValue);
         const char *szEntityName = pEntity != nullptr ? EntityDisplayName(pEntity) : "";
-        ConsolePrintf("gpGlobals->%s = %d (destination of message is entity #%d - \"%.*s\")\n", szName, iValue, iValue,
-                      kMaxShownText, szEntityName);
+        ConsolePrintf("gpGlobals->%s = %d (destination of message is entity #%d - \"%s\")\n", szName, iValue, iValue,
+                      Printable(szEntityName, kMaxShownText));
         break;
     }
     default: break;  // the entity dump's kinds: no row holds one (the static_assert above)

@@ -7,7 +7,7 @@
 // - an index beyond the int range reads as the nearest int (as the C library's atoi does on
 //   the 32-bit server), never as a wrapped number;
 // - a text from the string pool is shown up to kMaxShownText characters, so that its line
-//   stays whole.
+//   stays whole, with its control characters escaped (Printable).
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -173,7 +173,7 @@ void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
     switch (field.kind) {
     case FieldKind::String: {
         const string_t iText = FieldValue<string_t>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %d (\"%.*s\")\n", szName, iText, kMaxShownText, STRING(iText));
+        ConsolePrintf("pEntity->v.%s = %d (\"%s\")\n", szName, iText, Printable(STRING(iText), kMaxShownText));
         break;
     }
     case FieldKind::Vector: {

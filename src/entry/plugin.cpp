@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../host/hostapi.h"
+#include "../output/outbox.h"
 #include "../output/print.h"
 #include "registration.h"
 
@@ -76,7 +77,7 @@ QUORBEX_EXPORT int Meta_Query(char *interfaceVersion, plugin_info_t **plinfo, mu
     if (std::strcmp(interfaceVersion, Plugin_info.ifvers) == 0) return 1;
 
     Report(HostLog::Message, "%s: meta-interface version mismatch (metamod: %s, %s: %s)", Plugin_info.name,
-           interfaceVersion, Plugin_info.name, Plugin_info.ifvers);
+           Printable(interfaceVersion), Plugin_info.name, Plugin_info.ifvers);
 
     int hostMajor, hostMinor, ourMajor, ourMinor;
     ReadInterfaceVersion(interfaceVersion, &hostMajor, &hostMinor);
@@ -117,6 +118,8 @@ QUORBEX_EXPORT int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
         Report(HostLog::Error, "%s: plugin NOT detaching (can't unload plugin right now)", Plugin_info.name);
         return 0;
     }
+    // What still waits for the local player goes with the library: said, as at a map change.
+    DiscardOutbox("the plugin was unloaded");
     return 1;
 }
 

@@ -75,27 +75,29 @@ bool Filtered(const edict_t *pEntity, const edict_t *pOther = nullptr) {
 // The traced paths, each out of line behind its hook's quick test, which it makes again exactly.
 QUORBEX_COLD void TraceOne(float level, edict_t *pEntity, const char *verb) {
     if (!DispatchAbove(level) || Filtered(pEntity)) return;
-    HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), EntityNetnameOrClassname(pEntity), verb);
+    HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), Printable(EntityNetnameOrClassname(pEntity)), verb);
 }
 
 // The acting entity (the call's second argument) first.
 QUORBEX_COLD void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
     if (!DispatchAbove(kEventLevel) || Filtered(pActor, pActedOn)) return;
-    HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor), EntityNetnameOrClassname(pActor), verb,
-              IndexOf(pActedOn), EntityNetnameOrClassname(pActedOn));
+    HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor),
+              Printable(EntityNetnameOrClassname(pActor)), verb, IndexOf(pActedOn),
+              Printable(EntityNetnameOrClassname(pActedOn)));
 }
 
 QUORBEX_COLD void TraceKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
     if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
     HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
-              EntityNetnameOrClassname(pentKeyvalue), TextOrNull(pkvd->szKeyName), TextOrNull(pkvd->szValue),
-              TextOrNull(pkvd->szClassName));
+              Printable(EntityNetnameOrClassname(pentKeyvalue)), Printable(pkvd->szKeyName), Printable(pkvd->szValue),
+              Printable(pkvd->szClassName));
 }
 
 QUORBEX_COLD void TraceConnect(edict_t *pEntity, const char *pszName, const char *pszAddress) {
     if (VariableFloat(kHookNetwork) <= 0.0f) return;
     const int iIndex = IndexOf(pEntity);
-    HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, pszName, pszAddress);
+    HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
+              Printable(pszAddress));
 }
 
 // Each call's traced path with the hook's own arguments, so that the hook reaches it by a jump.
@@ -111,13 +113,31 @@ QUORBEX_COLD void TraceSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SET
 // With tracing off a hook costs this test: hook_dispatch's record against the call's level.
 bool MayTrace(float level) { return VariableMayExceed(kHookDispatch, level); }
 
+// A new map starts with the world: its key values, then its spawn. What still waits for the
+// local player belongs to the old map and is dropped at the first of those calls, before any
+// line of the new map is made (the world's own key-value and spawn lines among them); the
+// game's message ids are asked again.
+bool bNewMapBegun = false;  // the world's key values have begun; cleared at its spawn
+
+bool IsWorld(const edict_t *pEntity) { return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) == 0; }
+
+void BeginNewMap() {
+    if (bNewMapBegun) return;
+    bNewMapBegun = true;
+    DiscardOutbox("the map changed");
+    ForgetSayTextId();
+}
+
 }  // namespace
 
 void ObserveSpawn(edict_t *pent) {
+    const bool bWorld = IsWorldSpawn(pent);
+    if (bWorld) BeginNewMap();
     if (MayTrace(kLifeLevel)) TraceSpawn(pent);
-    if (!RecordWorldSpawn(pent)) return;
-    DiscardOutbox("the map changed");
-    ForgetSayTextId();
+    if (bWorld) {
+        RecordWorldSpawn(pent);
+        bNewMapBegun = false;
+    }
 }
 
 void ObserveThink(edict_t *pent) {
@@ -134,6 +154,7 @@ void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) {
 }
 
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
+    if (!bNewMapBegun && IsWorld(pentKeyvalue)) BeginNewMap();
     if (MayTrace(kLifeLevel)) TraceKeyValue(pentKeyvalue, pkvd);
 }
 void ObserveSave(edict_t *pent, SAVERESTOREDATA *) {

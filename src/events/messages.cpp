@@ -5,6 +5,7 @@
 // Room for the texts: a destination name always fits its slot; the origin slot holds three of
 // the widest floats; the entity and entity-field texts get a whole output line, so they are
 // never cut before the line that carries them is (at 1023 characters, by the output routines).
+// Names and string fields have their control characters escaped (Printable).
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -34,7 +35,6 @@ char szOrigin[kOriginTextSize];
 char szEntity[kOutputBufferSize];
 char szEntityField[kOutputBufferSize];
 char szCharacter[8];
-char szStringField[kOutputBufferSize];
 
 void DescribeDestination(int msg_dest) {
     if (msg_dest >= 0 && msg_dest < static_cast<int>(std::size(kDestinationNames)))
@@ -53,7 +53,7 @@ void DescribeOrigin(const float *pOrigin) {
 void DescribeTarget(edict_t *ed) {
     if (IsValidEntity(ed))
         std::snprintf(szEntity, sizeof(szEntity), "Entity #%d (%s)", g_engfuncs.pfnIndexOfEdict(ed),
-                      EntityDisplayName(ed));
+                      Printable(EntityDisplayName(ed)));
     else
         std::snprintf(szEntity, sizeof(szEntity), "NULLENT [= Game]");
 }
@@ -70,27 +70,6 @@ const char *CharacterText(int iValue) {
     return szCharacter;
 }
 
-// A string field with its control characters (below 0x20, and 0x7f) as escapes such as \x0a,
-// so that a line end in the text neither ends nor breaks its line; other bytes, UTF-8 among
-// them, stand as themselves. A text that does not fit the buffer is cut before the escape
-// that would not fit, the line then being cut with it by the output routine.
-const char *StringText(const char *sz) {
-    if (sz == nullptr) return "(null)";
-    size_t iUsed = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(sz); *p != '\0'; ++p) {
-        const bool bEscape = *p < 0x20 || *p == 0x7f;
-        const size_t iNeeded = bEscape ? 4 : 1;
-        if (iUsed + iNeeded >= sizeof(szStringField)) break;
-        if (bEscape)
-            std::snprintf(szStringField + iUsed, sizeof(szStringField) - iUsed, "\\x%02x", *p);
-        else
-            szStringField[iUsed] = static_cast<char>(*p);
-        iUsed += iNeeded;
-    }
-    szStringField[iUsed] = '\0';
-    return szStringField;
-}
-
 void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
     bTraceMessage = false;
     const float flLevel = VariableFloat(kHookNetwork);
@@ -104,7 +83,7 @@ void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
         bTraceMessage = true;
     if (!bTraceMessage && !bSummaryOnly) return;
 
-    const char *szShownName = szName != nullptr ? szName : "(null)";
+    const char *szShownName = szName != nullptr ? Printable(szName) : "(null)";
     DescribeDestination(msg_dest);
     DescribeOrigin(pOrigin);
     DescribeTarget(ed);
@@ -135,6 +114,7 @@ QUORBEX_COLD void TraceAndCloseMessage() {
     NoteGameMessageOpen(false);
 }
 
+// Each value is printed as the hook receives it, not cut to the width of its field.
 QUORBEX_COLD void TraceWriteByte(int iValue) {
     ConsolePrintf("WRITE_BYTE (%d [0x%x])\n", iValue, static_cast<unsigned>(iValue));
 }
@@ -145,12 +125,12 @@ QUORBEX_COLD void TraceWriteShort(int iValue) { ConsolePrintf("WRITE_SHORT (%d)\
 QUORBEX_COLD void TraceWriteLong(int iValue) { ConsolePrintf("WRITE_LONG (%d)\n", iValue); }
 QUORBEX_COLD void TraceWriteAngle(float flValue) { ConsolePrintf("WRITE_ANGLE (%.2f)\n", flValue); }
 QUORBEX_COLD void TraceWriteCoord(float flValue) { ConsolePrintf("WRITE_COORD (%.2f)\n", flValue); }
-QUORBEX_COLD void TraceWriteString(const char *sz) { ConsolePrintf("WRITE_STRING (\"%s\")\n", StringText(sz)); }
+QUORBEX_COLD void TraceWriteString(const char *sz) { ConsolePrintf("WRITE_STRING (\"%s\")\n", Printable(sz)); }
 
 QUORBEX_COLD void TraceWriteEntity(int iValue) {
     edict_t *pEntity = g_engfuncs.pfnPEntityOfEntIndex(iValue);
     if (IsValidEntity(pEntity))
-        std::snprintf(szEntityField, sizeof(szEntityField), " [%s]", EntityDisplayName(pEntity));
+        std::snprintf(szEntityField, sizeof(szEntityField), " [%s]", Printable(EntityDisplayName(pEntity)));
     else
         std::snprintf(szEntityField, sizeof(szEntityField), " [NULLENT]");
     ConsolePrintf("WRITE_ENTITY (%d%s)\n", iValue, szEntityField);
@@ -169,7 +149,6 @@ void ObserveMessageEnd() {
     NoteGameMessageOpen(false);
 }
 
-// Each value is printed as the hook receives it, not cut to the width of its field.
 void ObserveWriteByte(int iValue) {
     if (bTraceMessage) TraceWriteByte(iValue);
 }

@@ -12,11 +12,32 @@
 //   a drive ("C:"), or that has a component made of dots and spaces holding two or more dots
 //   (".." and the forms Windows reads as it), is refused, also when it is the cache name; a
 //   game directory name that is empty, made of dots and spaces, or holds a colon is refused;
-// - an existing file is never overwritten, and no folder is made.
+// - an existing file is never overwritten, and no folder is made;
+// - the target is looked at without following links and without waiting: one that is a link,
+//   or whose path goes through a link below the game directory (a dangling one among them),
+//   is refused, since the copy would land where the link points; one that exists but is no
+//   regular file (a FIFO, a folder, a device) is refused without opening it. The copy is then
+//   created only as a new file, never through a link, so nothing that appears meanwhile is
+//   followed or overwritten;
+// - the names are shown with their control characters escaped (Printable).
 // The copy is one write of the engine's buffer; a failed or short write (or close) removes the
 // partial file and says so, so no truncated copy is left behind.
 #include <cstdio>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "../host/hostapi.h"
 #include "../output/print.h"
@@ -104,12 +125,85 @@ bool IsUsableGameDir(const char *name) {
     return false;
 }
 
+// What the target path holds, looked at without following a link.
+enum class TargetKind { Missing, RegularFile, Link, Other };
+
+TargetKind InspectPath(const char *path) {
+#if defined(_WIN32)
+    const DWORD iAttributes = GetFileAttributesA(path);
+    if (iAttributes == INVALID_FILE_ATTRIBUTES) return TargetKind::Missing;
+    if (iAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return TargetKind::Link;
+    if (iAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return TargetKind::Other;
+    // A reserved device name (NUL, CON, COM1) in any folder looks like a file: opened with no
+    // access, which reads or writes nothing, its type tells.
+    HANDLE hFile = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return TargetKind::RegularFile;
+    const DWORD iType = GetFileType(hFile);
+    CloseHandle(hFile);
+    return iType == FILE_TYPE_DISK ? TargetKind::RegularFile : TargetKind::Other;
+#else
+    // readlink and the raw statx call, not lstat: the C library of an old server has no lstat
+    // symbol of its own, and the plugin needs none newer than its oldest.
+    char szLink[1];
+    if (readlink(path, szLink, sizeof(szLink)) >= 0) return TargetKind::Link;
+    if (errno != EINVAL) return TargetKind::Missing;  // or unreachable: the create then says why
+    struct statx info;
+    if (syscall(SYS_statx, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) != 0)
+        return TargetKind::RegularFile;  // a kernel without statx: it exists, and is refused as such
+    return S_ISREG(info.stx_mode) ? TargetKind::RegularFile : TargetKind::Other;
+#endif
+}
+
+// szTargetPath's folders below the game directory, then the target itself, until one is a link
+// or the target is found; the path of a link found is left in pLinkPath.
+TargetKind InspectTarget(char (&pLinkPath)[kNameSize]) {
+    const size_t iGameDirEnd = std::strlen(szTargetPath) - std::strlen(szTargetName);
+    for (size_t i = iGameDirEnd; szTargetPath[i] != '\0'; ++i) {
+        if (!IsSeparator(szTargetPath[i])) continue;
+        std::memcpy(pLinkPath, szTargetPath, i);
+        pLinkPath[i] = '\0';
+        if (InspectPath(pLinkPath) == TargetKind::Link) return TargetKind::Link;
+    }
+    std::snprintf(pLinkPath, kNameSize, "%s", szTargetPath);
+    return InspectPath(szTargetPath);
+}
+
+// Creates the target as a new file, never through a link (and on POSIX without waiting); null
+// when that fails. On Windows a reserved device name (NUL, CON, COM1) opens the device instead:
+// *pbDevice is then set and nothing is returned.
+FILE *CreateTarget(bool *pbDevice) {
+    *pbDevice = false;
+#if defined(_WIN32)
+    const int fd = _open(szTargetPath, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+        _close(fd);
+        *pbDevice = true;
+        return nullptr;
+    }
+    FILE *pFile = _fdopen(fd, "wb");
+    if (pFile == nullptr) _close(fd);
+#else
+    const int fd = open(szTargetPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE *pFile = fdopen(fd, "wb");
+    if (pFile == nullptr) close(fd);
+#endif
+    return pFile;
+}
+
 // Writes the whole buffer in one write; on any failure removes what was written.
 void WriteCopy(const char *pCommand, const byte *pContents, int iLength) {
-    FILE *pFile = std::fopen(szTargetPath, "wb");
+    bool bDevice = false;
+    FILE *pFile = CreateTarget(&bDevice);
     if (pFile == nullptr) {
         g_engfuncs.pfnFreeFile(const_cast<byte *>(pContents));
-        ConsolePrintf("%s: failure creating the new file '%s' on disk.\n", pCommand, szTargetPath);
+        if (bDevice) {
+            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, Printable(szTargetPath));
+            return;
+        }
+        ConsolePrintf("%s: failure creating the new file '%s' on disk.\n", pCommand, Printable(szTargetPath));
         ConsolePrintf("Ensure the target directory already exists.\n");
         return;
     }
@@ -120,15 +214,15 @@ void WriteCopy(const char *pCommand, const byte *pContents, int iLength) {
     const bool bClosed = std::fclose(pFile) == 0;
     g_engfuncs.pfnFreeFile(const_cast<byte *>(pContents));
     if (bWritten && bClosed) {
-        ConsolePrintf("File '%s' dumped from the PAK/Steam cache to disk.\n", szCacheName);
+        ConsolePrintf("File '%s' dumped from the PAK/Steam cache to disk.\n", Printable(szCacheName));
         return;
     }
     if (std::remove(szTargetPath) == 0)
         ConsolePrintf("%s: failure writing the new file '%s' on disk; the partial file was removed.\n", pCommand,
-                      szTargetPath);
+                      Printable(szTargetPath));
     else
         ConsolePrintf("%s: failure writing the new file '%s' on disk; the partial file could not be removed.\n",
-                      pCommand, szTargetPath);
+                      pCommand, Printable(szTargetPath));
 }
 
 }  // namespace
@@ -147,7 +241,7 @@ void CmdExtract() {
         return;
     }
     if (!StaysInside(szCacheName)) {
-        ConsolePrintf("%s: file '%s' is outside the game's search paths.\n", pCommand, szCacheName);
+        ConsolePrintf("%s: file '%s' is outside the game's search paths.\n", pCommand, Printable(szCacheName));
         return;
     }
     if (!CopyName(szTargetName, pTargetArg[0] != '\0' ? pTargetArg : pCacheArg)) {
@@ -155,7 +249,7 @@ void CmdExtract() {
         return;
     }
     if (!StaysInside(szTargetName)) {
-        ConsolePrintf("%s: target '%s' is outside the game directory.\n", pCommand, szTargetName);
+        ConsolePrintf("%s: target '%s' is outside the game directory.\n", pCommand, Printable(szTargetName));
         return;
     }
 
@@ -165,28 +259,35 @@ void CmdExtract() {
         return;
     }
     if (!IsUsableGameDir(pGameDir)) {
-        ConsolePrintf("%s: unusable game directory name '%s'.\n", pCommand, pGameDir);
+        ConsolePrintf("%s: unusable game directory name '%s'.\n", pCommand, Printable(pGameDir));
         return;
     }
     const int iPathLength = std::snprintf(szTargetPath, sizeof(szTargetPath), "%s/%s", pGameDir, szTargetName);
     if (iPathLength < 0 || iPathLength >= kNameSize) {
-        ConsolePrintf("%s: target path '%s/%s' longer than 127 characters.\n", pCommand, pGameDir, szTargetName);
+        ConsolePrintf("%s: target path '%s/%s' longer than 127 characters.\n", pCommand, Printable(pGameDir),
+                      Printable(szTargetName));
         return;
     }
 
     int iLength = 0;
     byte *pContents = g_engfuncs.pfnLoadFileForMe(szCacheName, &iLength);
     if (pContents == nullptr) {
-        ConsolePrintf("%s: file not found in the running PAK/Steam cache.\n", szCacheName);
+        ConsolePrintf("%s: file not found in the running PAK/Steam cache.\n", Printable(szCacheName));
         return;
     }
 
-    FILE *pExisting = std::fopen(szTargetPath, "rb");
-    if (pExisting != nullptr) {
-        std::fclose(pExisting);
+    char szSeen[kNameSize];
+    const TargetKind kind = InspectTarget(szSeen);
+    if (kind != TargetKind::Missing) {
         g_engfuncs.pfnFreeFile(pContents);
-        ConsolePrintf("%s: file already exists outside the PAK/Steam cache.\n", szTargetPath);
-        ConsolePrintf("Please specify another filename as 2nd argument.\n");
+        if (kind == TargetKind::RegularFile) {
+            ConsolePrintf("%s: file already exists outside the PAK/Steam cache.\n", Printable(szTargetPath));
+            ConsolePrintf("Please specify another filename as 2nd argument.\n");
+        } else if (kind == TargetKind::Link) {
+            ConsolePrintf("%s: target '%s' is a link; links are not followed.\n", pCommand, Printable(szSeen));
+        } else {
+            ConsolePrintf("%s: target '%s' is not a regular file.\n", pCommand, Printable(szTargetPath));
+        }
         return;
     }
     WriteCopy(pCommand, pContents, iLength);

@@ -41,12 +41,12 @@ void PrintEntityLine(edict_t *pEntity) {
         char *pInfo = g_engfuncs.pfnGetInfoKeyBuffer(pEntity);
         const char *szModel = g_engfuncs.pfnInfoKeyValue(pInfo, const_cast<char *>("model"));
         ConsolePrintf("%d %s \"%s\" (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f\n", iIndex,
-                      szClassname, STRING(pEntity->v.netname), szModel, vecMin.x, vecMin.y, vecMin.z, vecSize.x,
-                      vecSize.y, vecSize.z, flDistance);
+                      Printable(szClassname), Printable(STRING(pEntity->v.netname)), Printable(szModel), vecMin.x,
+                      vecMin.y, vecMin.z, vecSize.x, vecSize.y, vecSize.z, flDistance);
     } else {
-        ConsolePrintf("%d %s (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f\n", iIndex, szClassname,
-                      STRING(pEntity->v.model), vecMin.x, vecMin.y, vecMin.z, vecSize.x, vecSize.y, vecSize.z,
-                      flDistance);
+        ConsolePrintf("%d %s (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f\n", iIndex,
+                      Printable(szClassname), Printable(STRING(pEntity->v.model)), vecMin.x, vecMin.y, vecMin.z,
+                      vecSize.x, vecSize.y, vecSize.z, flDistance);
     }
 }
 
@@ -141,7 +141,8 @@ void CmdCountents() {
     ConsolePrintf("Counting entities by class name...\n");
     for (int i = 0; i < iClasses; ++i) {
         const char *szClassname = rgClassCounts[i].szClassname;
-        ConsolePrintf("%5d %s\n", rgClassCounts[i].iCount, szClassname[0] != '\0' ? szClassname : "(no class name)");
+        ConsolePrintf("%5d %s\n", rgClassCounts[i].iCount,
+                      szClassname[0] != '\0' ? Printable(szClassname) : "(no class name)");
     }
     if (iOthers > 0) {
         ConsolePrintf("%5d (of further class names, beyond the first %d)\n", iOthers, kMaxClasses);

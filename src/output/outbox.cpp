@@ -6,6 +6,7 @@
 // multi-byte UTF-8 sequence; a line waits whole or not at all.
 #include "outbox.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -37,6 +38,7 @@ QueuedChat gChat[kChatQueueSlots];
 int iChatHead = 0, iChatCount = 0;
 char szChatText[kChatQueueText];
 int iTextHead = 0, iTextUsed = 0;
+int iHeadPiecesSent = 0;  // messages of the oldest line already sent: it may wait half sent
 
 // The window from the last StartFrame: bytes sent at once in it and in the one before, and what
 // its drain sent.
@@ -143,7 +145,11 @@ int SendOldest(int iRoom) {
     line.iLength -= n;
     iTextHead = (iTextHead + n) % kChatQueueText;
     iTextUsed -= n;
-    if (line.iLength == 0) PopChatLine();
+    ++iHeadPiecesSent;
+    if (line.iLength == 0) {
+        PopChatLine();
+        iHeadPiecesSent = 0;
+    }
     return n + kChatWireOverhead;
 }
 
@@ -212,18 +218,53 @@ void DrainOutbox() {
     ReportFullRuns();
 }
 
+// The messages a waiting line still needs.
+static int PiecesLeft(QueuedChat line) {
+    int iPieces = 0;
+    char chunk[kMaxChatChunk + 2];
+    for (; line.iLength > 0; ++iPieces) {
+        const int n = PeekChunk(line, chunk);
+        line.iStart = (line.iStart + n) % kChatQueueText;
+        line.iLength -= n;
+    }
+    return iPieces;
+}
+
 void DiscardOutbox(const char *szReason) {
-    const int iLines = iChatCount, iBeams = iBeamCount;
+    // A line half sent is counted by its pieces, the others as lines.
+    const bool bHalfSent = iChatCount > 0 && iHeadPiecesSent > 0;
+    const int iPiecesLeft = bHalfSent ? PiecesLeft(gChat[iChatHead]) : 0;
+    const int iPieces = iHeadPiecesSent + iPiecesLeft;
+    const int iLines = iChatCount - (bHalfSent ? 1 : 0), iBeams = iBeamCount;
     iBeamHead = iBeamCount = 0;
     iBeamsSent = iBeamsQueued;
     iChatHead = iChatCount = 0;
     iTextHead = iTextUsed = 0;
-    if (iLines > 0 && iBeams > 0)
-        ConsolePrintf("Quorbex: %d chat %s and %d %s were not sent (%s)\n", iLines, Plural(iLines, "line", "lines"),
-                      iBeams, Plural(iBeams, "beam", "beams"), szReason);
-    else if (iLines > 0)
-        ConsolePrintf("Quorbex: %d chat %s not sent (%s)\n", iLines, Plural(iLines, "line was", "lines were"),
+    iHeadPiecesSent = 0;
+
+    // "A", "A and B" or "A, B and C", then "was" for one thing alone, else "were".
+    char szParts[3][64];
+    int iParts = 0, iThings = 0;
+    if (bHalfSent) {
+        std::snprintf(szParts[iParts++], sizeof(szParts[0]), "%d of the %d pieces of a chat line", iPiecesLeft,
+                      iPieces);
+        iThings += iPiecesLeft;
+    }
+    if (iLines > 0) {
+        std::snprintf(szParts[iParts++], sizeof(szParts[0]), "%d chat %s", iLines, Plural(iLines, "line", "lines"));
+        iThings += iLines;
+    }
+    if (iBeams > 0) {
+        std::snprintf(szParts[iParts++], sizeof(szParts[0]), "%d %s", iBeams, Plural(iBeams, "beam", "beams"));
+        iThings += iBeams;
+    }
+    if (iParts == 0) return;
+    const char *szVerb = iParts == 1 && iThings == 1 ? "was" : "were";
+    if (iParts == 1)
+        ConsolePrintf("Quorbex: %s %s not sent (%s)\n", szParts[0], szVerb, szReason);
+    else if (iParts == 2)
+        ConsolePrintf("Quorbex: %s and %s %s not sent (%s)\n", szParts[0], szParts[1], szVerb, szReason);
+    else
+        ConsolePrintf("Quorbex: %s, %s and %s %s not sent (%s)\n", szParts[0], szParts[1], szParts[2], szVerb,
                       szReason);
-    else if (iBeams > 0)
-        ConsolePrintf("Quorbex: %d %s not sent (%s)\n", iBeams, Plural(iBeams, "beam was", "beams were"), szReason);
 }

@@ -31,5 +31,16 @@ void ForgetSayTextId();
 void NoteGameMessageOpen(bool bOpen);
 bool IsGameMessageOpen();
 
+// Text that came from outside the plugin (an entity's texts, a player's name or address, a
+// map's key values, a message's string field) made fit for one line: each control character
+// (below 0x20, and 0x7f) as an escape such as \x0d, so that a line end, a carriage return or
+// an ESC in it neither ends nor breaks the line, nor reaches the operator's terminal raw; other
+// bytes, UTF-8 among them, stand as themselves. A text longer than iLimit characters (once
+// escaped) is cut before the first character or escape that would not fit. A null text gives
+// "(null)". The result is the text itself when it needs no change, else one of
+// kPrintableSlots static buffers taken in turn: one line may use that many at once.
+constexpr int kPrintableSlots = 8;
+const char *Printable(const char *sz, int iLimit = kOutputBufferSize - 1);
+
 // True when the local client is present; otherwise prints the refusal line naming the command.
 bool RequireLocalClient();

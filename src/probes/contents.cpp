@@ -63,11 +63,12 @@ void CmdTracetexture() {
     }
     const DLL_FUNCTIONS *pGameDll = gpGamedllFuncs != nullptr ? gpGamedllFuncs->dllapi_table : nullptr;
     if (pGameDll == nullptr || pGameDll->pfnPM_FindTextureType == nullptr) {
-        ConsolePrintf("Texture name: \"%s\" (type unknown: the game DLL has no PM_FindTextureType)\n", szTexture);
+        ConsolePrintf("Texture name: \"%s\" (type unknown: the game DLL has no PM_FindTextureType)\n",
+                      Printable(szTexture));
         return;
     }
     const char chType = pGameDll->pfnPM_FindTextureType(const_cast<char *>(szTexture));
-    ConsolePrintf("Texture name: \"%s\" (type '%c')\n", szTexture, chType);
+    ConsolePrintf("Texture name: \"%s\" (type '%c')\n", Printable(szTexture), chType);
 }
 
 void CmdPointcontents() {

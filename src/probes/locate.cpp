@@ -36,7 +36,7 @@ bool ReadPosition(Vector *pvecPosition) {
         const char *szWord = g_engfuncs.pfnCmd_Argv(i + 1);
         const double dValue = ReadCoordinate(szWord);
         if (!(dValue >= -FLT_MAX && dValue <= FLT_MAX)) {
-            ConsolePrintf("%s: coordinate %s is out of range\n", g_engfuncs.pfnCmd_Argv(0), szWord);
+            ConsolePrintf("%s: coordinate %s is out of range\n", g_engfuncs.pfnCmd_Argv(0), Printable(szWord));
             return false;
         }
         pvecPosition->Base()[i] = static_cast<float>(dValue);

@@ -102,7 +102,7 @@ void PrintTraceResult(const TraceResult &tr, float flDistance) {
         ConsolePrintf("   pHit = NULL\n");
     else
         ConsolePrintf("   pHit = Entity #%d (\"%s\")\n", g_engfuncs.pfnIndexOfEdict(tr.pHit),
-                      STRING(tr.pHit->v.classname));
+                      Printable(STRING(tr.pHit->v.classname)));
     ConsolePrintf("   iHitgroup = %d (%s%d)\n", tr.iHitgroup, tr.iHitgroup != 0 ? "body part #" : "nothing - ",
                   tr.iHitgroup);
     ConsolePrintf("Distance traced: %.1f\n", dFraction * flDistance);

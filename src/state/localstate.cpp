@@ -52,8 +52,10 @@ bool ForgetLocalClient(edict_t *pEntity) {
     return true;
 }
 
+bool IsWorldSpawn(const edict_t *pEntity) { return std::strcmp(STRING(pEntity->v.classname), "worldspawn") == 0; }
+
 bool RecordWorldSpawn(edict_t *pEntity) {
-    if (std::strcmp(STRING(pEntity->v.classname), "worldspawn") != 0) return false;
+    if (!IsWorldSpawn(pEntity)) return false;
     iBeamSprite = g_engfuncs.pfnPrecacheModel(const_cast<char *>("sprites/lgtning.spr"));
     pWorldEntity = pEntity;
     return true;

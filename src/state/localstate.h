@@ -26,3 +26,5 @@ void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress);
 // Give true when the entity was the local client, and the world.
 bool ForgetLocalClient(edict_t *pEntity);
 bool RecordWorldSpawn(edict_t *pEntity);
+// Whether a spawning entity is the world (its classname is "worldspawn").
+bool IsWorldSpawn(const edict_t *pEntity);

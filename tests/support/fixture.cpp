@@ -102,6 +102,13 @@ std::vector<std::string> Lines(const std::string &text) {
     return out;
 }
 
+std::string CutLine(const std::string &text) {
+    if (text.size() <= 1023) return text;
+    size_t cut = 1022;
+    for (int i = 0; i < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i) --cut;
+    return text.substr(0, cut) + "\n";
+}
+
 void SandboxTest::Start(bool loadMap) {
     server = std::make_unique<sandbox::Server>(options);
     ASSERT_TRUE(server->LoadPlugin(PluginPath())) << server->TakeConsole();

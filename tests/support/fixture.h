@@ -21,6 +21,9 @@ std::string ReadTextFile(const std::string &path);
 // A fresh, empty folder for the test's own files.
 std::string TempDir();
 std::vector<std::string> Lines(const std::string &text);
+// The output routines' rule for a text over 1023 characters: it keeps at most 1022, cut
+// between UTF-8 characters, and ends with a line end. A shorter text is as it is.
+std::string CutLine(const std::string &text);
 
 class SandboxTest : public ::testing::Test {
 protected:
