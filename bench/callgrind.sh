@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Instructions counted by callgrind (repeatable where timings are not): per hooked call with
-# tracing off, and per listing command on maps of 512, 2048 and 8192 entities.
+# tracing off (a think, a message, the local player's UpdateClientData), and per listing
+# command on maps of 512, 2048 and 8192 entities.
 #
 #   bench/callgrind.sh [path/to/quorbex_bench]     (default: build/native/bench/quorbex_bench)
 #
@@ -68,10 +69,11 @@ awk '
   $1 == "callgrind-outbox" && $2 == "drain" { drained = $4; frames = $6 }
   $1 == "callgrind-frame" { frameCount[$2] = $4 }
   END {
-    split("think message", kinds, " ")
+    split("think message clientdata", kinds, " ")
     names["think"] = "game-DLL call (pfnThink)"
     names["message"] = "engine message call (begin, 4 bytes, end)"
-    for (k = 1; k <= 2; k++) {
+    names["clientdata"] = "game-DLL call (pfnUpdateClientData of the local player, nothing queued)"
+    for (k = 1; k <= 3; k++) {
       q = kinds[k] "-quorbex"; n = kinds[k] "-null"
       printf "%s, instructions per hooked call:\n", names[kinds[k]]
       printf "  quorbex own code                             %10.1f\n", own[q] / calls[q]

@@ -1,5 +1,6 @@
-// Hook overhead with tracing off: what one hooked game-DLL call and one hooked engine message
-// call cost with Quorbex loaded, against the null plugin (same hook tables, empty hooks) and
+// Hook overhead with tracing off: what one hooked game-DLL call, one hooked engine message call
+// and one hooked UpdateClientData of the local player (the outbox's packet count) cost with
+// Quorbex loaded, against the null plugin (same hook tables, empty hooks) and
 // against no plugin. With every tracing variable at 0 a Quorbex hook reads one console variable
 // from the engine's record for it and returns. The engine's lookup by name (a case-insensitive
 // walk of its list of over 400 names), which the hooks made before they read the records, is
@@ -40,6 +41,17 @@ void MessageLoop(sandbox::Server &server, edict_t *, long count) {
     }
 }
 
+// The engine asking the game for the local player's client data, as it does for each packet it
+// builds; the outbox has nothing queued. The player connects at the first (warming) run.
+void ClientDataLoop(sandbox::Server &server, edict_t *, long count) {
+    edict_t *pLocal = server.LocalPlayer();
+    if (pLocal == nullptr) pLocal = server.Connect("Dev", "loopback");
+    if (pLocal == nullptr) Fail("hooks: local client refused");
+    auto updateClientData = server.EngineToGame().pfnUpdateClientData;
+    static unsigned char clientData[512];
+    for (long i = 0; i < count; ++i) updateClientData(pLocal, 1, reinterpret_cast<clientdata_t *>(clientData));
+}
+
 // A lookup by name, called as the plugin would call it: through the engine's table.
 void LookupLoop(sandbox::Server &server, edict_t *, long count) {
     auto getFloat = server.Engine().pfnCVarGetFloat;
@@ -50,6 +62,7 @@ void LookupLoop(sandbox::Server &server, edict_t *, long count) {
 
 const Loop kThink = {"game-DLL call (pfnThink)", 1, ThinkLoop};
 const Loop kMessage = {"engine message call (begin, 4 bytes, end)", 6, MessageLoop};
+const Loop kClientData = {"game-DLL call (pfnUpdateClientData), nothing queued", 1, ClientDataLoop};
 const Loop kLookup = {"console variable lookup (hook_dispatch)", 1, LookupLoop};
 
 std::unique_ptr<sandbox::Server> HookServer(Variant variant, edict_t **ppMonster) {
@@ -88,7 +101,7 @@ void BenchHooks() {
     const long count = Count(2000000);
     const int rounds = Rounds(7);
     const Variant kVariants[] = {Variant::None, Variant::Null, Variant::Quorbex};
-    for (const Loop *loop : {&kThink, &kMessage}) {
+    for (const Loop *loop : {&kThink, &kMessage, &kClientData}) {
         double best[3] = {1e30, 1e30, 1e30};
         double lookup = 1e30, lookups = 0.0;
         const long n = loop == &kMessage ? count / 4 : count;
@@ -124,10 +137,9 @@ void CallgrindHooks() {
         const char *label;
     };
     const Case kCases[] = {
-        {Variant::Null, &kThink, "think-null"},
-        {Variant::Quorbex, &kThink, "think-quorbex"},
-        {Variant::Null, &kMessage, "message-null"},
-        {Variant::Quorbex, &kMessage, "message-quorbex"},
+        {Variant::Null, &kThink, "think-null"},           {Variant::Quorbex, &kThink, "think-quorbex"},
+        {Variant::Null, &kMessage, "message-null"},       {Variant::Quorbex, &kMessage, "message-quorbex"},
+        {Variant::Null, &kClientData, "clientdata-null"}, {Variant::Quorbex, &kClientData, "clientdata-quorbex"},
     };
     for (const Case &c : kCases) {
         edict_t *pMonster = nullptr;

@@ -50,7 +50,8 @@ struct Message {
     Vector origin;
     int target = -1;  // entity index of the target, -1 for none
     std::vector<MessageField> fields;
-    int size = 0;  // bytes of data on the wire
+    int size = 0;         // bytes of data on the wire
+    bool byGame = false;  // sent through the game's engine table (the host's routing), not the plugin's
 };
 
 struct ChatLine {
@@ -71,14 +72,24 @@ struct ClientSlot {
     bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
     std::string address;
     std::string info;  // the info key buffer, "\key\value..."
-    // The client's network buffers, in wire bytes: this frame's datagram (unreliable) and the
-    // reliable buffer, which waits while the last reliable payload sent is unacknowledged.
+    // The client's network buffers, in wire bytes: the datagram (unreliable), which gathers from
+    // one of its packets to the next, and the reliable buffer, which waits while the last
+    // reliable payload sent is unacknowledged.
     int datagramBytes = 0;
+    int pluginDatagramBytes = 0;  // of the datagram, what did not come through the game's table
     bool datagramOverflowed = false;
     int reliableBytes = 0;
     bool reliableOverflowed = false;
     bool reliableUnacknowledged = false;
     int acknowledgedByFrame = 0;
+    // Packets: the client data and entity updates each packet carries before the datagram (a
+    // stated number, as a crowded map's), when the last one went, the rate's clear time, and
+    // the frames choked by the rate.
+    int entityBytes = 0;
+    bool sentPacket = false;
+    double lastPacketTime = 0.0;
+    double clearTime = 0.0;
+    int chokes = 0;
 };
 
 // One packet as it left for one client at the end of a frame.
@@ -88,11 +99,18 @@ struct Packet {
     int datagramBytes;  // the unreliable messages it carried (0 when the datagram was dropped)
     int reliableBytes;  // the reliable payload it carried
     bool datagramDropped;
+    bool datagramLeftOut = false;  // the datagram did not fit after the entity updates: left out whole
+    int pluginBytes = 0;           // of datagramBytes, those not sent through the game's table
+    int bytes = 0;                 // the whole packet: time, client data and entity updates, datagram, reliable
+    double time = 0.0;             // the network clock when it left
 };
 
 // The engine's network limits, in wire bytes.
 constexpr int kDatagramSize = 4000;
 constexpr int kReliableSize = 3990;
+constexpr int kPacketSize = 4000;       // time, client data, entity updates and datagram
+constexpr int kPacketTimeBytes = 5;     // the time at the head of every packet
+constexpr int kPacketHeaderBytes = 28;  // the UDP and IP headers, counted against the rate
 
 struct CommandEntry {
     const char *name;  // kept as given: the registrant's text
@@ -198,7 +216,9 @@ struct ServerState {
 
     bool messageOpen = false;
     Message current;
+    bool gameMessageBegin = false;  // the message now beginning comes through the game's table
     int frameNumber = 0;
+    double realtime = 0.0;                   // the network clock: the frame times run, never reset
     std::vector<std::string> commandBuffer;  // console lines that run at the start of the next frame
     std::vector<UserMessage> userMessages;   // type 64 + position
 
@@ -350,6 +370,17 @@ public:
     const std::string &MapName() const { return mapName; }
     const ClientSlot &Client(int index) const { return clients[index]; }
     void SetClientInfo(int index, const std::string &info) { clients[index].info = info; }
+    // A client sets one key of its userinfo (as its setinfo does): the engine changes the info
+    // buffer and tells the game. A real client's info holds cl_updaterate and rate from its connect.
+    void SetUserInfo(int index, const std::string &key, const std::string &value);
+    // The bytes of client data and entity updates in each packet to the client (0 by default).
+    void SetEntityBytes(int index, int bytes) { clients[index].entityBytes = bytes; }
+    // The server's frames a second: the frame time and sys_ticrate.
+    void SetTicrate(double framesPerSecond);
+    // What the engine computes for a client from its userinfo and the server's variables: the
+    // seconds between its packets and its rate in bytes a second.
+    double UpdateInterval(int index);
+    double Rate(int index);
     const std::vector<UserMessage> &UserMessages() const { return userMessages; }
     const std::vector<std::string> &Precached() const { return precached; }
     const std::vector<CommandEntry> &Commands() const { return commands; }
@@ -365,6 +396,7 @@ public:
     const std::vector<std::string> &Faults() const { return faults; }
     const std::vector<Packet> &Packets() const { return packets; }
     int FrameNumber() const { return frameNumber; }
+    double NetworkTime() const { return realtime; }  // the clock of the packets' times
     const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.
     size_t StringPoolUsed() const { return stringPoolUsed; }

@@ -288,6 +288,9 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     sv.clients[slot].fakeClient = bot;
     sv.clients[slot].address = address;
     sv.clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+    // A real client's userinfo carries what its game sends by default: 20 updates a second and
+    // a rate of 30000 bytes a second. A bot's has neither.
+    if (!bot) sv.clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
     return SignOn(sv, slot, name);
 }
 
@@ -315,6 +318,7 @@ void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
         ++frameNumber;
         globals.time += globals.frametime;
+        realtime += globals.frametime;
         std::vector<std::string> lines;
         lines.swap(commandBuffer);
         for (const std::string &line : lines) Exec(line);
@@ -332,6 +336,44 @@ void Server::RunFrames(int count) {
             if (clients[i].connected) engineToGame.pfnPlayerPostThink(&edicts[i]);
         SendPackets();
     }
+}
+
+void Server::SetTicrate(double framesPerSecond) {
+    globals.frametime = static_cast<float>(1.0 / framesPerSecond);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", framesPerSecond);
+    SetCvar("sys_ticrate", text);
+}
+
+double Server::UpdateInterval(int index) { return ClientUpdateInterval(*this, index); }
+double Server::Rate(int index) { return ClientRate(*this, index); }
+
+void Server::SetUserInfo(int index, const std::string &key, const std::string &value) {
+    if (!IsConnected(index)) {
+        Fault("userinfo set for slot %d, which holds no client", index);
+        return;
+    }
+    // "\key\value" pairs: the key's pair is replaced in place, or added at the end.
+    std::string &info = clients[index].info;
+    std::string out;
+    bool replaced = false;
+    for (size_t at = 0; at < info.size() && info[at] == '\\';) {
+        const size_t keyEnd = info.find('\\', at + 1);
+        if (keyEnd == std::string::npos) break;
+        size_t valueEnd = info.find('\\', keyEnd + 1);
+        if (valueEnd == std::string::npos) valueEnd = info.size();
+        const std::string k = info.substr(at + 1, keyEnd - at - 1);
+        if (k == key) {
+            out += "\\" + key + "\\" + value;
+            replaced = true;
+        } else {
+            out += info.substr(at, valueEnd - at);
+        }
+        at = valueEnd;
+    }
+    if (!replaced) out += "\\" + key + "\\" + value;
+    info = out;
+    engineToGame.pfnClientUserInfoChanged(&edicts[index], &info[0]);
 }
 
 void Server::GameSay(int senderIndex, const std::string &text) {

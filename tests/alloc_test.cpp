@@ -382,6 +382,18 @@ std::vector<Phase> Phases() {
              sv.Disconnect(remote);
              sv.Disconnect(local);
          }},
+        // A game on the server's own machine as the local player, paced by its packets and a
+        // rate that holds the share back.
+        {"PacedDelivery", nullptr,
+         [](sandbox::Server &sv, const std::string &) {
+             edict_t *near = sv.Connect("Near", "127.0.0.1");
+             ASSERT_TRUE(near);
+             sv.SetUserInfo(sv.IndexOf(near), "rate", "2500");
+             sv.RunFrames(5);
+             sv.Exec("asearch 10000");
+             sv.RunFrames(50);
+             sv.Disconnect(near);
+         }},
         {"MessageSummaries", "hook_network 1",
          [](sandbox::Server &sv, const std::string &) {
              sv.GameSay(0, "hello from the game\n");

@@ -358,6 +358,40 @@ TEST_F(ConsoleProgram, HelpListsThePluginsRegistryAndTheSandboxsCommands) {
     EXPECT_THAT(unloaded, HasSubstr("\nNo plugin is loaded (meta load loads it again).\nSandbox commands"));
 }
 
+// A game on the server's own machine at its own rate and update rate, at 1000 frames a second on
+// a crowded map: userinfo shows and sets its keys, and an asearch reaches it whole, with no fault.
+TEST_F(ConsoleProgram, AGameOnTheSameMachineGetsEveryBeamAtItsRate) {
+    std::string crowd;
+    for (int i = 0; i < 150; ++i)
+        crowd += "spawn monster_zombie origin \"" + std::to_string(-400 + 40 * (i % 20)) + " " +
+                 std::to_string(-200 + 40 * (i / 20)) + " 0\"\n";
+    RunResult r = Sandbox(
+        crowd +
+            "connect Dev 127.0.0.1\nuserinfo 1\nuserinfo 1 rate 25000\nentitybytes 1 1500\nuserinfo\nuserinfo 1 "
+            "rate\nuserinfo 2\nentitybytes 1 5000\necho ==search\nasearch 10000\necho ==frames\nframe 20000\n",
+        "--no-startup --dedicated --ticrate 1000");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output,
+                HasSubstr("client 1: \\name\\Dev\\model\\gordon\\topcolor\\30\\bottomcolor\\6\\cl_"
+                          "updaterate\\20\\rate\\30000\n  a packet every 0.050 s at most, rate 30000 "
+                          "bytes a second; 0 frames choked\n  client data and entity updates: 0 bytes a packet\n"));
+    EXPECT_THAT(r.output, HasSubstr("\\rate\\25000\n  a packet every 0.050 s at most, rate 25000 bytes a second"));
+    EXPECT_THAT(r.output, HasSubstr("client 1: 1500 bytes of client data and entity updates a packet\n"));
+    EXPECT_THAT(r.output, HasSubstr("usage: userinfo N [KEY VALUE]\nusage: userinfo N [KEY VALUE]\n"
+                                    "userinfo: no client in slot 2\nusage: entitybytes N BYTES\n"));
+    const size_t search = r.output.find("==search\n"), frames = r.output.find("==frames\n");
+    ASSERT_NE(frames, std::string::npos) << r.output;
+    size_t listed = 0;
+    for (const std::string &line : Lines(r.output.substr(search, frames - search)))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ++listed;
+    EXPECT_GT(listed, 150u);
+    // Each entity's box, the player's with its eye beam; some went at once, the rest with the frames.
+    size_t beams = 0;
+    for (size_t at = r.output.find("[beam] "); at != std::string::npos; at = r.output.find("[beam] ", at + 1)) ++beams;
+    EXPECT_EQ(beams, listed * 12 + 1);
+    EXPECT_THAT(r.output, Not(HasSubstr("FAULT")));
+}
+
 // Every sandbox command checks its words; each row runs in one program, its answer between
 // two markers. Rows that change the server (disconnect) come last.
 TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {

@@ -187,8 +187,8 @@ TEST_F(FrameTest, HookTablesHoldExactlyTheObservedSlots) {
     Start(false);
     const sandbox::PluginSlot &p = sv().Plugin();
     // Spawn, Think, Use, Touch, Blocked, KeyValue, Save, Restore, SetAbsBox, ClientConnect,
-    // ClientDisconnect, StartFrame.
-    EXPECT_THAT(SetSlots(&p.dllHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 25));
+    // ClientDisconnect, StartFrame, UpdateClientData.
+    EXPECT_THAT(SetSlots(&p.dllHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 25, 38));
     // AlertMessage, MessageBegin, MessageEnd and the eight writers.
     EXPECT_THAT(SetSlots(&p.engineHooks, ENGINE_FUNCS_SLOTS), ElementsAre(46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 61));
     EXPECT_THAT(SetSlots(&p.dllPostHooks, DLL_FUNCTIONS_SLOTS), ElementsAre());

@@ -83,7 +83,7 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
     const std::string console = Run(GetParam().command);
     const std::vector<edict_t *> listed = Listed(console);
     ASSERT_GE(listed.size(), static_cast<size_t>(GetParam().monsters));
-    const int frames = Deliver() - 1;  // the last frame brought nothing
+    const int frames = Deliver() - 2;  // the last two frames brought nothing
     const std::vector<sandbox::Beam> beams = sv().TakeBeams();
 
     // Each listed entity's twelve edges, from its minimum corner first; a player's eye beam after.
@@ -112,6 +112,273 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, MarkingTest,
                          ::testing::Values(MarkCase{"asearch 2000", 200}, MarkCase{"listent monster_grunt", 100}));
+
+// How the local player is connected and paced, for a delivery.
+struct PaceCase {
+    const char *name;
+    const char *address;  // "loopback", or the game on the server's own machine
+    int updateRate;       // userinfo cl_updaterate (a real client's 20 at connect)
+    double ticrate;       // the server's frames a second
+    int rate;             // userinfo rate
+    bool lan;             // sv_lan 1: the engine paces the client at sv_lan_rate (20000)
+    int entityBytes;      // client data and entity updates in each packet
+};
+enum class Work { Asearch, Thinks };
+struct DeliveryCase {
+    PaceCase pace;
+    Work work;
+};
+void PrintTo(const DeliveryCase &c, std::ostream *os) {
+    *os << c.pace.name << (c.work == Work::Asearch ? ", asearch among 200" : ", 300 thinking");
+}
+std::string DeliveryName(const ::testing::TestParamInfo<DeliveryCase> &info) {
+    return std::string(info.param.pace.name) + (info.param.work == Work::Asearch ? "_Asearch200" : "_Thinks300");
+}
+
+class PacedOutboxTest : public OutboxTest {
+protected:
+    PaceCase pace{};
+    double halfRate = 0;  // of the rate the engine computes for the player; 0 for loopback
+
+    // The open world with `monsters` ahead of the local player, connected and paced as given,
+    // its first packets gone.
+    void StartPaced(const PaceCase &c, int monsters) {
+        pace = c;
+        options.maxEntities = 512;
+        Start(false);
+        sv().SetTicrate(c.ticrate);
+        if (c.lan) Run("sv_lan 1");
+        std::string map = kOpenWorld;
+        for (int i = 0; i < monsters; ++i)
+            map += "{\n\"classname\" \"monster_grunt\"\n\"origin\" \"" + std::to_string(600 + 64 * (i / 10)) + " " +
+                   std::to_string(-288 + 64 * (i % 10)) + " 0\"\n}\n";
+        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().TakeConsole();
+        local = sv().Connect("Dev", c.address);
+        ASSERT_NE(local, nullptr);
+        local->v.angles = Vector(0, 0, 0);
+        const int client = sv().IndexOf(local);
+        SetPlayerInfo(c.updateRate, c.rate);
+        sv().SetEntityBytes(client, c.entityBytes);
+        halfRate = std::string(c.address) == "loopback" ? 0.0 : sv().Rate(client) / 2;
+        sv().RunFrames(static_cast<int>(c.ticrate));  // a second: the join messages have gone
+        sv().TakeConsole();
+        sv().TakeBeams();
+        sv().TakeChat();
+        sv().TakePackets();
+    }
+
+    void SetPlayerInfo(int updateRate, int rate) {
+        sv().SetUserInfo(sv().IndexOf(local), "cl_updaterate", std::to_string(updateRate));
+        sv().SetUserInfo(sv().IndexOf(local), "rate", std::to_string(rate));
+    }
+
+    // Runs frames until a second and a half of server time brings no chat line and no beam;
+    // gives the packets to the local player meanwhile.
+    std::vector<sandbox::Packet> DeliverPaced(double maxSeconds = 120) {
+        std::vector<sandbox::Packet> packets;
+        const int quietFrames = static_cast<int>(1.5 * pace.ticrate),
+                  maxFrames = static_cast<int>(maxSeconds * pace.ticrate);
+        for (int frames = 0, quiet = 0; quiet < quietFrames; ++frames, ++quiet) {
+            if (frames == maxFrames) {
+                ADD_FAILURE() << "the plugin still sent after " << maxSeconds << " s";
+                break;
+            }
+            const size_t before = sv().Chat().size() + sv().BeamsLogged();
+            sv().RunFrames(1);
+            if (sv().Chat().size() + sv().BeamsLogged() != before) quiet = 0;
+            for (const sandbox::Packet &p : sv().TakePackets())
+                if (p.client == sv().IndexOf(local)) packets.push_back(p);
+        }
+        return packets;
+    }
+
+    // No packet carries more than the budget of the plugin's bytes nor overflows; over every run
+    // of packets the plugin's bytes stay within half the client's rate times the time they span,
+    // and one packet's budget (the share a client at rest has saved).
+    void ExpectWithinBudgetAndShare(const std::vector<sandbox::Packet> &packets, double since) {
+        std::vector<double> sum{0};
+        std::vector<double> time{since};
+        for (const sandbox::Packet &p : packets) {
+            EXPECT_LE(p.pluginBytes, kBudget) << "frame " << p.frame;
+            EXPECT_LE(p.bytes - p.reliableBytes, sandbox::kPacketSize) << "frame " << p.frame;
+            EXPECT_FALSE(p.datagramDropped || p.datagramLeftOut) << "frame " << p.frame;
+            sum.push_back(sum.back() + p.pluginBytes);
+            time.push_back(p.time);
+        }
+        if (halfRate == 0) return;
+        for (size_t j = 1; j < sum.size(); ++j)
+            for (size_t i = 0; i < j; ++i)
+                // The plugin's clock is the game's (a float), the packets' the engine's: a
+                // hundredth of a percent between them.
+                ASSERT_LE(sum[j] - sum[i], halfRate * (time[j] - time[i]) * 1.0001 + kBudget)
+                    << "packets " << i << " to " << j;
+    }
+};
+
+class PacedDeliveryTest : public PacedOutboxTest, public ::testing::WithParamInterface<DeliveryCase> {};
+
+// Every beam of an asearch among 200 monsters, or every line of hook_dispatch 2 while 300 think,
+// reaches the player in order, none on the console, within the budget of each packet and the
+// share of the client's rate, with no datagram or packet overflow; no slower than the engine
+// lets the share go.
+TEST_P(PacedDeliveryTest, EveryBeamAndLineArrivesInOrderWithinThePacketAndTheRate) {
+    const DeliveryCase &c = GetParam();
+    StartPaced(c.pace, c.work == Work::Asearch ? 200 : 300);
+    const double start = sv().NetworkTime();
+    const std::string log = TempDir() + "/trace.log";
+    std::string console;
+    if (c.work == Work::Asearch) {
+        console = Run("asearch 2000");
+    } else {
+        Run("logfile \"" + log + "\"");
+        // Until every monster has thought once (they think together, every tenth of a second).
+        sv().Exec("hook_dispatch 2");
+        for (int frame = 0; frame < c.pace.ticrate && Lines(ReadTextFile(log)).size() < 300; ++frame) sv().RunFrames(1);
+        sv().Exec("hook_dispatch 0");
+    }
+    const std::vector<sandbox::Packet> packets = DeliverPaced();
+    int bytes = 0;
+    double last = start;  // the last packet that carried the plugin's bytes
+    for (const sandbox::Packet &p : packets) {
+        bytes += p.pluginBytes;
+        if (p.pluginBytes > 0) last = p.time;
+    }
+
+    if (c.work == Work::Asearch) {
+        const std::vector<edict_t *> listed = Listed(console);
+        ASSERT_EQ(listed.size(), 202u);
+        const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+        ASSERT_EQ(beams.size(), 202u * 12 + 1);
+        size_t at = 0;
+        for (edict_t *e : listed) {
+            EXPECT_EQ(beams[at].start, e->v.absmin) << "entity " << sv().IndexOf(e);
+            at += std::string(sv().String(e->v.classname)) == "player" ? 13 : 12;
+        }
+        EXPECT_EQ(bytes, static_cast<int>(beams.size()) * kBeamBytes);
+    } else {
+        std::vector<std::string> logged, shown;
+        for (const std::string &line : Lines(ReadTextFile(log)))
+            if (line.rfind("QUORBEX (HUD): ", 0) == 0) logged.push_back(line.substr(15) + "\n");
+        EXPECT_GE(logged.size(), 300u);
+        for (const sandbox::ChatLine &line : sv().TakeChat()) shown.push_back(line.text);
+        EXPECT_TRUE(shown == logged) << shown.size() << " lines shown of " << logged.size();
+        EXPECT_THAT(sv().TakeConsole(), Not(HasSubstr("Quorbex: ")));
+    }
+    ExpectWithinBudgetAndShare(packets, start);
+    // The share, or the budget of each packet the engine sends, binds; the choked frames hold it.
+    const double interval = sv().UpdateInterval(sv().IndexOf(local));
+    const double perSecond = halfRate > 0 ? std::min(halfRate, kBudget / interval) : kBudget * c.pace.ticrate;
+    EXPECT_LE(last - start, 1.5 * bytes / perSecond + 1.0) << bytes << " bytes";
+    EXPECT_THAT(sv().Faults(), IsEmpty());
+}
+
+constexpr PaceCase kLoopback{"Loopback", "loopback", 20, 100, 30000, false, 0};
+constexpr PaceCase kPaces[] = {
+    kLoopback,
+    {"Local20At100", "127.0.0.1", 20, 100, 30000, false, 0},
+    {"Local30At100", "127.0.0.1", 30, 100, 30000, false, 0},
+    {"Local100At100", "127.0.0.1", 100, 100, 30000, false, 0},
+    {"Local20At1000", "127.0.0.1", 20, 1000, 30000, false, 0},
+    {"Local30At1000", "127.0.0.1", 30, 1000, 30000, false, 0},
+    {"Local100At1000", "127.0.0.1", 100, 1000, 30000, false, 0},
+    {"Rate2500", "127.0.0.1", 20, 100, 2500, false, 0},
+    {"Rate25000", "127.0.0.1", 20, 100, 25000, false, 0},
+    {"Rate100000", "127.0.0.1", 100, 100, 100000, false, 0},
+    {"Lan", "127.0.0.1", 20, 100, 30000, true, 0},
+    {"Crowded20At100", "127.0.0.1", 20, 100, 30000, false, 1500},
+    {"Crowded20At1000", "127.0.0.1", 20, 1000, 30000, false, 1500},
+    {"CrowdedLan20At1000", "127.0.0.1", 20, 1000, 30000, true, 1500},
+};
+
+std::vector<DeliveryCase> DeliveryCases() {
+    std::vector<DeliveryCase> cases;
+    for (const PaceCase &pace : kPaces)
+        for (Work work : {Work::Asearch, Work::Thinks}) cases.push_back({pace, work});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, PacedDeliveryTest, ::testing::ValuesIn(DeliveryCases()), DeliveryName);
+
+// The loopback player keeps a packet every frame and its throughput: a packet's budget a frame,
+// 38 beams, so the asearch's 2425 beams take 64 packets, the first in the command's own frame.
+TEST_F(PacedOutboxTest, ALoopbackPlayerKeepsABudgetEveryFrame) {
+    StartPaced(kLoopback, 200);
+    sv().QueueCommand("asearch 2000");
+    const std::vector<sandbox::Packet> packets = DeliverPaced();
+    std::vector<int> carried;
+    for (const sandbox::Packet &p : packets)
+        if (p.pluginBytes > 0) carried.push_back(p.pluginBytes);
+    ASSERT_EQ(carried.size(), 64u);
+    for (size_t i = 0; i + 1 < carried.size(); ++i) EXPECT_EQ(carried[i], 38 * kBeamBytes) << "packet " << i;
+    EXPECT_EQ(packets[63].frame - packets[0].frame, 63);
+}
+
+// A player that changes its rate or its update rate in the middle of a delivery: what follows
+// keeps to the new share and the new packets, and every beam arrives in order.
+TEST_F(PacedOutboxTest, AChangedRateOrUpdateRateTakesEffectInTheMiddleOfADelivery) {
+    StartPaced({"Fast", "127.0.0.1", 100, 100, 100000, false, 0}, 200);
+    Run("sv_maxupdaterate 100");  // a packet every frame
+    const std::string console = Run("asearch 2000");
+    std::vector<sandbox::Packet> fast;
+    for (int frame = 0; frame < 50; ++frame) {
+        sv().RunFrames(1);
+        for (const sandbox::Packet &p : sv().TakePackets()) fast.push_back(p);
+    }
+    int fastBytes = 0;
+    for (const sandbox::Packet &p : fast) fastBytes += p.pluginBytes;
+    ExpectWithinBudgetAndShare(fast, fast.front().time - 0.01);
+    EXPECT_GT(fastBytes, 0.9 * halfRate * 0.5);  // half of 100000 a second: 500 bytes a frame
+
+    const double changed = sv().NetworkTime();
+    SetPlayerInfo(10, 2500);
+    halfRate = sv().Rate(sv().IndexOf(local)) / 2;
+    const std::vector<sandbox::Packet> slow = DeliverPaced();
+    for (size_t i = 1; i < slow.size(); ++i) EXPECT_GE(slow[i].frame - slow[i - 1].frame, 10);
+    ExpectWithinBudgetAndShare(slow, changed);
+    // Slow as the share: 1250 bytes a second for the rest (and the share saved at the change).
+    int slowBytes = 0;
+    for (const sandbox::Packet &p : slow) slowBytes += p.pluginBytes;
+    EXPECT_EQ(fastBytes + slowBytes, 2425 * kBeamBytes);
+    EXPECT_GE(slow.back().time - changed, (slowBytes - kBudget) / 1250.0);
+
+    const std::vector<edict_t *> listed = Listed(console);
+    const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    ASSERT_EQ(beams.size(), 2425u);
+    size_t at = 0;
+    for (edict_t *e : listed) {
+        EXPECT_EQ(beams[at].start, e->v.absmin);
+        at += std::string(sv().String(e->v.classname)) == "player" ? 13 : 12;
+    }
+}
+
+// A bot as the "local player" (a bot plugin's "127.0.0.1") gets no packets, so its
+// UpdateClientData is never seen: the outbox keeps its StartFrame windows (7 beams at once, 31
+// at the next frame's start, 38 at each after) and empties as before.
+TEST_F(OutboxTest, ABotAsTheLocalPlayerKeepsTheWindowsOfAFrame) {
+    options.maxEntities = 512;
+    Start(false);
+    std::string map = kOpenWorld;
+    for (int i = 0; i < 200; ++i)
+        map += "{\n\"classname\" \"monster_grunt\"\n\"origin\" \"" + std::to_string(600 + 64 * (i / 10)) + " " +
+               std::to_string(-288 + 64 * (i % 10)) + " 0\"\n}\n";
+    ASSERT_TRUE(sv().LoadMapText(map, "open"));
+    for (int round = 0; round < 2; ++round) {
+        local = sv().ConnectBot("Bot", "127.0.0.1");
+        ASSERT_NE(local, nullptr);
+        sv().RunFrames(5);
+        Run("asearch 2000");
+        sv().RunFrames(round == 0 ? 10 : 80);
+        sv().TakeConsole();
+        sv().Disconnect(local);
+        const std::string said = sv().TakeConsole();
+        if (round == 0)
+            EXPECT_THAT(said, HasSubstr("Quorbex: " + std::to_string(2425 - 7 - 31 - 38 * 9) +
+                                        " beams were not sent (the local client left)\n"));
+        else
+            EXPECT_THAT(said, Not(HasSubstr("were not sent")));
+    }
+    EXPECT_THAT(sv().Faults(), IsEmpty());
+}
 
 // A frame in the engine's order: the command buffer, StartFrame, thinks, then the packet, which
 // carries what the command sent.
@@ -262,9 +529,10 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
     EXPECT_THAT(sv().TakeChat(), IsEmpty());
 
+    // Its packets seen, the new player gets a packet's budget (38 beams) at once.
     Run("asearch 2000");
     ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 2418 beams were not sent (the map changed)\n"));
+    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 2387 beams were not sent (the map changed)\n"));
     sv().TakeBeams();
     sv().RunFrames(3);
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());

@@ -134,6 +134,46 @@ bool CmdDisconnect(Console &c, const Words &w) {
     return true;
 }
 
+// A client's userinfo, and the packets the engine sends it; or one key set, as its setinfo does.
+bool CmdUserinfo(Console &c, const Words &w) {
+    int n = 0;
+    if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || w.size() == 3) return false;
+    if (!c.sv.IsConnected(n)) {
+        std::printf("userinfo: no client in slot %d\n", n);
+        return true;
+    }
+    if (w.size() == 4) {
+        if (w[2].empty() || w[2].find_first_of("\\\"") != std::string::npos ||
+            w[3].find_first_of("\\\"") != std::string::npos)
+            return false;
+        c.sv.SetUserInfo(n, w[2], w[3]);
+    }
+    const sandbox::ClientSlot &slot = c.sv.Client(n);
+    std::printf("client %d: %s\n", n, slot.info.c_str());
+    if (slot.fakeClient)
+        std::printf("  a bot: no packets\n");
+    else if (slot.address == "loopback")
+        std::printf("  loopback: a packet every frame, never held by its rate\n");
+    else
+        std::printf("  a packet every %.3f s at most, rate %.0f bytes a second; %d frames choked\n",
+                    c.sv.UpdateInterval(n), c.sv.Rate(n), slot.chokes);
+    std::printf("  client data and entity updates: %d bytes a packet\n", slot.entityBytes);
+    return true;
+}
+
+bool CmdEntitybytes(Console &c, const Words &w) {
+    int n = 0, bytes = 0;
+    if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || !ReadInt(w[2], 0, sandbox::kPacketSize, &bytes))
+        return false;
+    if (!c.sv.IsConnected(n)) {
+        std::printf("entitybytes: no client in slot %d\n", n);
+        return true;
+    }
+    c.sv.SetEntityBytes(n, bytes);
+    std::printf("client %d: %d bytes of client data and entity updates a packet\n", n, bytes);
+    return true;
+}
+
 bool CmdStatus(Console &c, const Words &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
@@ -457,6 +497,10 @@ const Command kCommands[] = {
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
     {"status", "", "the map, its time and frame time, the run folder and the clients", 1, 1, CmdStatus},
+    {"userinfo", "N [KEY VALUE]",
+     "client N's userinfo and packets; or set a key, as its setinfo does (cl_updaterate, rate)", 2, 4, CmdUserinfo},
+    {"entitybytes", "N BYTES", "the client data and entity updates in each packet to client N (a crowded map's)", 3, 3,
+     CmdEntitybytes},
     {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think); Ctrl-C stops", 1, 2, CmdFrame},
     {"pause", "", "stop the server's real-time frames, or run them again (also Ctrl-C)", 1, 1, CmdPause},
     {"beams", "[full|summary|off]", "how beams show: a line each, a line a frame, or not", 1, 2, CmdBeams},

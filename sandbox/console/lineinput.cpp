@@ -182,7 +182,7 @@ bool LineInput::Read(const char *prompt, std::string *line, const Idle &idle) {
     return editing_ ? ReadEdited(prompt, line, idle) : ReadPlain(prompt, line, idle);
 }
 
-void LineInput::ShowAbove(const std::string &text, bool now) {
+void LineInput::ShowAbove(const std::string &text, [[maybe_unused]] bool now) {
 #if defined(QUORBEX_LINE_EDITING)
     if (reading_) {
         // Above the prompt, which is then drawn again; once a key has been pressed for the line

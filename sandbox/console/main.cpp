@@ -55,8 +55,8 @@ struct Settings {
     std::string snapshotAtExit;
     std::string history;
     bool dedicated = false;
-    bool step = false;  // frames only when asked for, as scripts and tests want
-    double fps = 50.0;  // frames a second in real time
+    bool step = false;   // frames only when asked for, as scripts and tests want
+    double fps = 50.0;   // --fps or --ticrate: server frames a second, in real time and stepped
 };
 
 void Usage() {
@@ -83,8 +83,9 @@ void Usage() {
         "  --history FILE       where the terminal's line history is kept (default:\n"
         "                       " QUORBEX_RUN_DIR
         "/.quorbex_history)\n"
-        "  --fps N              server frames a second (default 50: frames of 0.02 s), in real time\n"
-        "                       and for \"frame N\"\n"
+        "  --fps N              server frames a second, 1 to 1000 (default 50: frames of 0.02 s), in\n"
+        "                       real time and for \"frame N\"; the engine's sys_ticrate too\n"
+        "  --ticrate N          the same setting by the engine's name\n"
         "  --step               no frames between lines: only those a \"frame N\" line runs\n"
         "                       (always so on Windows)\n");
 }
@@ -147,9 +148,9 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->history = value();
         else if (a == "--step")
             s->step = true;
-        else if (a == "--fps") {
+        else if (a == "--fps" || a == "--ticrate") {
             s->fps = std::atof(value().c_str());
-            if (!(s->fps >= 1.0 && s->fps <= 1000.0)) Fail("--fps takes 1 to 1000");
+            if (!(s->fps >= 1.0 && s->fps <= 1000.0)) Fail(a + " takes 1 to 1000");
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -364,8 +365,8 @@ int main(int argc, char **argv) {
         Fail("--snapshot takes a file name ending in .svg");
     const sbc::Paths paths = SetUpPaths(&s);
     sandbox::Server sv(s.options);
-    // One frame time, in real time and for frame N alike.
-    sv.Globals().frametime = static_cast<float>(1.0 / s.fps);
+    // One frame time, in real time and for frame N alike, and the engine's sys_ticrate.
+    sv.SetTicrate(s.fps);
     sbc::Console console{sv, paths, {}};
     BeamTally tally;
     sv.onConsole = [](const std::string &text) { Out(text.c_str()); };

@@ -182,13 +182,23 @@ void RegisterEngineCvars(ServerState &server) {
         {"coop", "0"},         {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
         {"sv_gravity", "800"}, {"mp_timelimit", "0"},
     };
-    for (const auto &row : kNames) {
-        server.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
-        auto var = std::make_unique<cvar_t>();
-        *var = cvar_t{&(*server.ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
-        CVarRegister(var.get());
-        server.ownCvars.push_back(std::move(var));
-    }
+    // The frame rate and the variables that pace each client's packets, with a server's defaults.
+    static const char *const kNetworkNames[][2] = {
+        {"sys_ticrate", "100"},   {"sv_maxupdaterate", "30"}, {"sv_minupdaterate", "10"},
+        {"sv_maxrate", "0"},      {"sv_minrate", "0"},        {"sv_lan", "0"},
+        {"sv_lan_rate", "20000"},
+    };
+    auto registerRows = [&server](const auto &rows) {
+        for (const auto &row : rows) {
+            server.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
+            auto var = std::make_unique<cvar_t>();
+            *var = cvar_t{&(*server.ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
+            CVarRegister(var.get());
+            server.ownCvars.push_back(std::move(var));
+        }
+    };
+    registerRows(kNames);
+    registerRows(kNetworkNames);
 }
 
 cvar_t *ServerState::FindCvar(const std::string &name) {

@@ -15,8 +15,13 @@ void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 
-// The end of a frame: a packet to each connected client, from its datagram and reliable buffer.
+// The end of a frame: a packet to each connected client whose time has come, from its datagram
+// and reliable buffer.
 void SendPackets();
+// What the engine computes from a client's userinfo and the server's variables: the seconds
+// between its packets and its rate (bytes a second).
+double ClientUpdateInterval(ServerState &sv, int client);
+double ClientRate(ServerState &sv, int client);
 
 // Links an entity after a move: the game sets its box through the host.
 void LinkEntity(edict_t *pEntity);

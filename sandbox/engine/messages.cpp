@@ -1,7 +1,10 @@
 // The message channel: begin, fields, end; with the faults of a real engine, decoders for chat
-// lines ("SayText") and beams (TE_BEAMPOINTS), and each client's network buffers: the frame's
-// datagram (4000 bytes) and the reliable buffer (3990 bytes), sent as one packet per client at
-// the end of every frame.
+// lines ("SayText") and beams (TE_BEAMPOINTS), and each client's network buffers: the datagram
+// (4000 bytes), which gathers from one of the client's packets to the next, and the reliable
+// buffer (3990 bytes). A loopback client gets a packet at the end of every frame; any other
+// real client at its update interval and as its rate allows; a bot none.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -39,6 +42,8 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
     sv.current.hasOrigin = pOrigin != nullptr;
     if (pOrigin) sv.current.origin = Vector(pOrigin);
     sv.current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
+    sv.current.byGame = sv.gameMessageBegin;
+    sv.gameMessageBegin = false;
 }
 
 void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes) {
@@ -163,8 +168,8 @@ std::string ClientName(int client) {
 }
 
 // The message joins each receiver's datagram or reliable buffer. Past the datagram's room the
-// engine drops the whole frame's datagram for that client; past the reliable buffer's room it
-// drops the client.
+// engine drops the whole datagram for that client (everything since its last packet); past the
+// reliable buffer's room it drops the client.
 void Buffer(const Message &m) {
     ServerState &sv = S();
     if (m.dest == MSG_INIT) return;  // the signon data of new clients: no client's buffer
@@ -180,9 +185,10 @@ void Buffer(const Message &m) {
             }
         } else {
             slot.datagramBytes += bytes;
+            if (!m.byGame) slot.pluginDatagramBytes += bytes;
             if (slot.datagramBytes > kDatagramSize && !slot.datagramOverflowed) {
                 slot.datagramOverflowed = true;
-                sv.Fault("WARNING: datagram overflowed for %s: %d bytes this frame, room for %d (at '%s')",
+                sv.Fault("WARNING: datagram overflowed for %s: %d bytes since its last packet, room for %d (at '%s')",
                          ClientName(client).c_str(), slot.datagramBytes, kDatagramSize, MessageName(m.type));
             }
         }
@@ -219,29 +225,122 @@ void MessageEnd() {
 
 }  // namespace
 
+namespace {
+
+// A number of the client's userinfo; `missing` when the key is absent or empty.
+int InfoNumber(const ClientSlot &slot, const char *key, int missing) {
+    const std::string pair = std::string("\\") + key + "\\";
+    size_t at = 0;
+    // A key is found only at a pair's start: every other backslash ends a key or a value.
+    for (bool keyNext = true; (at = slot.info.find('\\', at)) != std::string::npos; keyNext = !keyNext) {
+        if (keyNext && slot.info.compare(at, pair.size(), pair) == 0) {
+            const char *value = slot.info.c_str() + at + pair.size();
+            return (*value == '\0' || *value == '\\') ? missing : std::atoi(value);
+        }
+        ++at;
+    }
+    return missing;
+}
+
+float CvarValue(const char *name) {
+    const cvar_t *var = S().FindCvar(name);
+    return var ? var->value : 0.0f;
+}
+
+// Builds the packet: the game's client data (asked of the game through the host), the stated
+// client data and entity updates, then the datagram whole, or none of it when it does not fit.
+Packet BuildPacket(ServerState &sv, int client) {
+    static unsigned char clientData[512];  // the game fills it; the sandbox sends its stated bytes
+    ClientSlot &slot = sv.clients[client];
+    sv.engineToGame.pfnUpdateClientData(sv.Edict(client), 1, reinterpret_cast<clientdata_t *>(clientData));
+    Packet packet{sv.frameNumber, client, 0, 0, slot.datagramOverflowed};
+    packet.time = sv.realtime;
+    int unreliable = kPacketTimeBytes + slot.entityBytes;
+    if (slot.datagramOverflowed) {
+        sv.Print("WARNING: datagram overflowed for " + ClientName(client) + "\n");
+    } else if (unreliable + slot.datagramBytes > kPacketSize) {
+        packet.datagramLeftOut = true;
+        sv.Fault(
+            "Ignoring unreliable datagram for %s, would overflow on msg (%d bytes of client data and entity "
+            "updates, %d of datagram, room for %d)",
+            ClientName(client).c_str(), unreliable, slot.datagramBytes, kPacketSize);
+    } else {
+        packet.datagramBytes = slot.datagramBytes;
+        packet.pluginBytes = slot.pluginDatagramBytes;
+        unreliable += slot.datagramBytes;
+    }
+    slot.datagramBytes = 0;
+    slot.pluginDatagramBytes = 0;
+    slot.datagramOverflowed = false;
+    packet.bytes = unreliable;
+    return packet;
+}
+
+// Whether a packet goes to the client at the end of this frame: every frame for loopback, else
+// once its update interval has passed since the last and its rate's clear time is past (a
+// frame due but held back by the rate is a choke). A bot gets none.
+bool PacketDue(ServerState &sv, int client) {
+    ClientSlot &slot = sv.clients[client];
+    if (slot.fakeClient) return false;
+    if (slot.address == "loopback") return true;
+    // A frame time's thousandth of slack: the clock is a sum of frame times, inexact in binary.
+    const double slack = sv.globals.frametime * 1e-3;
+    if (slot.sentPacket && sv.realtime - slot.lastPacketTime + slack < ClientUpdateInterval(sv, client)) return false;
+    if (slot.sentPacket && sv.realtime + slack < slot.clearTime) {
+        ++slot.chokes;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+double ClientUpdateInterval(ServerState &sv, int client) {
+    const int rate = InfoNumber(sv.clients[client], "cl_updaterate", 20);
+    double interval = rate < 10 ? 0.1 : 1.0 / rate;
+    const float maxRate = CvarValue("sv_maxupdaterate"), minRate = CvarValue("sv_minupdaterate");
+    if (maxRate > 0.0f) interval = std::max(interval, 1.0 / maxRate);
+    if (minRate > 0.0f) interval = std::min(interval, 1.0 / minRate);
+    return interval;
+}
+
+double ClientRate(ServerState &sv, int client) {
+    double rate = std::clamp(InfoNumber(sv.clients[client], "rate", 30000), 1000, 100000);
+    const float maxRate = CvarValue("sv_maxrate"), minRate = CvarValue("sv_minrate");
+    if (maxRate > 0.0f) rate = std::min(rate, static_cast<double>(maxRate));
+    if (minRate > 0.0f) rate = std::max(rate, static_cast<double>(minRate));
+    if (CvarValue("sv_lan") != 0.0f && CvarValue("sv_lan_rate") > 1000.0f) rate = CvarValue("sv_lan_rate");
+    return rate;
+}
+
 void SendPackets() {
     ServerState &sv = S();
     std::vector<int> dropped;
     for (int client = 1; client <= sv.globals.maxClients; ++client) {
         ClientSlot &slot = sv.clients[client];
-        if (!slot.connected || slot.fakeClient) continue;  // a bot gets no packets
-        Packet packet{sv.frameNumber, client, slot.datagramOverflowed ? 0 : slot.datagramBytes, 0,
-                      slot.datagramOverflowed};
-        if (slot.datagramOverflowed) sv.Print("WARNING: datagram overflowed for " + ClientName(client) + "\n");
-        slot.datagramBytes = 0;
-        slot.datagramOverflowed = false;
+        if (!slot.connected || !PacketDue(sv, client)) continue;
+        Packet packet = BuildPacket(sv, client);
+        // The game's UpdateClientData may have dropped the client.
+        if (!slot.connected) continue;
         // The reliable buffer goes out once the last payload is acknowledged: every client of
-        // the sandbox acknowledges by the next frame, as the local client does.
+        // the sandbox acknowledges by its next packet, as the local client does.
         if (slot.reliableUnacknowledged && slot.acknowledgedByFrame <= sv.frameNumber)
             slot.reliableUnacknowledged = false;
         if (slot.reliableOverflowed) {
             dropped.push_back(client);
         } else if (!slot.reliableUnacknowledged && slot.reliableBytes > 0) {
             packet.reliableBytes = slot.reliableBytes;
+            packet.bytes += slot.reliableBytes;
             slot.reliableBytes = 0;
             slot.reliableUnacknowledged = true;
             slot.acknowledgedByFrame = sv.frameNumber + 1;
         }
+        // Each packet pushes the clear time on by its bytes and the headers at the client's rate.
+        if (slot.address != "loopback")
+            slot.clearTime =
+                std::max(slot.clearTime, sv.realtime) + (packet.bytes + kPacketHeaderBytes) / ClientRate(sv, client);
+        slot.sentPacket = true;
+        slot.lastPacketTime = sv.realtime;
         sv.packets.push_back(packet);
     }
     for (int client : dropped) {

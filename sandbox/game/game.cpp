@@ -288,6 +288,9 @@ void Server::GameSend(const Message &m) {
     e.pfnMessageEnd();
 }
 
+// The client data of a packet: the sandbox's client reads none of it, so the game fills none.
+void UpdateClientData(const edict_t *, int, clientdata_t *) {}
+
 void FillGameTable(DLL_FUNCTIONS *t) {
     *t = DLL_FUNCTIONS{};
     t->pfnGameInit = GameInit;
@@ -310,6 +313,7 @@ void FillGameTable(DLL_FUNCTIONS *t) {
     t->pfnPlayerPostThink = PlayerPostThink;
     t->pfnGetGameDescription = GetGameDescription;
     t->pfnPM_FindTextureType = PM_FindTextureType;
+    t->pfnUpdateClientData = UpdateClientData;
 }
 
 }  // namespace sandbox

@@ -62,6 +62,8 @@ struct EngineRoute<Offset, R (*)(A...)> {
             else
                 return R();
         }
+        // The engine tells the game's messages from the plugin's own, which bypass the host.
+        if constexpr (Offset == offsetof(enginefuncs_t, pfnMessageBegin)) sv.gameMessageBegin = true;
         return real(a...);
     }
 };
@@ -498,6 +500,7 @@ void RouteGameToEngine(ServerState &sv) {
     ROUTE_GAME(pfnStartFrame);
     ROUTE_GAME(pfnGetGameDescription);
     ROUTE_GAME(pfnPM_FindTextureType);
+    ROUTE_GAME(pfnUpdateClientData);
 }
 
 bool Server::LoadPlugin(const std::string &libraryPath) {

@@ -32,6 +32,7 @@ void FillGameHookTable(DLL_FUNCTIONS *pHostTable) {
     OBSERVE(gFunctionTable, pfnClientConnect, ObserveClientConnect);
     OBSERVE(gFunctionTable, pfnClientDisconnect, ObserveClientDisconnect);
     OBSERVE(gFunctionTable, pfnStartFrame, ObserveStartFrame);
+    OBSERVE(gFunctionTable, pfnUpdateClientData, ObserveUpdateClientData);
     std::memcpy(pHostTable, &gFunctionTable, sizeof(DLL_FUNCTIONS));
 }
 

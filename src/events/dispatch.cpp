@@ -168,9 +168,14 @@ void ObserveSetAbsBox(edict_t *pent) {
 }
 
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
+    // A client that signs on again at a map change stays the same local player, paced as before.
+    const edict_t *pBefore = pLocalClient;
     RecognizeLocalClient(pEntity, pszAddress);
+    if (pLocalClient != pBefore) StartPacing(std::strcmp(pszAddress, "loopback") == 0);
     if (VariableMayExceed(kHookNetwork, 0.0f)) TraceConnect(pEntity, pszName, pszAddress);
 }
+
+void ObserveUpdateClientData(const edict_t *pEntity, int, clientdata_t *) { NotePacket(pEntity); }
 
 void ObserveClientDisconnect(edict_t *pEntity) {
     if (ForgetLocalClient(pEntity)) DiscardOutbox("the local client left");

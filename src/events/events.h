@@ -20,6 +20,7 @@ void ObserveSetAbsBox(edict_t *pent);
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char szRejectReason[128]);
 void ObserveClientDisconnect(edict_t *pEntity);
 void ObserveStartFrame();
+void ObserveUpdateClientData(const edict_t *pEntity, int sendweapons, clientdata_t *cd);
 
 // Engine observers.
 void ObserveMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);

@@ -46,7 +46,7 @@ struct DLL_FUNCTIONS {
     pfnGameUnused_t pfnPM_Init;                                                       // 35
     char (*pfnPM_FindTextureType)(char *name);                                        // 36
     pfnGameUnused_t pfnSetupVisibility;                                               // 37
-    pfnGameUnused_t pfnUpdateClientData;                                              // 38
+    void (*pfnUpdateClientData)(const edict_t *ent, int sendweapons, clientdata_t *cd);  // 38
     pfnGameUnused_t pfnAddToFullPack;                                                 // 39
     pfnGameUnused_t pfnCreateBaseline;                                                // 40
     pfnGameUnused_t pfnRegisterEncoders;                                              // 41
@@ -78,6 +78,7 @@ static_assert(DLL_SLOT(pfnClientConnect) == 15, "");
 static_assert(DLL_SLOT(pfnClientDisconnect) == 16, "");
 static_assert(DLL_SLOT(pfnStartFrame) == 25, "");
 static_assert(DLL_SLOT(pfnPM_FindTextureType) == 36, "");
+static_assert(DLL_SLOT(pfnUpdateClientData) == 38, "");
 static_assert(DLL_SLOT(pfnAllowLagCompensation) == 49, "");
 #if HOST_ABI_32
 static_assert(sizeof(DLL_FUNCTIONS) == 200, "DLL_FUNCTIONS size");

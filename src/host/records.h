@@ -214,6 +214,8 @@ struct cvar_t {
 
 // Save and restore data is opaque to the plugin.
 struct SAVERESTOREDATA;
+// The client data the game fills for a packet: opaque to the plugin.
+struct clientdata_t;
 
 #if HOST_ABI_32
 static_assert(sizeof(entvars_t) == 676, "entvars_t size");

@@ -7,6 +7,7 @@
 #include "outbox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -47,12 +48,88 @@ int iImmediate = 0, iPreviousImmediate = 0, iDrained = 0;
 // Runs that found the queue full, reported at the next StartFrame.
 int iChatLinesToConsole = 0, iBeamsNotSent = 0;
 
+// Pacing by the local player's packets: whether its UpdateClientData has been seen (the engine
+// builds its packets), whether it is loopback (never held by its rate), and the bytes sent to it
+// since its last packet.
+bool bPacedByPackets = false;
+bool bLoopback = false;
+int iSincePacket = 0;
+
+// The share of the client's rate: bytes the plugin may still send, filled at half the rate from
+// flShareTime on and held to kPacketBudget; the half rate as last read (0: not read yet).
+double dShare = kPacketBudget;
+float flShareTime = 0.0f;
+double dHalfRate = 0.0;
+
+// The engine's variables that hold a client's rate, read through their records (taken once per
+// local player: the engine's own variables live as long as the server).
+struct RateVariable {
+    const char *szName;
+    const cvar_t *pRecord;
+};
+RateVariable gMaxRate = {"sv_maxrate", nullptr}, gMinRate = {"sv_minrate", nullptr}, gLan = {"sv_lan", nullptr},
+             gLanRate = {"sv_lan_rate", nullptr};
+bool bRateRecordsTaken = false;
+
+float RateValue(const RateVariable &variable) { return variable.pRecord ? variable.pRecord->value : 0.0f; }
+
+// The rate the engine computes for the local player: its userinfo "rate" held to 1000..100000
+// (30000 when it has none), then to sv_maxrate and sv_minrate where those are above 0; on a LAN
+// server (sv_lan) sv_lan_rate, when that is above 1000.
+double LocalClientRate() {
+    if (!bRateRecordsTaken) {
+        for (RateVariable *pVariable : {&gMaxRate, &gMinRate, &gLan, &gLanRate})
+            pVariable->pRecord = g_engfuncs.pfnCVarGetPointer(pVariable->szName);
+        bRateRecordsTaken = true;
+    }
+    const char *szRate =
+        g_engfuncs.pfnInfoKeyValue(g_engfuncs.pfnGetInfoKeyBuffer(pLocalClient), const_cast<char *>("rate"));
+    double dRate = (szRate != nullptr && szRate[0] != '\0') ? std::atoi(szRate) : 30000;
+    if (dRate < 1000) dRate = 1000;
+    if (dRate > 100000) dRate = 100000;
+    const float flMax = RateValue(gMaxRate), flMin = RateValue(gMinRate);
+    if (flMax > 0.0f && dRate > flMax) dRate = flMax;
+    if (flMin > 0.0f && dRate < flMin) dRate = flMin;
+    if (RateValue(gLan) != 0.0f && RateValue(gLanRate) > 1000.0f) dRate = RateValue(gLanRate);
+    return dRate;
+}
+
+// Fills the share for the time passed since the last fill (none when the clock went back, as at
+// a new map), reading the rate afresh when asked or never read.
+void FillShare(bool bReadRate) {
+    if (bReadRate || dHalfRate <= 0.0) dHalfRate = LocalClientRate() / 2.0;
+    const float flNow = gpGlobals->time;
+    if (flNow > flShareTime) {
+        dShare += (flNow - flShareTime) * dHalfRate;
+        if (dShare > kPacketBudget) dShare = kPacketBudget;
+    }
+    flShareTime = flNow;
+}
+
+// The plugin's bytes that may still join the local player's next packet.
+int PacketRoom() {
+    int iRoom = kPacketBudget - iSincePacket;
+    if (!bLoopback && dShare < iRoom) iRoom = static_cast<int>(dShare);
+    return iRoom;
+}
+
+// Bytes sent to the local player: in its next packet, and out of the share.
+void CountSent(int iBytes) {
+    iSincePacket += iBytes;
+    if (!bLoopback) dShare -= iBytes;
+}
+
 bool IsEmpty() { return iBeamCount == 0 && iChatCount == 0; }
 
 // Whether bytes may go out at once: nothing waits, no game message is open, and they fit the
-// window's share and the packet's budget.
+// next packet's room (paced by packets) or the window's share and the packet's budget.
 bool CanSendNow(int iBytes) {
-    return IsEmpty() && !IsGameMessageOpen() && iImmediate + iBytes <= kImmediateBytes &&
+    if (!IsEmpty() || IsGameMessageOpen()) return false;
+    if (bPacedByPackets) {
+        if (!bLoopback) FillShare(false);
+        return iBytes <= PacketRoom();
+    }
+    return iImmediate + iBytes <= kImmediateBytes &&
            iPreviousImmediate + iDrained + iImmediate + iBytes <= kPacketBudget;
 }
 
@@ -171,6 +248,7 @@ void ReportFullRuns() {
 void PostBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
     if (CanSendNow(kBeamWireSize)) {
         iImmediate += kBeamWireSize;
+        CountSent(kBeamWireSize);
         WriteBeam(vecStart, vecEnd, style);
         return;
     }
@@ -188,6 +266,7 @@ void PostChatLine(int iSayText, const char *text) {
     const int iBytes = LineWireSize(text, iLength);
     if (CanSendNow(iBytes)) {
         iImmediate += iBytes;
+        CountSent(iBytes);
         SendLine(iSayText, text, iLength);
         return;
     }
@@ -211,8 +290,12 @@ void DrainOutbox() {
         if (!IsValidEntity(pLocalClient)) {
             DiscardOutbox("the local client left");
         } else if (!IsGameMessageOpen()) {
-            const int iAllowance = kPacketBudget - iPreviousImmediate;
-            for (int iSent; !IsEmpty() && (iSent = SendOldest(iAllowance - iDrained)) > 0;) iDrained += iSent;
+            if (bPacedByPackets && !bLoopback) FillShare(true);
+            const int iAllowance = bPacedByPackets ? PacketRoom() : kPacketBudget - iPreviousImmediate;
+            for (int iSent; !IsEmpty() && (iSent = SendOldest(iAllowance - iDrained)) > 0;) {
+                iDrained += iSent;
+                CountSent(iSent);
+            }
         }
     }
     ReportFullRuns();
@@ -228,6 +311,22 @@ static int PiecesLeft(QueuedChat line) {
         line.iLength -= n;
     }
     return iPieces;
+}
+
+void NotePacket(const edict_t *pClient) {
+    if (pClient != pLocalClient) return;
+    iSincePacket = 0;
+    bPacedByPackets = true;
+}
+
+void StartPacing(bool bLoopbackClient) {
+    bPacedByPackets = false;
+    bLoopback = bLoopbackClient;
+    iSincePacket = 0;
+    dShare = kPacketBudget;
+    flShareTime = gpGlobals->time;
+    dHalfRate = 0.0;
+    bRateRecordsTaken = false;
 }
 
 void DiscardOutbox(const char *szReason) {

@@ -1,11 +1,26 @@
-// The local player's outbox: the plugin's own chat lines and beams, kept within a budget of the
-// engine's datagram for that client, in the order they were made.
+// The local player's outbox: the plugin's own chat lines and beams, kept within a budget of each
+// packet the engine sends that client, and within a share of the client's rate, in the order
+// they were made.
 //
-// The engine sends a packet to each client at the end of every frame (command buffer,
-// StartFrame, thinks, packet); its datagram holds 4000 bytes, and past that the engine drops
-// every unreliable message of the frame to that client, the game's own among them. The plugin
-// cannot see the packet, only StartFrame, so it counts in windows from one StartFrame to the
-// next:
+// The engine gathers every unreliable message to a client in its datagram (4000 bytes) from one
+// of its packets to the next, and drops the whole datagram, the game's own messages among them,
+// past that; a packet that cannot fit the datagram after the client data and entity updates
+// (on a crowded map 1000-2000 bytes) leaves it out whole. A loopback client gets a packet at the
+// end of every frame; any other one (a game on the server's own machine, "127.0.0.1:27005") only
+// at its update interval and as its rate allows, so many frames may gather in one datagram.
+//
+// The engine asks the game for the client's data (UpdateClientData) once for each packet it
+// builds, just before it writes the datagram into it; the plugin sees that call. So the outbox
+// counts its bytes to the local player since that player's last packet and keeps them within
+// kPacketBudget, however many frames lie between packets (a choked frame builds no packet: the
+// count keeps growing and nothing more goes out until the next packet). What waits goes out at
+// the next StartFrame with room. For a client that is not loopback it also keeps within half
+// the rate the engine computes for the client: a share that fills at that speed and holds at
+// most kPacketBudget bytes, so the game's own traffic keeps the other half.
+//
+// Until UpdateClientData has been seen for the local player (a bot as the "local player" never
+// gets a packet; the engine throws its messages away) the outbox counts in windows from one
+// StartFrame to the next, as for a packet every frame:
 // - an immediate send (made while nothing waits) counts towards its window, at most
 //   kImmediateBytes a window;
 // - the StartFrame drain sends what waits, in order, within kPacketBudget less the previous
@@ -53,5 +68,10 @@ void PostChatLine(int iSayText, const char *text);
 // StartFrame: ends the window, sends what waits within the budget, reports the runs that found
 // the queue full.
 void DrainOutbox();
+// UpdateClientData: the engine builds a packet for this client; for the local player, the
+// bytes sent so far are in it and a new count begins.
+void NotePacket(const edict_t *pClient);
+// A new local player: its packets are not yet seen; a loopback one is never held by its rate.
+void StartPacing(bool bLoopbackClient);
 // Empties the queue without sending, saying why ("the local client left").
 void DiscardOutbox(const char *szReason);

@@ -135,10 +135,11 @@ std::string SandboxTest::Run(const std::string &line) {
 }
 
 int SandboxTest::Deliver(int maxFrames) {
-    for (int frames = 1; frames <= maxFrames; ++frames) {
+    for (int frames = 1, empty = 0; frames <= maxFrames; ++frames) {
         const size_t before = sv().Chat().size() + sv().BeamsLogged();
         sv().RunFrames(1);
-        if (sv().Chat().size() + sv().BeamsLogged() == before) return frames;
+        empty = sv().Chat().size() + sv().BeamsLogged() == before ? empty + 1 : 0;
+        if (empty == 2) return frames;
     }
     ADD_FAILURE() << "the plugin still sent after " << maxFrames << " frames";
     return maxFrames;

@@ -39,8 +39,10 @@ protected:
     // A console line, and what the console showed for it.
     std::string Run(const std::string &line);
     edict_t *ConnectLocal(const std::string &name = "Dev") { return sv().Connect(name, "loopback"); }
-    // Runs frames until one brings no chat line and no beam: what the plugin holds for the local
-    // player has gone out (it sends a packet's share each frame). Gives the frames run.
+    // Runs frames until two in a row bring no chat line and no beam: what the plugin holds for a
+    // loopback local player has gone out (it sends a packet's share each frame; the first frame
+    // after a command run outside a frame may bring nothing, the command having filled the
+    // packet at once). Gives the frames run.
     int Deliver(int maxFrames = 10000);
     // Every fault recorded so far, taken so that TearDown does not fail on them.
     std::vector<std::string> TakeFaults() { return sv().TakeFaults(); }
