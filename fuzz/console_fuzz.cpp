@@ -1,7 +1,9 @@
 // Console lines for each of the plugin's commands: arbitrary words (any bytes, any length, up to
 // eight of them), with or without a local client, a second client, a log file and a log path
 // that cannot be opened or written (a FIFO without a reader among them), and any game directory
-// the engine may report. The game directory holds a FIFO and links out of it as targets.
+// the engine may report. The game directory holds a FIFO and links out of it as targets. What a
+// command changes (setent's fields and texts, useent's door, watchent's watch) is undone after
+// each input, so that every input meets the same server.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -13,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sandbox::Server &sv = fuzz::Sv();
     fuzz::LimitPrints(true);
     fuzz::BeginInput();
+    const fuzz::PoolMark mark = fuzz::MarkPool();
+    static std::vector<entvars_t> savedVars;
+    savedVars.resize(static_cast<size_t>(sv.Globals().maxEntities));
+    for (int i = 0; i < sv.Globals().maxEntities; ++i) savedVars[static_cast<size_t>(i)] = sv.Edict(i)->v;
 
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
     std::string command = fuzz::kCommands[in.ConsumeIntegralInRange<int>(0, fuzz::kCommandCount - 1)];
@@ -45,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (flags & 0x20) sv.ExecWords(words);  // twice: extract's second run meets its own copy
 
     sv.ReportGameDir("valve");
+    sv.ExecWords({"watchent", "off"});
     if (pRemote) sv.Disconnect(pRemote);
     if (pLocal) sv.Disconnect(pLocal);
+    for (int i = 0; i < sv.Globals().maxEntities; ++i) sv.Edict(i)->v = savedVars[static_cast<size_t>(i)];
+    fuzz::RestorePool(mark);
     fuzz::EndInput();
     return 0;
 }

@@ -404,6 +404,21 @@ std::vector<Phase> Phases() {
              sv.GameSay(0, "hello from the game\n");
              SendEveryField(sv);
          }},
+        // The watch at each frame: a think changes a watched field, then the entity's end.
+        {"WatchFrames", nullptr,
+         [](sandbox::Server &sv, const std::string &map) {
+             sv.Exec("watchent 11");
+             sv.RunFrames(3);
+             sv.Exec("setent 11 targetname zombie2");
+             sv.RunFrames(1);
+             ASSERT_TRUE(sv.LoadMap(map));
+             sv.RunFrames(1);
+             edict_t *zombie = Find(sv, "monster_zombie");
+             ASSERT_TRUE(zombie);
+             sv.Exec("watchent " + std::to_string(sv.IndexOf(zombie)) + " health");
+             sv.Engine().pfnRemoveEntity(zombie);
+             sv.RunFrames(1);
+         }},
         {"Alerts", nullptr,
          [](sandbox::Server &sv, const std::string &) {
              sv.GameAlert(at_warning, "a warning\n");
@@ -438,6 +453,18 @@ std::vector<Phase> Phases() {
         {"CountentsFiltered", "countents monster"},
         {"Godmode", "godmode; godmode 1; godmode 0"},
         {"Noclipmode", "noclipmode; noclipmode 1; noclipmode x"},
+        {"Findent", "findent door"},
+        {"FindentRefused", "findent"},
+        {"PrintentFields", "printent 1 origin health flags euser4"},
+        {"PrintentUnknownField", "printent 1 orign zzzzzz"},
+        {"Setent",
+         "setent 1 health 5; setent 1 flags 0x208; setent 1 origin \"0 0 36\"; setent 1 maxs 16 16 40; "
+         "setent 1 size 32 32 72; setent 1 targetname door2; setent 1 enemy 11; setent 1 controller 1 2 3 4"},
+        {"SetentRefused",
+         "setent 1 absmin 0 0 0; setent 1 health abc; setent 1 mins 0 0 100; setent 999 health 1; "
+         "setent 1 helth 5; setent"},
+        {"Watchent", "watchent 11; watchent 11 health nextthink; watchent 11 helth; watchent off; watchent off"},
+        {"Useent", "useent 10; useent 0; useent 999"},
     };
     for (const auto &row : kCommandLines) {
         const std::string line = row[1];

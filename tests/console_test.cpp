@@ -453,7 +453,7 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"meta info 1", "      logtag: QUORBEX\n      ifvers: 5:10\n", false},
         {"meta cmds", "Registered plugin commands:\n [  1] listent                  (Quorbex)\n", false},
         {"meta cmds", " [ 12] extract                  (Quorbex)\n", false},
-        {"meta cmds", " [ 17] noclipmode               (Quorbex)\n17 commands\n", false},
+        {"meta cmds", " [ 21] useent                   (Quorbex)\n21 commands\n", false},
         {"meta cvars", " hook_dispatch            0            (Quorbex)\n", false},
         {"meta cvars", "\n8 cvars\n", false},
         {"trace 0 0 0 1 1", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},

@@ -1,5 +1,6 @@
 // printent and dumpglobals: the argument, the refusals, whole dumps against expected
-// transcripts, the outline beams and the globals' special lines.
+// transcripts, the outline beams and the globals' special lines; printent of named fields,
+// setent and watchent, which go through the same field table.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -18,6 +19,10 @@ namespace {
 
 // A world with no brushes: open space everywhere, so sight lines run free once traces are real.
 const char kOpenMap[] = "{\n\"classname\" \"worldspawn\"\n\"message\" \"dump room\"\n}\n";
+// The same with a monster, which thinks every 0.1 s (spawned with the map: its model is
+// precached only then).
+const std::string kZombieMap =
+    std::string(kOpenMap) + "{\n\"classname\" \"monster_zombie\"\n\"origin\" \"64 32 0\"\n}\n";
 
 // The line of a dump that begins with prefix, or "" when there is none.
 std::string LineStartingWith(const std::string &console, const std::string &prefix) {
@@ -551,6 +556,356 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::string("gpGlobals->msg_entity = -7 (destination of message is entity #-7 - \"\")");
                     }}),
     [](const ::testing::TestParamInfo<GlobalsCase> &info) { return std::string(info.param.name); });
+
+// ---- printent of named fields ----
+
+TEST_F(DumpTest, NamedFieldsPrintOnlyTheirDumpLinesInTheOrderGiven) {
+    StartOpen();
+    ASSERT_TRUE(sv().LoadMapText(kZombieMap, "dumproom"));
+    edict_t *e = sv().Engine().pfnFindEntityByString(nullptr, "classname", "monster_zombie");
+    ASSERT_NE(e, nullptr);
+    const std::string index = std::to_string(Index(e));
+    const std::vector<std::string> whole = FieldLines(Run("printent " + index));
+    std::vector<std::string> expected;
+    for (const char *field : {"origin", "health", "flags", "origin", "euser4"})
+        for (const std::string &l : whole)
+            if (l.rfind(std::string("pEntity->v.") + field + " = ", 0) == 0) expected.push_back(l);
+    EXPECT_THAT(Lines(Run("printent " + index + " origin health flags origin euser4")), ElementsAreArray(expected));
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());  // only the whole dump outlines the entity
+}
+
+struct UnknownFieldCase {
+    const char *words;
+    std::vector<std::string> lines;
+};
+void PrintTo(const UnknownFieldCase &c, std::ostream *os) { *os << c.words; }
+
+class UnknownFieldTest : public DumpTest, public ::testing::WithParamInterface<UnknownFieldCase> {};
+
+// A word that names no field is refused with the fields close to it (two letters apart, or
+// holding it or held in it, letter case aside), and nothing of the entity is printed.
+TEST_P(UnknownFieldTest, IsRefusedWithTheCloseFields) {
+    StartOpen();
+    EXPECT_THAT(Lines(Run(std::string("printent 1 ") + GetParam().words)), ElementsAreArray(GetParam().lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnknownFieldTest,
+    ::testing::Values(UnknownFieldCase{"orign", {"printent: no field \"orign\" (close: origin)"}},
+                      UnknownFieldCase{"Origin health", {"printent: no field \"Origin\" (close: origin, oldorigin)"}},
+                      UnknownFieldCase{
+                          "user",
+                          {"printent: no field \"user\" (close: iuser1, iuser2, iuser3, iuser4, fuser1, fuser2, "
+                           "fuser3, fuser4)"}},
+                      UnknownFieldCase{"helth zzzzzz",
+                                       {"printent: no field \"helth\" (close: health)",
+                                        "printent: no field \"zzzzzz\" (none is close; printent N lists them all)"}},
+                      UnknownFieldCase{"velocity_x", {"printent: no field \"velocity_x\" (close: velocity)"}}));
+
+// ---- setent ----
+
+class SetentTest : public DumpTest {
+protected:
+    void SetUp() override {
+        StartOpen();
+        ASSERT_TRUE(sv().LoadMapText(kZombieMap, "dumproom"));
+        e = sv().Engine().pfnFindEntityByString(nullptr, "classname", "monster_zombie");
+        ASSERT_NE(e, nullptr);
+        index = std::to_string(Index(e));
+        sv().TakeConsole();
+    }
+    // The field's line as printent shows it now.
+    std::string FieldLine(const std::string &field) { return Lines(Run("printent " + index + " " + field)).at(0); }
+    edict_t *e = nullptr;
+    std::string index;
+};
+
+struct SetCase {
+    const char *name;
+    const char *field;
+    std::string value;  // the words after the field
+    std::string after;  // the field's dump line after the change, "$" for the target entity's index
+};
+void PrintTo(const SetCase &c, std::ostream *os) { *os << c.name; }
+
+class SetentKindTest : public SetentTest, public ::testing::WithParamInterface<SetCase> {};
+
+// Every kind of field that can be written: set, then read back through the dump. setent prints
+// the field's line before and after; the after line is printent's.
+TEST_P(SetentKindTest, SetsTheFieldAndPrintsItsLineBeforeAndAfter) {
+    const SetCase &c = GetParam();
+    const std::string before = FieldLine(c.field);
+    std::string value = c.value, after = c.after;
+    for (size_t at; (at = value.find('$')) != std::string::npos;) value.replace(at, 1, index);
+    for (size_t at; (at = after.find('$')) != std::string::npos;) after.replace(at, 1, index);
+    const std::vector<std::string> lines = Lines(Run("setent " + index + " " + c.field + " " + value));
+    ASSERT_EQ(lines.size(), 2u) << Run("printent " + index + " " + c.field);
+    EXPECT_EQ(lines[0], before);
+    EXPECT_EQ(lines[1], after);
+    EXPECT_EQ(FieldLine(c.field), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SetentKindTest,
+    ::testing::Values(
+        SetCase{"Int", "modelindex", "7", "pEntity->v.modelindex = 7"},
+        SetCase{"NegativeInt", "impulse", "-12", "pEntity->v.impulse = -12"},
+        SetCase{"IntTime", "flSwimTime", "+40", "pEntity->v.flSwimTime = 40 (current time is 1.000)"},
+        SetCase{"Float", "health", "42.5", "pEntity->v.health = 42.500"},
+        SetCase{"FloatExponent", "fuser1", "-1.5e3", "pEntity->v.fuser1 = -1500.000"},
+        SetCase{"FloatTime", "nextthink", "3.25", "pEntity->v.nextthink = 3.250 (current time is 1.000)"},
+        SetCase{"FloatNote", "gravity", ".5", "pEntity->v.gravity = 0.500 (fraction /1 of normal)"},
+        SetCase{"Damage", "takedamage", "1", "pEntity->v.takedamage = 1.000 (DAMAGE_YES)"},
+        SetCase{"Named", "movetype", "5", "pEntity->v.movetype = 5 (MOVETYPE_FLY)"},
+        SetCase{"FlagsInHexadecimal", "flags", "0x208", "pEntity->v.flags = 520 (FL_CLIENT | FL_ONGROUND)"},
+        SetCase{"FlagsBit31", "effects", "4294967295",
+                "pEntity->v.effects = -1 (EF_BRIGHTFIELD | EF_MUZZLEFLASH | EF_BRIGHTLIGHT | EF_DIMLIGHT | "
+                "EF_INVLIGHT | EF_NOINTERP | EF_LIGHT | EF_NODRAW)"},
+        SetCase{"BitDigits", "spawnflags", "5", "pEntity->v.spawnflags = 5 (10100000000000000000000000000000)"},
+        SetCase{"Hex", "colormap", "0xabcd", "pEntity->v.colormap = 43981 (0xABCD)"},
+        SetCase{"ModelNumber", "skin", "3", "pEntity->v.skin = 3 (\"\")"},
+        SetCase{"VectorAsOneWord", "angles", "\"1 -2.5 3\"", "pEntity->v.angles = Vector (1.0, -2.5, 3.0)"},
+        SetCase{"VectorAsThreeWords", "view_ofs", "0 0 28", "pEntity->v.view_ofs = Vector (0.0, 0.0, 28.0)"},
+        SetCase{"VectorWithLengths", "velocity", "3 4 12",
+                "pEntity->v.velocity = Vector (3.0, 4.0, 12.0) - Length 13.000 - Length2D 5.000"},
+        SetCase{"Colour", "rendercolor", "255 128 0", "pEntity->v.rendercolor = Vector (255.0, 128.0, 0.0) (RGB)"},
+        SetCase{"FourBytes", "controller", "1 2 3 255", "pEntity->v.controller = {1, 2, 3, 255}"},
+        SetCase{"TwoBytesAsOneWord", "blending", "\"7 0x80\"", "pEntity->v.blending = {7, 128}"},
+        SetCase{"Reference", "enemy", "$", "pEntity->v.enemy = Entity #$ (\"monster_zombie\")"},
+        SetCase{"ReferenceToNone", "owner", "0", "pEntity->v.owner = NULL"}));
+
+// A text is allocated through the engine: the field holds an offset of its pool, which any
+// reader of the entity finds the text at; the empty text is offset 0.
+TEST_F(SetentTest, ATextIsAllocatedThroughTheEngine) {
+    const std::vector<std::string> lines = Lines(Run("setent " + index + " targetname \"door two\""));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "pEntity->v.targetname = 0 (\"\")");
+    ASSERT_NE(e->v.targetname, 0);
+    EXPECT_STREQ(sv().String(e->v.targetname), "door two");
+    EXPECT_EQ(lines[1], "pEntity->v.targetname = " + std::to_string(e->v.targetname) + " (\"door two\")");
+    EXPECT_EQ(sv().Engine().pfnFindEntityByString(nullptr, "targetname", "door two"), e);
+    Run("setent " + index + " viewmodel models/v_crowbar.mdl");
+    EXPECT_STREQ(sv().String(e->v.viewmodel), "models/v_crowbar.mdl");
+    Run("setent " + index + " targetname \"\"");
+    EXPECT_EQ(e->v.targetname, 0);
+}
+
+// A new origin goes through the engine, which links the entity where it now is: a trace then
+// meets it there and no longer where it stood. New sizes go through SetSize.
+TEST_F(SetentTest, AnOriginOrSizeChangeLinksTheEntityAgain) {
+    auto hits = [&](Vector from, Vector to) {
+        TraceResult tr{};
+        sv().Engine().pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+        return tr.pHit == e;
+    };
+    ASSERT_TRUE(hits(Vector(64, -200, 36), Vector(64, 200, 36)));
+    Run("setent " + index + " origin 400 32 0");
+    EXPECT_EQ(e->v.origin, Vector(400, 32, 0));
+    EXPECT_EQ(e->v.absmin, Vector(400 - 17, 32 - 17, -1));
+    EXPECT_TRUE(hits(Vector(400, -200, 36), Vector(400, 200, 36)));
+    EXPECT_FALSE(hits(Vector(64, -200, 36), Vector(64, 200, 36)));
+
+    EXPECT_FALSE(hits(Vector(400, -200, 100), Vector(400, 200, 100)));
+    Run("setent " + index + " maxs 16 16 120");
+    EXPECT_EQ(e->v.size, Vector(32, 32, 120));
+    EXPECT_EQ(e->v.absmax, Vector(400 + 17, 32 + 17, 121));
+    EXPECT_TRUE(hits(Vector(400, -200, 100), Vector(400, 200, 100)));
+    EXPECT_THAT(
+        Lines(Run("setent " + index + " size 8 8 8")),
+        ElementsAreArray({"pEntity->v.size = Vector (32.0, 32.0, 120.0)", "pEntity->v.size = Vector (8.0, 8.0, 8.0)"}));
+    EXPECT_EQ(e->v.maxs, Vector(-8, -8, 8));
+    Run("setent " + index + " mins -20 -20 -4");
+    EXPECT_EQ(e->v.absmin, Vector(400 - 21, 32 - 21, -5));
+}
+
+struct RefusalCase {
+    const char *name;
+    std::string words;  // after "setent N"; "$" is N
+    std::string line;
+};
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class SetentRefusalTest : public SetentTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A refused change prints one line and leaves the entity as it was.
+TEST_P(SetentRefusalTest, RefusesWithOneLineAndChangesNothing) {
+    const RefusalCase &c = GetParam();
+    std::string words = c.words;
+    for (size_t at; (at = words.find('$')) != std::string::npos;) words.replace(at, 1, index);
+    const entvars_t before = e->v;
+    EXPECT_EQ(Run("setent " + index + " " + words), c.line + "\n");
+    EXPECT_EQ(std::memcmp(&before, &e->v, sizeof(entvars_t)), 0);
+    EXPECT_THAT(TakeFaults(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SetentRefusalTest,
+    ::testing::Values(
+        RefusalCase{"NoValue", "health", "Usage: \"setent N FIELD VALUE\""},
+        RefusalCase{"UnknownField", "helth 5", "setent: no field \"helth\" (close: health)"},
+        RefusalCase{"Absmin", "absmin 0 0 0",
+                    "setent: absmin cannot be set: the engine computes it when it links the entity: set origin, mins, "
+                    "maxs or size"},
+        RefusalCase{"Absmax", "absmax 0 0 0",
+                    "setent: absmax cannot be set: the engine computes it when it links the entity: set origin, mins, "
+                    "maxs or size"},
+        RefusalCase{"ContainingEntity", "pContainingEntity 1",
+                    "setent: pContainingEntity cannot be set: it is the entity's link to its own edict, which the "
+                    "engine keeps"},
+        RefusalCase{"NoNumber", "health abc", "setent: health takes a decimal number"},
+        RefusalCase{"TrailingText", "health 5abc", "setent: health takes a decimal number"},
+        RefusalCase{"TwoNumbers", "health 5 6", "setent: health takes a decimal number"},
+        RefusalCase{"BeyondAFloat", "health 1e39", "setent: health takes a decimal number"},
+        RefusalCase{"Infinity", "health inf", "setent: health takes a decimal number"},
+        RefusalCase{"NotANumber", "health nan", "setent: health takes a decimal number"},
+        RefusalCase{"HexadecimalFloat", "health 0x10", "setent: health takes a decimal number"},
+        RefusalCase{"FractionForAnInt", "modelindex 1.5",
+                    "setent: modelindex takes a whole number (decimal, or 0x hexadecimal), of 32 bits"},
+        RefusalCase{"BeyondThirtyTwoBits", "flags 4294967296",
+                    "setent: flags takes a whole number (decimal, or 0x hexadecimal), of 32 bits"},
+        RefusalCase{"TwoOfThree", "origin 1 2", "setent: origin takes three decimal numbers, \"X Y Z\" or X Y Z"},
+        RefusalCase{"FourOfThree", "angles \"1 2 3\" 4",
+                    "setent: angles takes three decimal numbers, \"X Y Z\" or X Y Z"},
+        RefusalCase{"ByteOver255", "controller 1 2 3 256", "setent: controller takes four numbers 0 to 255"},
+        RefusalCase{"NegativeByte", "blending -1 0", "setent: blending takes two numbers 0 to 255"},
+        RefusalCase{"FreeSlot", "enemy 300", "setent: entity #300 is unregistered"},
+        RefusalCase{"IndexBeyondAnInt", "enemy 4294967295", "setent: entity #2147483647 is unregistered"},
+        RefusalCase{"TwoWordsOfText", "targetname door two",
+                    "setent: targetname takes one text (quote a text with blanks)"},
+        // The engine stops the server on a box whose minimum lies above its maximum.
+        RefusalCase{"MinsAboveMaxs", "mins 0 0 100",
+                    "setent: mins (0.0, 0.0, 100.0) would lie above maxs (16.0, 16.0, 72.0), which the engine "
+                    "refuses"},
+        RefusalCase{"NegativeSize", "size 10 -1 10",
+                    "setent: mins (-16.0, -16.0, 0.0) would lie above maxs (-6.0, -17.0, 10.0), which the engine "
+                    "refuses"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DumpTest, SetentNamesItsEntityAsPrintentDoes) {
+    StartOpen();
+    EXPECT_EQ(Run("setent"), "Usage: \"setent N FIELD VALUE\"\n");
+    EXPECT_EQ(Run("setent 300 health 5"), "setent: entity #300 is unregistered\n");
+    EXPECT_EQ(Run("setent 0" + std::string(127, '0') + " health 5"),
+              "setent: entity index too long (more than 127 characters)\n");
+    // 0 is the world, as for printent.
+    EXPECT_THAT(Lines(Run("setent 0 health 5")),
+                ElementsAreArray({"pEntity->v.health = 0.000", "pEntity->v.health = 5.000"}));
+}
+
+// ---- watchent ----
+
+// Without a local client the watch's lines go to the server console, as the traces' do.
+class WatchentTest : public DumpTest {
+protected:
+    void SetUp() override {
+        StartOpen();
+        ASSERT_TRUE(sv().LoadMapText(kZombieMap, "dumproom"));
+        zombie = sv().Engine().pfnFindEntityByString(nullptr, "classname", "monster_zombie");
+        ASSERT_NE(zombie, nullptr);
+        index = std::to_string(Index(zombie));
+        sv().TakeConsole();
+    }
+    std::string Frames(int count) {
+        sv().RunFrames(count);
+        return sv().TakeConsole();
+    }
+    edict_t *zombie = nullptr;
+    std::string index;
+};
+
+// The monster thinks every 0.1 s and sets its next think: each frame the watch sees the think
+// of the frame before, with the time of the frame it sees it in.
+TEST_F(WatchentTest, ALineForEachWatchedFieldThatChangedAtEachFrame) {
+    EXPECT_EQ(Run("watchent " + index + " nextthink health"),
+              "Watching 2 fields of entity #" + index +
+                  " (\"monster_zombie\") at each frame; \"watchent off\" ends the "
+                  "watch\n");
+    EXPECT_EQ(Frames(1), "");  // the think of this frame runs after the watch looked
+    const std::string head = "Entity " + index + " ";
+    EXPECT_EQ(Frames(2),
+              head + "nextthink: 1.100 -> 1.200 (time 1.200)\n" + head + "nextthink: 1.200 -> 1.300 (time 1.300)\n");
+    Run("setent " + index + " health 12");
+    sv().TakeConsole();
+    EXPECT_EQ(Frames(1),
+              head + "nextthink: 1.300 -> 1.400 (time 1.400)\n" + head + "health: 50.000 -> 12.000 (time 1.400)\n");
+    // A field not watched is not reported.
+    Run("setent " + index + " armorvalue 3");
+    sv().TakeConsole();
+    EXPECT_EQ(Frames(1), head + "nextthink: 1.400 -> 1.500 (time 1.500)\n");
+    EXPECT_EQ(Run("watchent off"), "watchent: the watch of entity #" + index + " ends\n");
+    EXPECT_EQ(Frames(3), "");
+    EXPECT_EQ(Run("watchent off"), "watchent: no entity is watched\n");
+}
+
+// Without field names every field is watched; values show as the dump shows them.
+TEST_F(WatchentTest, WithoutFieldsEveryFieldIsWatched) {
+    zombie->v.nextthink = 0;  // no more thinks
+    EXPECT_EQ(Run("watchent " + index), "Watching 123 fields of entity #" + index +
+                                            " (\"monster_zombie\") at each frame; \"watchent off\" ends "
+                                            "the watch\n");
+    EXPECT_EQ(Frames(2), "");
+    Run("setent " + index + " targetname gate; setent " + index + " origin 1 2 3; setent " + index + " enemy 1");
+    sv().TakeConsole();
+    const std::string head = "Entity " + index + " ";
+    EXPECT_EQ(Frames(1), head + "origin: Vector (64.0, 32.0, 0.0) -> Vector (1.0, 2.0, 3.0) (time 1.300)\n" + head +
+                             "absmin: Vector (47.0, 15.0, -1.0) -> Vector (-16.0, -15.0, 2.0) (time 1.300)\n" + head +
+                             "absmax: Vector (81.0, 49.0, 73.0) -> Vector (18.0, 19.0, 76.0) (time 1.300)\n" + head +
+                             "enemy: NULL -> Entity #1 (\"\") (time 1.300)\n" + head + "targetname: 0 (\"\") -> " +
+                             std::to_string(zombie->v.targetname) + " (\"gate\") (time 1.300)\n");
+}
+
+TEST_F(WatchentTest, OneWatchAtATime) {
+    edict_t *other = sv().GameSpawn("info_target", {});
+    const std::string otherIndex = std::to_string(Index(other));
+    Run("watchent " + index + " health");
+    EXPECT_EQ(Run("watchent " + otherIndex + " health"),
+              "watchent: the watch of entity #" + index + " ends\nWatching 1 field of entity #" + otherIndex +
+                  " (\"info_target\") at each frame; \"watchent off\" ends the watch\n");
+    zombie->v.health = 1;
+    other->v.health = 2;
+    EXPECT_EQ(Frames(1), "Entity " + otherIndex + " health: 0.000 -> 2.000 (time 1.100)\n");
+}
+
+// The watch ends by itself, with a line, when its entity is freed (the slot empty, or taken by
+// another entity) or the map changes; a client slot, which is never freed, ends at the map.
+TEST_F(WatchentTest, EndsByItselfWithTheEntityOrTheMap) {
+    Run("watchent " + index);
+    sv().Engine().pfnRemoveEntity(zombie);
+    EXPECT_EQ(Frames(2), "watchent: the entity was freed; the watch of entity #" + index + " ends\n");
+
+    edict_t *first = sv().GameSpawn("info_target", {});
+    const std::string slot = std::to_string(Index(first));
+    Run("watchent " + slot);
+    sv().Engine().pfnRemoveEntity(first);
+    ASSERT_EQ(sv().GameSpawn("info_null", {}), first);  // the same slot, another entity
+    EXPECT_EQ(Frames(1), "watchent: the entity was freed; the watch of entity #" + slot + " ends\n");
+
+    Run("watchent 1 health");
+    ASSERT_TRUE(sv().LoadMapText(kZombieMap, "dumproom"));
+    sv().TakeConsole();
+    EXPECT_EQ(Frames(2), "watchent: the map changed; the watch of entity #1 ends\n");
+    EXPECT_EQ(Run("watchent off"), "watchent: no entity is watched\n");
+}
+
+TEST_F(WatchentTest, RefusesWhatItCannotWatch) {
+    EXPECT_EQ(Run("watchent"), "Usage: \"watchent N [FIELD...]\" or \"watchent off\"\n");
+    EXPECT_EQ(Run("watchent 300"), "watchent: entity #300 is unregistered\n");
+    EXPECT_EQ(Run("watchent " + index + " health helth"), "watchent: no field \"helth\" (close: health)\n");
+    EXPECT_EQ(Run("watchent off"), "watchent: no entity is watched\n");
+    EXPECT_EQ(Frames(2), "");
+}
+
+// With the local player the lines go to its chat area, through the outbox.
+TEST_F(WatchentTest, WithTheLocalPlayerTheLinesGoToItsChat) {
+    ConnectLocal();
+    sv().TakeChat();
+    Run("watchent " + index + " nextthink");
+    sv().RunFrames(2);
+    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].text, "Entity " + index + " nextthink: 1.100 -> 1.200 (time 1.200)\n");
+    EXPECT_EQ(sv().TakeConsole(), "");
+}
 
 }  // namespace
 }  // namespace tests

@@ -1,10 +1,9 @@
 // Every fixed buffer of the plugin at its edges, one table: the output routines' 1023
-// characters, the 900 characters a dump line shows of a pool text, the 127-character command
-// words and names, the message-summary texts, the game directory, getpos's coordinate texts,
-// countents' table of 1024 class names and hook_filter's words; each with a text that
-// fits exactly, one character over, far over, and with multi-byte characters at the edge.
-// Lengths count bytes, as the engine's texts do: a two-byte character that crosses an edge is
-// cut like any other text.
+// characters, the 900 characters a dump line shows of a pool text (printent, setent) and the
+// 440 a watch line shows of each value, the 127-character command words and names, the message-summary texts, the game
+// directory, getpos's coordinate texts, countents' table of 1024 class names and hook_filter's words; each with a text
+// that fits exactly, one character over, far over, and with multi-byte characters at the edge. Lengths count bytes, as
+// the engine's texts do: a two-byte character that crosses an edge is cut like any other text.
 #include <gmock/gmock.h>
 
 #include <cfloat>
@@ -143,6 +142,60 @@ EdgeCase DumpCase(const char *edge, std::string text, std::string shown) {
             }};
 }
 
+// setent of a text: the pool keeps it whole, the after line shows 900 characters of it.
+EdgeCase SetTextCase(const char *edge, std::string text, std::string shown) {
+    return {"dump lines' pool texts (900)", edge, [text, shown](EdgeTest &t) {
+                edict_t *e = t.sv().GameSpawn("info_target", {});
+                const std::vector<std::string> lines =
+                    Lines(t.Run("setent " + std::to_string(t.sv().IndexOf(e)) + " message \"" + text + "\""));
+                const bool whole = t.sv().String(e->v.message) == text;
+                return std::make_pair(lines.size() == 2 && whole ? lines[1] : "",
+                                      "pEntity->v.message = " + std::to_string(e->v.message) + " (\"" + shown + "\")");
+            }};
+}
+
+std::string WatchValue(string_t offset, char c, size_t length) {
+    const std::string value = std::to_string(offset) + " (\"" + std::string(length, c) + "\")";
+    return value.substr(0, 440);
+}
+
+// A watch line of two texts: each value cut to 440 characters, so that the line stays whole.
+EdgeCase WatchCase(const char *edge, size_t length) {
+    return {"watch values (440)", edge, [length](EdgeTest &t) {
+                edict_t *e = t.sv().GameSpawn("info_target", {});
+                const std::string index = std::to_string(t.sv().IndexOf(e));
+                const string_t before = t.sv().AllocString(std::string(length, 'o'));
+                const string_t after = t.sv().AllocString(std::string(length, 'n'));
+                e->v.message = before;
+                t.Run("watchent " + index + " message");
+                e->v.message = after;
+                t.sv().RunFrames(1);
+                char time[64];
+                std::snprintf(time, sizeof(time), " (time %.3f)\n", static_cast<double>(t.sv().Globals().time));
+                return std::make_pair(t.sv().TakeConsole(), "Entity " + index +
+                                                                " message: " + WatchValue(before, 'o', length) +
+                                                                " -> " + WatchValue(after, 'n', length) + time);
+            }};
+}
+
+// findent's line: the targetname and target after listent's line, cut with it at 1023.
+EdgeCase FindCase(const char *edge, size_t targetLength) {
+    return {"output routines (1023)", edge, [targetLength](EdgeTest &t) {
+                const std::string target(targetLength, 't');
+                edict_t *e = t.sv().GameSpawn("info_target", {{"origin", "16 8 4"}, {"target", target}});
+                const entvars_t &v = e->v;
+                char head[512];
+                std::snprintf(head, sizeof(head),
+                              "%d info_target (): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst -1",
+                              t.sv().IndexOf(e), v.absmin.x, v.absmin.y, v.absmin.z, v.size.x, v.size.y, v.size.z);
+                const std::string line = head + std::string("; targetname \"\"; target \"") + target + "\"\n";
+                const std::vector<std::string> lines = Lines(t.Run("findent info_target"));
+                return std::make_pair(
+                    lines.size() >= 3 ? lines[2] + "\n" : "",
+                    line.size() > 1023 ? line.substr(0, 1023) + "End of list - 1 entities found.\n" : line);
+            }};
+}
+
 EdgeCase ConsoleCase(const char *buffer, const char *edge, std::string line, std::string promised) {
     return {buffer, edge, [line, promised](EdgeTest &t) { return std::make_pair(t.Run(line), promised); }};
 }
@@ -272,11 +325,12 @@ EdgeCase GameDirCase(const char *edge, std::string reported, std::string target,
 
 const std::string kLongPath = "/" + std::string(119, 'p') + "/valve";  // 127 characters
 
-// getpos's teleport line for the local player at an origin: the widest coordinate texts.
-EdgeCase GetposCase(const char *edge, Vector origin, std::string promised) {
-    return {"coordinate texts (32)", edge, [origin, promised](EdgeTest &t) {
+// getpos's teleport line for the local player at an origin and view: the widest coordinate texts.
+EdgeCase GetposCase(const char *edge, Vector origin, Vector angles, std::string promised) {
+    return {"coordinate texts (32)", edge, [origin, angles, promised](EdgeTest &t) {
                 edict_t *local = t.sv().Connect("Dev", "loopback");
                 local->v.origin = origin;
+                local->v.v_angle = angles;
                 const std::vector<std::string> lines = Lines(t.Run("getpos"));
                 return std::make_pair(lines.size() == 2 ? lines[1] : "", promised);
             }};
@@ -397,9 +451,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "Counting entities by class name...\nTotal: 0 entities of 0 class names.\n"),
         ConsoleCase("command words (127)", "countents filter one over", "countents " + std::string(128, 'f'),
                     "countents: the classname filter is longer than 127 characters\n"),
+        // setent keeps a long text whole in the pool and shows it as the dump does.
+        SetTextCase("setent text of exactly 900", std::string(900, 'm'), std::string(900, 'm')),
+        SetTextCase("setent text far over", std::string(20000, 'm'), std::string(900, 'm')),
+        ConsoleCase("dump lines' pool texts (900)", "setent's widest vector",
+                    "setent 1 angles -3.402823466e+38 -3.402823466e+38 -3.402823466e+38",
+                    "pEntity->v.angles = Vector (0.0, 0.0, 0.0)\npEntity->v.angles = Vector "
+                    "(-340282346638528859811704183484516925440.0, -340282346638528859811704183484516925440.0, "
+                    "-340282346638528859811704183484516925440.0)\n"),
+        // A watch line shows 440 characters of each value: two texts far over stay one line.
+        WatchCase("two short texts", 10), WatchCase("two texts far over", 2000),
+        // Field names: a word far over any name is shown cut to 127, never a line cut.
+        ConsoleCase("command words (127)", "a field word far over", "printent 1 " + std::string(5000, 'x'),
+                    "printent: no field \"" + std::string(127, 'x') +
+                        "\" (none is close; printent N lists them all)\n"),
+        ConsoleCase("command words (127)", "a field word far over that holds a name",
+                    "setent 1 origin" + std::string(5000, 'x') + " 0",
+                    "setent: no field \"origin" + std::string(121, 'x') + "\" (close: origin)\n"),
+        // findent's text is refused beyond 127 characters, as listent's filter.
+        ConsoleCase("command words (127)", "findent text one over", "findent " + std::string(128, 'f'),
+                    "findent: the text is longer than 127 characters\n"),
+        FindCase("findent line that fits", 100), FindCase("findent line far over", 5000),
         // getpos: the widest coordinates, and the one the largest float needs to stay in range.
-        GetposCase("the widest coordinates", Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f),
-                   "teleport -3.402823466e+38 -1.1754944e-38 -1.4013e-45"),
+        GetposCase("the widest coordinates", Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f), Vector(),
+                   "teleport -3.402823466e+38 -1.1754944e-38 -1.4013e-45 0 0 0"),
+        GetposCase("the widest coordinates and angles", Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX),
+                   Vector(-FLT_MAX, -1.17549435e-38f, -1.40129846e-45f),
+                   "teleport -3.402823466e+38 -3.402823466e+38 -3.402823466e+38 -3.402823466e+38 -1.1754944e-38 "
+                   "-1.4013e-45"),
         // countents: 1024 class names fit; the entities of further ones are counted together.
         ClassTableCase("exactly 1024 class names", 1023, {"    1 c1022", "Total: 1031 entities of 1024 class names."}),
         ClassTableCase("one class name over", 1024,

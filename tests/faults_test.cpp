@@ -401,7 +401,13 @@ TEST_F(ExtractFaultsTest, EveryCommandAndTraceLeavesNoFileOpenAndNoBufferLent) {
                              "aiment",
                              "countents",
                              "godmode",
-                             "noclipmode"})
+                             "noclipmode",
+                             "findent door",
+                             "printent 1 origin health",
+                             "setent 1 targetname door2",
+                             "watchent 1",
+                             "useent 10",
+                             "teleport 0 0 36 0 90 0"})
         Run(line);
     Alert("traced");
     sv().GameSay(1, "hello");

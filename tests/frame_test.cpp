@@ -126,7 +126,7 @@ TEST_P(AttachTest, AttachesOnlyUpToChangelevel) {
     if (GetParam().attached) {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin attaching"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] Quorbex: plugin attaching"));
-        EXPECT_EQ(sv().Commands().size(), 17u);
+        EXPECT_EQ(sv().Commands().size(), 21u);
     } else {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin NOT attaching (can't load plugin right now)"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] ERROR: Quorbex: plugin NOT attaching (can't load plugin right now)"));
@@ -204,7 +204,7 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
     for (const char *name : sv().Plugin().commands) names.push_back(name);
     EXPECT_THAT(names, ElementsAre("listent", "printent", "search", "asearch", "traceline", "tracehull", "tracetexture",
                                    "pointcontents", "locate", "teleport", "dumpglobals", "extract", "getpos", "aiment",
-                                   "countents", "godmode", "noclipmode"));
+                                   "countents", "godmode", "noclipmode", "findent", "setent", "watchent", "useent"));
     // The engine records each registration as it arrives: name, default, flags, value, next.
     std::vector<std::string> plugin(sv().CvarRegistrations().end() - 8, sv().CvarRegistrations().end());
     EXPECT_THAT(
@@ -214,15 +214,14 @@ TEST_F(FrameTest, RegistersTheTwelveCommandsAndTheToolsThenTheVariablesInOrder) 
                     "logfile \"\" flags 8 value 0 next null", "iaintnocheater \"0\" flags 8 value 0 next null",
                     "iaintnobirdie \"0\" flags 8 value 0 next null", "hook_filter \"\" flags 8 value 0 next null"));
     // Commands come before variables: the first variable follows the last command.
-    EXPECT_LT(sv().RegistrationOrder().rfind("command noclipmode"),
-              sv().RegistrationOrder().find("cvar hook_dispatch"));
+    EXPECT_LT(sv().RegistrationOrder().rfind("command useent"), sv().RegistrationOrder().find("cvar hook_dispatch"));
 }
 
 // The engine refuses a command under a name of its own (and runs its own), so no command of the
 // plugin may take one: each registered name, and each row of the registry, against the engine's.
 TEST_F(FrameTest, NoCommandTakesANameTheEngineHas) {
     Start(false);
-    ASSERT_EQ(sv().Plugin().commands.size(), 17u);
+    ASSERT_EQ(sv().Plugin().commands.size(), 21u);
     for (const char *name : sv().Plugin().commands) EXPECT_FALSE(sandbox::IsEngineCommand(name)) << name;
 #define QT_ENGINE_NAME_ROW(name, usage, help, handler) EXPECT_FALSE(sandbox::IsEngineCommand(name)) << name;
     QUORBEX_COMMANDS(QT_ENGINE_NAME_ROW)

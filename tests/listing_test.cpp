@@ -1,5 +1,5 @@
-// listent, countents, search and asearch on a small level built for sight tests, and the beams
-// they send.
+// listent, countents, search, asearch and findent on a small level built for sight tests, and
+// the beams they send.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -343,6 +343,85 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Counting entities by class name...", "Total: 0 entities of 0 class names."}},
                       CountCase{"countents " + std::string(128, 'f'),
                                 {"countents: the classname filter is longer than 127 characters"}}));
+
+// ---- findent ----
+
+const char kFindHeader[] =
+    "index CLASSNAME [\"netname\"] (model): absmin (x, y, z); size (x, y, z); distance d; targetname \"t\"; "
+    "target \"t\"";
+
+// sight.map, its door named "door1" aiming at "lamp_a", which the target entity is named.
+class FindentTest : public ListingTest {
+protected:
+    void SetUp() override {
+        ListingTest::SetUp();
+        Entity(11)->v.targetname = sv().AllocString("door1");
+        Entity(11)->v.target = sv().AllocString("lamp_a");
+        Entity(8)->v.targetname = sv().AllocString("lamp_a");
+    }
+};
+
+std::string Found(const char *line, const char *distance, const char *names) {
+    return std::string(line) + distance + "; " + names;
+}
+const char kDoorNames[] = "targetname \"door1\"; target \"lamp_a\"";
+const char kNoNames[] = "targetname \"\"; target \"\"";
+
+struct FindCase {
+    const char *name;
+    std::string text;
+    std::vector<std::string> found;  // the lines between the header and the count
+};
+void PrintTo(const FindCase &c, std::ostream *os) { *os << c.name; }
+
+class FindentTextTest : public FindentTest, public ::testing::WithParamInterface<FindCase> {};
+
+// Each of the five texts is searched, case-sensitively; an entity that several of them name is
+// listed once.
+TEST_P(FindentTextTest, ListsTheEntitiesWhoseNamesContainTheText) {
+    const FindCase &c = GetParam();
+    Local();
+    std::vector<std::string> expected = {
+        "Finding entities whose class name, targetname, target, netname or model contains \"" + c.text + "\"...",
+        kFindHeader};
+    expected.insert(expected.end(), c.found.begin(), c.found.end());
+    expected.push_back("End of list - " + std::to_string(c.found.size()) + " entities found.");
+    EXPECT_THAT(RunLines("findent " + c.text), ElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FindentTextTest,
+    ::testing::Values(
+        FindCase{"ClassnameAndTargetnameOfOneEntity", "door", {Found(kDoor, "229", kDoorNames)}},
+        FindCase{"TargetAndTargetname",
+                 "lamp",
+                 {Found(kTarget, "106", "targetname \"lamp_a\"; target \"\""), Found(kDoor, "229", kDoorNames)}},
+        FindCase{"Model", "models/item", {Found(kBattery, "132", kNoNames), Found(kHealth, "71", kNoNames)}},
+        FindCase{"BrushModel", "*1", {Found(kDoor, "229", kDoorNames)}},
+        FindCase{"Netname", "Dev", {Found(kLocal, "2", kNoNames)}}, FindCase{"CaseCounts", "Door", {}},
+        FindCase{"Nothing", "nothing_has_this", {}}),
+    [](const ::testing::TestParamInfo<FindCase> &info) { return std::string(info.param.name); });
+
+// The entities found are boxed as listent boxes them: the door ahead, not the items behind and
+// above the player.
+TEST_F(FindentTest, BoxesWhatTheLocalPlayerSeesAsListentDoes) {
+    Local();
+    Run("findent door");
+    Deliver();
+    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    ASSERT_EQ(beams.size(), 12u);
+    EXPECT_EQ(beams[0].start, Vector(199, 63, -1));
+    Run("findent models/item");
+    Deliver();
+    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+TEST_F(FindentTest, WithoutATextItGivesItsUsageAndALongTextIsRefused) {
+    EXPECT_EQ(Run("findent"), "Usage: \"findent TEXT\"\n");
+    EXPECT_EQ(Run("findent " + std::string(128, 'f')), "findent: the text is longer than 127 characters\n");
+    EXPECT_THAT(RunLines("findent " + std::string(127, 'f')), ::testing::Contains("End of list - 0 entities found."));
+    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+}
 
 }  // namespace
 }  // namespace tests

@@ -1,5 +1,5 @@
 // traceline, tracehull, aiment, tracetexture, pointcontents, locate, teleport and getpos on a
-// level built for the probes (tests/fixtures/maps/probes.map).
+// level built for the probes (tests/fixtures/maps/probes.map); useent on the room's door.
 #include <gmock/gmock.h>
 
 #include <cfloat>
@@ -403,6 +403,42 @@ TEST_F(ProbesTest, PositionsAreDecimalAndFinite) {
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
 }
 
+// With angles, teleport turns the view as the engine does for a teleport: angles and v_angle
+// both, and fixangle so that the client takes them. Missing angles read as 0, as coordinates do;
+// an angle beyond a float is refused before anything moves.
+TEST_F(ProbesTest, TeleportWithAnglesTurnsTheView) {
+    Place(Vector(0, 0, 36), Vector(5, 6, 7));
+    local->v.angles = Vector(0, 45, 0);
+    local->v.velocity = Vector(1, 2, 3);
+    EXPECT_EQ(Run("teleport 10 -20 36 -30.5 270 1"),
+              "Teleporting player to (10.0, -20.0, 36.0), view angles (-30.5 270.0 1.0)\n");
+    EXPECT_EQ(local->v.origin, Vector(10, -20, 36));
+    EXPECT_EQ(local->v.v_angle, Vector(-30.5f, 270, 1));
+    EXPECT_EQ(local->v.angles, Vector(-30.5f, 270, 1));
+    EXPECT_EQ(local->v.fixangle, 1);
+    EXPECT_EQ(local->v.velocity, Vector(1, 2, 3));
+
+    EXPECT_EQ(Run("teleport 0 0 36 15"), "Teleporting player to (0.0, 0.0, 36.0), view angles (15.0 0.0 0.0)\n");
+    EXPECT_EQ(local->v.v_angle, Vector(15, 0, 0));
+
+    local->v.fixangle = 0;
+    EXPECT_EQ(Run("teleport 5 5 36"), "Teleporting player to (5.0, 5.0, 36.0)\n");
+    EXPECT_EQ(local->v.v_angle, Vector(15, 0, 0));
+    EXPECT_EQ(local->v.fixangle, 0);
+
+    EXPECT_EQ(Run("teleport 1 1 1 0 1e39 0"), "teleport: angle 1e39 is out of range\n");
+    EXPECT_EQ(local->v.origin, Vector(5, 5, 36));
+    EXPECT_EQ(local->v.v_angle, Vector(15, 0, 0));
+}
+
+TEST_F(ProbesTest, GetposLeavesTheViewOutOfTheTeleportLineWhenItsAnglesAreNotFinite) {
+    Place(Vector(0, -64, 36), Vector(0, std::numeric_limits<float>::quiet_NaN(), 0));
+    EXPECT_EQ(Run("getpos"),
+              "Player's origin (0.0, -64.0, 36.0), view angles (0.0 nan 0.0)\n"
+              "teleport 0 -64 36\n"
+              "getpos: the view angles are not finite, so the teleport line leaves the view as it is\n");
+}
+
 class NoLocalClientTest : public SandboxTest {
 protected:
     void SetUp() override { Start(); }
@@ -413,7 +449,7 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
     edict_t *remote = sv().Edict(1);
     const Vector before = remote->v.origin;
     for (const char *line : {"traceline", "tracehull 100 large_hull", "aiment", "tracetexture", "pointcontents",
-                             "locate 1 2 3", "teleport 1 2 3", "getpos"}) {
+                             "locate 1 2 3", "teleport 1 2 3", "teleport 1 2 3 4 5 6", "getpos", "useent 5"}) {
         std::string command = sandbox::SplitWords(line)[0];
         EXPECT_EQ(Run(line), command + ": only works from a local client console\n") << line;
     }
@@ -426,48 +462,60 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
 struct PositionCase {
     const char *name;
     Vector origin;
-    const char *teleport;  // the coordinates of the teleport line
+    Vector angles;         // the view angles (v_angle)
+    const char *teleport;  // the coordinates and angles of the teleport line
 };
 void PrintTo(const PositionCase &c, std::ostream *os) { *os << c.name; }
 
 class GetposTest : public ProbesTest, public ::testing::WithParamInterface<PositionCase> {};
 
-// The teleport line holds the shortest text (from 6 digits on) that teleport reads back as the
-// same float, and pasted at the console it puts the player on exactly that spot.
+// The teleport line holds the shortest texts (from 6 digits on) that teleport reads back as the
+// same floats, and pasted at the console it puts the player on exactly that spot, facing the
+// same way.
 TEST_P(GetposTest, PrintsTheTeleportLineThatReturnsToTheSameSpot) {
     const PositionCase &c = GetParam();
-    Place(Vector(0, 0, 36), Vector(5, -90.5f, 0.25f));
+    Place(Vector(0, 0, 36), c.angles);
     local->v.origin = c.origin;
     const std::vector<std::string> lines = RunLines("getpos");
     ASSERT_EQ(lines.size(), 2u);
-    char head[512];
-    std::snprintf(head, sizeof(head), "Player's origin (%.1f, %.1f, %.1f), view angles (5.0 -90.5 0.2)",
-                  static_cast<double>(c.origin.x), static_cast<double>(c.origin.y), static_cast<double>(c.origin.z));
+    char head[1024];
+    std::snprintf(head, sizeof(head), "Player's origin (%.1f, %.1f, %.1f), view angles (%.1f %.1f %.1f)",
+                  static_cast<double>(c.origin.x), static_cast<double>(c.origin.y), static_cast<double>(c.origin.z),
+                  static_cast<double>(c.angles.x), static_cast<double>(c.angles.y), static_cast<double>(c.angles.z));
     EXPECT_EQ(lines[0], head);
     EXPECT_EQ(lines[1], std::string("teleport ") + c.teleport);
 
     Place(Vector(1, 2, 3));
+    local->v.fixangle = 0;
     Run(lines[1]);
     EXPECT_EQ(std::memcmp(local->v.origin.Base(), c.origin.Base(), sizeof(Vector)), 0)
         << local->v.origin.x << " " << local->v.origin.y << " " << local->v.origin.z;
+    EXPECT_EQ(std::memcmp(local->v.v_angle.Base(), c.angles.Base(), sizeof(Vector)), 0)
+        << local->v.v_angle.x << " " << local->v.v_angle.y << " " << local->v.v_angle.z;
+    EXPECT_EQ(local->v.fixangle, 1);
+    EXPECT_EQ(RunLines("getpos"), lines);
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
 }
+
+const Vector kView(5, -90.5f, 0.25f);
 
 INSTANTIATE_TEST_SUITE_P(
     Origins, GetposTest,
     ::testing::Values(
-        PositionCase{"Whole", Vector(0, -64, 36), "0 -64 36"},
-        PositionCase{"Halves", Vector(100.5f, -2.25f, 36.03125f), "100.5 -2.25 36.03125"},
+        PositionCase{"Whole", Vector(0, -64, 36), Vector(), "0 -64 36 0 0 0"},
+        PositionCase{"Halves", Vector(100.5f, -2.25f, 36.03125f), kView, "100.5 -2.25 36.03125 5 -90.5 0.25"},
         // 0.1 and 100.3 are no floats: the nearest ones still print short.
-        PositionCase{"NoExactDecimal", Vector(0.1f, 100.3f, -4095.9f), "0.1 100.3 -4095.9"},
-        PositionCase{"SevenAndEightDigits", Vector(1234567.75f, 8191.999f, 16777216.0f), "1234567.8 8191.999 16777216"},
+        PositionCase{"NoExactDecimal", Vector(0.1f, 100.3f, -4095.9f), Vector(-89.9f, 359.9f, 0.1f),
+                     "0.1 100.3 -4095.9 -89.9 359.9 0.1"},
+        PositionCase{"SevenAndEightDigits", Vector(1234567.75f, 8191.999f, 16777216.0f), kView,
+                     "1234567.8 8191.999 16777216 5 -90.5 0.25"},
         PositionCase{"NeighboursOfAFloat", Vector(std::nextafter(1.0f, 2.0f), std::nextafter(1000.0f, 0.0f), -0.0f),
-                     "1.0000001 999.99994 -0"},
-        PositionCase{"Tiny", Vector(1e-7f, FLT_MIN, std::numeric_limits<float>::denorm_min()),
-                     "1e-07 1.1754944e-38 1.4013e-45"},
+                     Vector(std::nextafter(90.0f, 0.0f), -0.0f, 0), "1.0000001 999.99994 -0 89.99999 -0 0"},
+        PositionCase{"Tiny", Vector(1e-7f, FLT_MIN, std::numeric_limits<float>::denorm_min()), kView,
+                     "1e-07 1.1754944e-38 1.4013e-45 5 -90.5 0.25"},
         // The shortest texts of the largest float lie beyond it, where teleport refuses them.
-        PositionCase{"Widest", Vector(-FLT_MAX, FLT_MAX, -1.17549435e-38f),
-                     "-3.402823466e+38 3.402823466e+38 -1.1754944e-38"}),
+        PositionCase{"Widest", Vector(-FLT_MAX, FLT_MAX, -1.17549435e-38f), Vector(FLT_MAX, -FLT_MAX, 1e-7f),
+                     "-3.402823466e+38 3.402823466e+38 -1.1754944e-38 3.402823466e+38 -3.402823466e+38 1e-07"}),
     [](const ::testing::TestParamInfo<PositionCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ProbesTest, GetposGivesNoTeleportLineForAnOriginThatIsNotFinite) {
@@ -534,6 +582,85 @@ TEST_F(ProbesTest, AimentAtNothingGivesOneLineWithTheLinesEnd) {
     Place(Vector(0, 0, 36));
     EXPECT_EQ(Run("aiment"), "Aiming at nothing within 10000 units (the line ends at Vector (10000.0, 0.0, 64.0))\n");
     EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+}
+
+// ---- useent ----
+
+// The room: the local player at its start, its door (a brush from 200 to 216 along x) closed.
+class UseentTest : public SandboxTest {
+protected:
+    void SetUp() override {
+        Start();
+        local = ConnectLocal();
+        door = sv().Engine().pfnFindEntityByString(nullptr, "classname", "func_door");
+        ASSERT_NE(door, nullptr);
+        index = std::to_string(sv().IndexOf(door));
+        sv().TakeChat();
+        sv().TakeConsole();
+    }
+    // Whether a line across the door's closed place meets it.
+    bool DoorInItsClosedPlace() {
+        TraceResult tr{};
+        const Vector from(205, -100, 64), to(205, 100, 64);
+        sv().Engine().pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+        return tr.pHit == door;
+    }
+    edict_t *local = nullptr;
+    edict_t *door = nullptr;
+    std::string index;
+};
+
+// The game's use, as the test sees it arrive.
+struct UseCall {
+    edict_t *used, *other;
+};
+std::vector<UseCall> gUses;
+void (*gGameUse)(edict_t *, edict_t *) = nullptr;
+void RecordUse(edict_t *pentUsed, edict_t *pentOther) {
+    gUses.push_back({pentUsed, pentOther});
+    gGameUse(pentUsed, pentOther);
+}
+
+// The game uses the door with the local player as activator and caller; the door opens, a step
+// at each think (it moves its width less 2 units, at 100 units a second), and closes when used
+// again. A watch of its origin reports each step.
+TEST_F(UseentTest, UsingTheDoorOpensItAndUsingItAgainClosesIt) {
+    gUses.clear();
+    gGameUse = sv().GameDll().pfnUse;
+    sv().GameDll().pfnUse = RecordUse;
+    ASSERT_TRUE(DoorInItsClosedPlace());
+    Run("watchent " + index + " origin");
+    EXPECT_EQ(Run("useent " + index), "Using entity #" + index + " (\"func_door\") as the local player\n");
+    ASSERT_EQ(gUses.size(), 1u);
+    EXPECT_EQ(gUses[0].used, door);
+    EXPECT_EQ(gUses[0].other, local);
+    sv().RunFrames(5);
+    EXPECT_EQ(door->v.origin, Vector(14, 0, 0));
+    EXPECT_EQ(door->v.absmin.x, 213.0f);
+    EXPECT_FALSE(DoorInItsClosedPlace());
+    std::vector<std::string> chat;
+    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    const std::string head = "Entity " + index + " origin: ";
+    EXPECT_THAT(chat, ElementsAre(head + "Vector (0.0, 0.0, 0.0) -> Vector (10.0, 0.0, 0.0) (time 1.200)\n",
+                                  head + "Vector (10.0, 0.0, 0.0) -> Vector (14.0, 0.0, 0.0) (time 1.300)\n"));
+
+    Run("watchent off; useent " + index);
+    sv().RunFrames(5);
+    EXPECT_EQ(door->v.origin, Vector(0, 0, 0));
+    EXPECT_TRUE(DoorInItsClosedPlace());
+    EXPECT_EQ(gUses.size(), 2u);
+    sv().GameDll().pfnUse = gGameUse;
+}
+
+TEST_F(UseentTest, RefusesWhatItCannotUse) {
+    EXPECT_EQ(Run("useent"), "Usage: \"useent N\"\n");
+    EXPECT_EQ(Run("useent 0"), "useent: entity #0 is the world, which cannot be used\n");
+    EXPECT_EQ(Run("useent 300"), "useent: entity #300 is unregistered\n");
+    EXPECT_EQ(Run("useent -1"), "useent: entity #-1 is unregistered\n");
+    EXPECT_EQ(Run("useent 0" + std::string(127, '0') + "5"),
+              "useent: entity index too long (more than 127 characters)\n");
+    sv().RunFrames(3);
+    EXPECT_EQ(door->v.origin, Vector(0, 0, 0));
 }
 
 }  // namespace

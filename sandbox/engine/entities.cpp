@@ -70,6 +70,13 @@ void SetModel(edict_t *e, const char *m) {
 
 void SetSize(edict_t *e, const float *rgflMin, const float *rgflMax) {
     if (!CheckedEdict(e, "pfnSetSize")) return;
+    // The engine stops the server on a box whose minimum lies above its maximum.
+    for (int i = 0; i < 3; ++i) {
+        if (rgflMin[i] > rgflMax[i]) {
+            S().Fault("Host_Error: SetMinMaxSize: backwards mins/maxs");
+            return;
+        }
+    }
     e->v.mins = Vector(rgflMin);
     e->v.maxs = Vector(rgflMax);
     e->v.size = e->v.maxs - e->v.mins;

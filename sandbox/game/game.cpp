@@ -121,6 +121,7 @@ int Spawn(edict_t *pent) {
         v.movetype = (StartsWith(classname, "func_door") || StartsWith(classname, "func_button")) ? MOVETYPE_PUSH
                                                                                                   : MOVETYPE_NONE;
         if (v.model != 0) e.pfnSetModel(pent, Str(v.model));
+        if (StartsWith(classname, "func_door")) SpawnDoor(pent);
     }
     e.pfnSetOrigin(pent, v.origin.Base());
     return 0;
@@ -128,9 +129,13 @@ int Spawn(edict_t *pent) {
 
 void Think(edict_t *pent) {
     if (pent->v.flags & FL_MONSTER) pent->v.nextthink = S().globals.time + 0.1f;
+    ThinkDoor(pent);
 }
 
-void Use(edict_t *, edict_t *) {}
+// A door opens when used, and closes when used again; a button fires its target.
+void Use(edict_t *pentUsed, edict_t *) {
+    if (!UseDoor(pentUsed)) UseButton(pentUsed);
+}
 
 bool IsItem(const char *classname) {
     return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");

@@ -25,6 +25,14 @@ enginefuncs_t &GameEngine();
 // is touched by it (the game's Touch through the host).
 void TouchTriggers(ServerState &server);
 
+// The game's doors: the direction and speed set at spawn; a use starts the door to its other
+// position, each think moves it a step. Use and think give false for an entity that is no door.
+// A button, used, uses the doors its target names.
+void SpawnDoor(edict_t *pent);
+bool UseDoor(edict_t *pent);
+bool UseButton(edict_t *pent);
+bool ThinkDoor(edict_t *pent);
+
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;
 constexpr float kPlayerHalfHeight = 36.0f;

@@ -1,6 +1,7 @@
 // printent INDEX: every variable of one entity, one line per field of entvars_t in the
 // record's order, with the meaning of coded numbers in words; then the entity's outline when
-// the local player sees it.
+// the local player sees it. printent INDEX FIELD...: only the named fields' lines. And the
+// field table's services that setent and watchent share (entityfields.h).
 //
 // Rules for texts that do not fit:
 // - an index argument over 127 characters is refused with one line;
@@ -8,6 +9,7 @@
 //   the 32-bit server), never as a wrapped number;
 // - a text from the string pool is shown up to kMaxShownText characters, so that its line
 //   stays whole, with its control characters escaped (Printable).
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include "../state/localstate.h"
 #include "decoders.h"
 #include "dump.h"
+#include "entityfields.h"
 #include "fields.h"
 
 namespace {
@@ -159,97 +162,119 @@ constexpr FieldRow kEntityFields[] = {
 
 #undef ENTVAR
 
-static_assert(std::size(kEntityFields) == 123, "one row for each of the 123 members of entvars_t");
+static_assert(std::size(kEntityFields) == kEntityFieldCount, "one row for each of the 123 members of entvars_t");
 static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
               "the rows follow entvars_t member by member");
 
 float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
 float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
 
-// One ConsolePrintf for each field.
-void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
-    const char *szName = field.szName;
+}  // namespace
+
+// The value part of a field's dump line, after " = ": the number and its meaning. With
+// bCurrentTime false, the time fields leave out "(current time is ...)".
+void FormatEntityValue(const entvars_t &vars, const FieldRow &field, bool bCurrentTime, char *szOut, size_t iSize) {
     const double flTime = gpGlobals->time;
     switch (field.kind) {
     case FieldKind::String: {
         const string_t iText = FieldValue<string_t>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %d (\"%s\")\n", szName, iText, Printable(STRING(iText), kMaxShownText));
+        std::snprintf(szOut, iSize, "%d (\"%s\")", iText, Printable(STRING(iText), kMaxShownText));
         break;
     }
     case FieldKind::Vector: {
         const Vector vec = FieldValue<Vector>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f)\n", szName, vec.x, vec.y, vec.z);
+        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f)", vec.x, vec.y, vec.z);
         break;
     }
     case FieldKind::VectorLength: {
         const Vector vec = FieldValue<Vector>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f\n", szName, vec.x, vec.y,
-                      vec.z, VectorLength(vec), VectorLength2D(vec));
+        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f", vec.x, vec.y, vec.z,
+                      VectorLength(vec), VectorLength2D(vec));
         break;
     }
-    case FieldKind::Float: ConsolePrintf("pEntity->v.%s = %.3f\n", szName, FieldValue<float>(&vars, field)); break;
+    case FieldKind::Float: std::snprintf(szOut, iSize, "%.3f", FieldValue<float>(&vars, field)); break;
     case FieldKind::FloatTime:
-        ConsolePrintf("pEntity->v.%s = %.3f (current time is %.3f)\n", szName, FieldValue<float>(&vars, field), flTime);
+        if (bCurrentTime)
+            std::snprintf(szOut, iSize, "%.3f (current time is %.3f)", FieldValue<float>(&vars, field), flTime);
+        else
+            std::snprintf(szOut, iSize, "%.3f", FieldValue<float>(&vars, field));
         break;
     case FieldKind::IntTime:
-        ConsolePrintf("pEntity->v.%s = %d (current time is %.3f)\n", szName, FieldValue<int>(&vars, field), flTime);
+        if (bCurrentTime)
+            std::snprintf(szOut, iSize, "%d (current time is %.3f)", FieldValue<int>(&vars, field), flTime);
+        else
+            std::snprintf(szOut, iSize, "%d", FieldValue<int>(&vars, field));
         break;
-    case FieldKind::Int: ConsolePrintf("pEntity->v.%s = %d\n", szName, FieldValue<int>(&vars, field)); break;
+    case FieldKind::Int: std::snprintf(szOut, iSize, "%d", FieldValue<int>(&vars, field)); break;
     case FieldKind::Named: {
         const int iValue = FieldValue<int>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, field.decoder.pfnName(iValue));
+        std::snprintf(szOut, iSize, "%d (%s)", iValue, field.decoder.pfnName(iValue));
         break;
     }
-    case FieldKind::Ref:
-        ConsolePrintf("pEntity->v.%s = %s\n", szName, EntityRefText(FieldValue<edict_t *>(&vars, field)));
-        break;
+    case FieldKind::Ref: std::snprintf(szOut, iSize, "%s", EntityRefText(FieldValue<edict_t *>(&vars, field))); break;
     case FieldKind::ModelName:
         // The number indexes the model's own tables, which the plugin does not read: no name.
-        ConsolePrintf("pEntity->v.%s = %d (\"%s\")\n", szName, FieldValue<int>(&vars, field), "");
+        std::snprintf(szOut, iSize, "%d (\"%s\")", FieldValue<int>(&vars, field), "");
         break;
     case FieldKind::FlagNames: {
         const int iValue = FieldValue<int>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, FlagNamesText(iValue, *field.decoder.pBits));
+        std::snprintf(szOut, iSize, "%d (%s)", iValue, FlagNamesText(iValue, *field.decoder.pBits));
         break;
     }
     case FieldKind::BitDigits: {
         const int iValue = FieldValue<int>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %d (%s)\n", szName, iValue, BitDigitsText(iValue));
+        std::snprintf(szOut, iSize, "%d (%s)", iValue, BitDigitsText(iValue));
         break;
     }
     case FieldKind::FloatNote:
-        ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, FieldValue<float>(&vars, field), field.decoder.szNote);
+        std::snprintf(szOut, iSize, "%.3f (%s)", FieldValue<float>(&vars, field), field.decoder.szNote);
         break;
     case FieldKind::Bytes: {
         // "{a, b, c, d}": at most four bytes of three digits each.
-        char szBytes[32];
-        int iLength = std::snprintf(szBytes, sizeof(szBytes), "{");
+        int iLength = std::snprintf(szOut, iSize, "{");
         const unsigned char *pBytes = reinterpret_cast<const unsigned char *>(&vars) + field.iOffset;
-        for (size_t i = 0; i < field.iSize; ++i)
-            iLength += std::snprintf(szBytes + iLength, sizeof(szBytes) - iLength, "%s%d", i > 0 ? ", " : "",
-                                     static_cast<int>(pBytes[i]));
-        std::snprintf(szBytes + iLength, sizeof(szBytes) - iLength, "}");
-        ConsolePrintf("pEntity->v.%s = %s\n", szName, szBytes);
+        for (size_t i = 0; i < field.iSize && iLength >= 0 && static_cast<size_t>(iLength) < iSize; ++i)
+            iLength +=
+                std::snprintf(szOut + iLength, iSize - iLength, "%s%d", i > 0 ? ", " : "", static_cast<int>(pBytes[i]));
+        if (iLength >= 0 && static_cast<size_t>(iLength) < iSize) std::snprintf(szOut + iLength, iSize - iLength, "}");
         break;
     }
     case FieldKind::Color: {
         const Vector vec = FieldValue<Vector>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = Vector (%.1f, %.1f, %.1f) (RGB)\n", szName, vec.x, vec.y, vec.z);
+        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f) (RGB)", vec.x, vec.y, vec.z);
         break;
     }
     case FieldKind::Damage: {
         const float flValue = FieldValue<float>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %.3f (%s)\n", szName, flValue, TakeDamageName(flValue));
+        std::snprintf(szOut, iSize, "%.3f (%s)", flValue, TakeDamageName(flValue));
         break;
     }
     case FieldKind::Hex: {
         const int iValue = FieldValue<int>(&vars, field);
-        ConsolePrintf("pEntity->v.%s = %d (0x%X)\n", szName, iValue, static_cast<unsigned int>(iValue));
+        std::snprintf(szOut, iSize, "%d (0x%X)", iValue, static_cast<unsigned int>(iValue));
         break;
     }
-    default: break;  // the globals dump's kinds: no row holds one (the static_assert above)
+    default: szOut[0] = '\0'; break;  // the globals dump's kinds: no row holds one (the static_assert above)
     }
 }
+
+void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
+    char szValue[kOutputBufferSize];
+    FormatEntityValue(vars, field, true, szValue, sizeof(szValue));
+    ConsolePrintf("pEntity->v.%s = %s\n", field.szName, szValue);
+}
+
+const FieldRow &EntityField(int i) { return kEntityFields[i]; }
+
+const FieldRow *FindEntityField(const char *szName) {
+    for (const FieldRow &field : kEntityFields)
+        if (std::strcmp(field.szName, szName) == 0) return &field;
+    return nullptr;
+}
+
+int EntityFieldIndex(const FieldRow &field) { return static_cast<int>(&field - kEntityFields); }
+
+namespace {
 
 // The standard text-to-integer reading (blanks, sign, digits, the rest ignored, 0 without
 // digits), held to the int range.
@@ -260,26 +285,80 @@ int ReadIndex(const char *szText) {
     return static_cast<int>(iValue);
 }
 
-}  // namespace
+char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-void PrintEntityDump(edict_t *pEntity) {
-    ConsolePrintf("Printing out entity #%d variable information...\n", g_engfuncs.pfnIndexOfEdict(pEntity));
-    ConsolePrintf("(variable name = value (meaning))\n");
-    for (const FieldRow &field : kEntityFields) PrintEntityField(pEntity->v, field);
-    if (IsMarkable(pEntity)) MarkEntity(pEntity);
-    ConsolePrintf("End of dump.\n");
+// Whether the text contains the word, letter case aside.
+bool ContainsFolded(const char *szText, const char *szWord) {
+    const size_t iWord = std::strlen(szWord);
+    for (; *szText != '\0'; ++szText) {
+        size_t i = 0;
+        while (i < iWord && szText[i] != '\0' && LowerCase(szText[i]) == LowerCase(szWord[i])) ++i;
+        if (i == iWord) return true;
+    }
+    return false;
 }
 
-void CmdPrintent() {
+constexpr size_t kMaxComparedLength = 32;  // longer words are only compared by containment
+
+// The edit distance of two names, letter case aside (both at most kMaxComparedLength long).
+int EditDistance(const char *a, const char *b) {
+    const size_t na = std::strlen(a), nb = std::strlen(b);
+    int rgRow[kMaxComparedLength + 1];
+    for (size_t j = 0; j <= nb; ++j) rgRow[j] = static_cast<int>(j);
+    for (size_t i = 1; i <= na; ++i) {
+        int iDiagonal = rgRow[0];
+        rgRow[0] = static_cast<int>(i);
+        for (size_t j = 1; j <= nb; ++j) {
+            const int iAbove = rgRow[j];
+            const int iChange = iDiagonal + (LowerCase(a[i - 1]) == LowerCase(b[j - 1]) ? 0 : 1);
+            rgRow[j] = std::min(std::min(iAbove + 1, rgRow[j - 1] + 1), iChange);
+            iDiagonal = iAbove;
+        }
+    }
+    return rgRow[nb];
+}
+
+// A field is close to a word that differs from its name by at most two letters, or that holds
+// the name or lies within it (three letters at least), letter case aside.
+bool IsCloseName(const char *szName, const char *szWord) {
+    const size_t iWord = std::strlen(szWord);
+    if (iWord >= 3 && (ContainsFolded(szName, szWord) || ContainsFolded(szWord, szName))) return true;
+    return iWord <= kMaxComparedLength && EditDistance(szName, szWord) <= 2;
+}
+
+constexpr int kMaxCloseNames = 8;
+
+}  // namespace
+
+void PrintUnknownField(const char *szCommand, const char *szWord) {
+    // Eight names of at most 17 characters and their separators.
+    char szClose[kMaxCloseNames * 24];
+    int iLength = 0, iCount = 0;
+    szClose[0] = '\0';
+    for (const FieldRow &field : kEntityFields) {
+        if (iCount == kMaxCloseNames || !IsCloseName(field.szName, szWord)) continue;
+        iLength +=
+            std::snprintf(szClose + iLength, sizeof(szClose) - iLength, "%s%s", iCount > 0 ? ", " : "", field.szName);
+        ++iCount;
+    }
+    if (iCount > 0)
+        ConsolePrintf("%s: no field \"%.*s\" (close: %s)\n", szCommand, static_cast<int>(kMaxFieldNameLength), szWord,
+                      szClose);
+    else
+        ConsolePrintf("%s: no field \"%.*s\" (none is close; printent N lists them all)\n", szCommand,
+                      static_cast<int>(kMaxFieldNameLength), szWord);
+}
+
+edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
     const char *szCommand = g_engfuncs.pfnCmd_Argv(0);
-    const char *szArgument = g_engfuncs.pfnCmd_Argv(1);
+    const char *szArgument = g_engfuncs.pfnCmd_Argv(iArgument);
     if (szArgument[0] == '\0') {
-        ConsolePrintf("Usage: \"%s INDEX_OF_ENTITY\"\n", szCommand);
-        return;
+        ConsolePrintf("Usage: \"%s %s\"\n", szCommand, szUsage);
+        return nullptr;
     }
     if (std::strlen(szArgument) >= static_cast<size_t>(kArgumentSize)) {
         ConsolePrintf("%s: entity index too long (more than %d characters)\n", szCommand, kArgumentSize - 1);
-        return;
+        return nullptr;
     }
     char szIndex[kArgumentSize];
     std::snprintf(szIndex, sizeof(szIndex), "%s", szArgument);
@@ -292,9 +371,34 @@ void CmdPrintent() {
         pEntity = g_engfuncs.pfnPEntityOfEntIndex(iIndex);
         if (!IsValidEntity(pEntity)) pEntity = nullptr;
     }
-    if (pEntity == nullptr) {
-        ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
+    if (pEntity == nullptr) ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
+    return pEntity;
+}
+
+void PrintEntityDump(edict_t *pEntity) {
+    ConsolePrintf("Printing out entity #%d variable information...\n", g_engfuncs.pfnIndexOfEdict(pEntity));
+    ConsolePrintf("(variable name = value (meaning))\n");
+    for (const FieldRow &field : kEntityFields) PrintEntityField(pEntity->v, field);
+    if (IsMarkable(pEntity)) MarkEntity(pEntity);
+    ConsolePrintf("End of dump.\n");
+}
+
+// printent N: the whole dump. printent N FIELD...: only those fields' lines, in the order
+// given; a word that names no field is refused, with the close ones, and nothing is printed.
+void CmdPrintent() {
+    edict_t *pEntity = EntityOfArgument(1, "INDEX_OF_ENTITY");
+    if (pEntity == nullptr) return;
+    const int iWords = g_engfuncs.pfnCmd_Argc();
+    if (iWords <= 2) {
+        PrintEntityDump(pEntity);
         return;
     }
-    PrintEntityDump(pEntity);
+    bool bKnown = true;
+    for (int i = 2; i < iWords; ++i) {
+        if (FindEntityField(g_engfuncs.pfnCmd_Argv(i)) != nullptr) continue;
+        PrintUnknownField(g_engfuncs.pfnCmd_Argv(0), g_engfuncs.pfnCmd_Argv(i));
+        bKnown = false;
+    }
+    if (!bKnown) return;
+    for (int i = 2; i < iWords; ++i) PrintEntityField(pEntity->v, *FindEntityField(g_engfuncs.pfnCmd_Argv(i)));
 }

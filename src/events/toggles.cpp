@@ -1,10 +1,12 @@
-// The per-frame work, before the game's own: the local player's outbox sends what waits, then
-// god mode (iaintnocheater) and no-clip (iaintnobirdie) of the local client. A switch that is
-// on wins, also for a dead client or a spectator; a switch that is off only acts on a living
-// client. And the two commands that switch them, godmode and noclipmode (the engine has god and
-// noclip of its own, for the client that types them).
+// The per-frame work, before the game's own: the local player's outbox sends what waits, the
+// entity watch reports its changes (watchent), then god mode (iaintnocheater) and no-clip
+// (iaintnobirdie) of the local client. A switch that is on wins, also for a dead client or a
+// spectator; a switch that is off only acts on a living client. And the two commands that
+// switch them, godmode and noclipmode (the engine has god and noclip of its own, for the client
+// that types them).
 #include <cstring>
 
+#include "../dump/dump.h"
 #include "../host/hostapi.h"
 #include "../output/outbox.h"
 #include "../output/print.h"
@@ -14,6 +16,7 @@
 
 void ObserveStartFrame() {
     DrainOutbox();
+    if (bEntityWatched) WatchEntityFrame();
     if (!IsValidEntity(pLocalClient)) return;
     entvars_t &v = pLocalClient->v;
     const bool bAlive = v.health > 0.0f && (v.flags & FL_SPECTATOR) == 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "../host/hostapi.h"
@@ -31,22 +32,27 @@ float EntityDistance(const Vector &vecCentre) {
 
 }  // namespace
 
-void PrintEntityLine(edict_t *pEntity) {
+void PrintEntityLine(edict_t *pEntity, ListLineNames names) {
     const char *szClassname = STRING(pEntity->v.classname);
     const Vector &vecMin = pEntity->v.absmin;
     const Vector &vecSize = pEntity->v.size;
     const float flDistance = EntityDistance(BoxCentre(pEntity));
     const int iIndex = g_engfuncs.pfnIndexOfEdict(pEntity);
+    // What follows the distance: nothing, or findent's targetname and target.
+    char szNames[kOutputBufferSize] = "";
+    if (names == ListLineNames::Targets)
+        std::snprintf(szNames, sizeof(szNames), "; targetname \"%s\"; target \"%s\"",
+                      Printable(STRING(pEntity->v.targetname)), Printable(STRING(pEntity->v.target)));
     if (std::strcmp(szClassname, "player") == 0) {
         char *pInfo = g_engfuncs.pfnGetInfoKeyBuffer(pEntity);
         const char *szModel = g_engfuncs.pfnInfoKeyValue(pInfo, const_cast<char *>("model"));
-        ConsolePrintf("%d %s \"%s\" (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f\n", iIndex,
+        ConsolePrintf("%d %s \"%s\" (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f%s\n", iIndex,
                       Printable(szClassname), Printable(STRING(pEntity->v.netname)), Printable(szModel), vecMin.x,
-                      vecMin.y, vecMin.z, vecSize.x, vecSize.y, vecSize.z, flDistance);
+                      vecMin.y, vecMin.z, vecSize.x, vecSize.y, vecSize.z, flDistance, szNames);
     } else {
-        ConsolePrintf("%d %s (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f\n", iIndex,
+        ConsolePrintf("%d %s (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f%s\n", iIndex,
                       Printable(szClassname), Printable(STRING(pEntity->v.model)), vecMin.x, vecMin.y, vecMin.z,
-                      vecSize.x, vecSize.y, vecSize.z, flDistance);
+                      vecSize.x, vecSize.y, vecSize.z, flDistance, szNames);
     }
 }
 

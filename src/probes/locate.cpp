@@ -1,5 +1,6 @@
-// locate and teleport: a beam from the local player to a position, or the player moved there;
-// getpos: the player's position, and the teleport line that brings it back there.
+// locate and teleport: a beam from the local player to a position, or the player moved there
+// (and its view turned, when angles are given); getpos: the player's position and view, and
+// the teleport line that brings it back there, facing the same way.
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -29,14 +30,14 @@ double ReadCoordinate(const char *szWord) {
     return std::strtod(szWord, nullptr);
 }
 
-// Arguments 1 to 3. Gives false, with a line naming the command, for a number beyond the
-// range of a float (it would reach the engine as infinity).
-bool ReadPosition(Vector *pvecPosition) {
+// Arguments iFirst to iFirst + 2. Gives false, with a line naming the command, for a number
+// beyond the range of a float (it would reach the engine as infinity).
+bool ReadPosition(Vector *pvecPosition, int iFirst = 1, const char *szWhat = "coordinate") {
     for (int i = 0; i < 3; ++i) {
-        const char *szWord = g_engfuncs.pfnCmd_Argv(i + 1);
+        const char *szWord = g_engfuncs.pfnCmd_Argv(iFirst + i);
         const double dValue = ReadCoordinate(szWord);
         if (!(dValue >= -FLT_MAX && dValue <= FLT_MAX)) {
-            ConsolePrintf("%s: coordinate %s is out of range\n", g_engfuncs.pfnCmd_Argv(0), Printable(szWord));
+            ConsolePrintf("%s: %s %s is out of range\n", g_engfuncs.pfnCmd_Argv(0), szWhat, Printable(szWord));
             return false;
         }
         pvecPosition->Base()[i] = static_cast<float>(dValue);
@@ -64,7 +65,7 @@ bool WriteCoordinate(float flValue, char (&szText)[kCoordinateTextSize]) {
     return true;
 }
 
-char rgszCoordinates[3][kCoordinateTextSize];
+char rgszCoordinates[6][kCoordinateTextSize];
 
 }  // namespace
 
@@ -74,13 +75,21 @@ void CmdGetpos() {
     const Vector &vecAngles = pLocalClient->v.v_angle;
     ConsolePrintf("Player's origin (%.1f, %.1f, %.1f), view angles (%.1f %.1f %.1f)\n", vecOrigin.x, vecOrigin.y,
                   vecOrigin.z, vecAngles.x, vecAngles.y, vecAngles.z);
-    bool bFinite = true;
+    bool bFinite = true, bAnglesFinite = true;
     for (int i = 0; i < 3; ++i) bFinite = WriteCoordinate(vecOrigin.Base()[i], rgszCoordinates[i]) && bFinite;
-    if (bFinite)
-        ConsolePrintf("teleport %s %s %s\n", rgszCoordinates[0], rgszCoordinates[1], rgszCoordinates[2]);
-    else
+    for (int i = 0; i < 3; ++i)
+        bAnglesFinite = WriteCoordinate(vecAngles.Base()[i], rgszCoordinates[3 + i]) && bAnglesFinite;
+    if (!bFinite) {
         ConsolePrintf("%s: the origin is not finite, so no teleport line can bring the player back\n",
                       g_engfuncs.pfnCmd_Argv(0));
+    } else if (!bAnglesFinite) {
+        ConsolePrintf("teleport %s %s %s\n", rgszCoordinates[0], rgszCoordinates[1], rgszCoordinates[2]);
+        ConsolePrintf("%s: the view angles are not finite, so the teleport line leaves the view as it is\n",
+                      g_engfuncs.pfnCmd_Argv(0));
+    } else {
+        ConsolePrintf("teleport %s %s %s %s %s %s\n", rgszCoordinates[0], rgszCoordinates[1], rgszCoordinates[2],
+                      rgszCoordinates[3], rgszCoordinates[4], rgszCoordinates[5]);
+    }
 }
 
 void CmdLocate() {
@@ -92,10 +101,22 @@ void CmdLocate() {
     DrawBeam(pLocalClient->v.origin, vecPosition, kLocateBeam);
 }
 
+// teleport X Y Z [PITCH YAW ROLL]: with angles, the view turns as the engine turns a player's
+// for a teleport: angles and v_angle both set, and fixangle so that the client takes them.
 void CmdTeleport() {
     if (!RequireLocalClient()) return;
-    Vector vecPosition;
+    Vector vecPosition, vecAngles;
     if (!ReadPosition(&vecPosition)) return;
-    ConsolePrintf("Teleporting player to (%.1f, %.1f, %.1f)\n", vecPosition.x, vecPosition.y, vecPosition.z);
+    const bool bAngles = g_engfuncs.pfnCmd_Argc() > 4;
+    if (bAngles && !ReadPosition(&vecAngles, 4, "angle")) return;
+    if (bAngles)
+        ConsolePrintf("Teleporting player to (%.1f, %.1f, %.1f), view angles (%.1f %.1f %.1f)\n", vecPosition.x,
+                      vecPosition.y, vecPosition.z, vecAngles.x, vecAngles.y, vecAngles.z);
+    else
+        ConsolePrintf("Teleporting player to (%.1f, %.1f, %.1f)\n", vecPosition.x, vecPosition.y, vecPosition.z);
     g_engfuncs.pfnSetOrigin(pLocalClient, vecPosition.Base());
+    if (!bAngles) return;
+    pLocalClient->v.angles = vecAngles;
+    pLocalClient->v.v_angle = vecAngles;
+    pLocalClient->v.fixangle = 1;
 }

@@ -1,5 +1,5 @@
 // The probe commands: traceline, tracehull, tracetexture, pointcontents, locate, teleport and
-// getpos; aiment.
+// getpos; aiment; useent.
 #pragma once
 
 void CmdTraceline();
@@ -10,3 +10,4 @@ void CmdLocate();
 void CmdTeleport();
 void CmdGetpos();
 void CmdAiment();
+void CmdUseent();

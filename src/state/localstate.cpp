@@ -7,6 +7,7 @@
 edict_t *pLocalClient = nullptr;
 edict_t *pWorldEntity = nullptr;
 int iBeamSprite = 0;
+int iWorldSpawns = 0;
 
 bool IsValidEntity(const edict_t *pEntity) {
     return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) != 0;
@@ -58,5 +59,6 @@ bool RecordWorldSpawn(edict_t *pEntity) {
     if (!IsWorldSpawn(pEntity)) return false;
     iBeamSprite = g_engfuncs.pfnPrecacheModel(const_cast<char *>("sprites/lgtning.spr"));
     pWorldEntity = pEntity;
+    ++iWorldSpawns;
     return true;
 }

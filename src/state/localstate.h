@@ -7,6 +7,7 @@
 extern edict_t *pLocalClient;  // the client playing on the server's own machine, or null
 extern edict_t *pWorldEntity;  // the world, recorded when it spawns
 extern int iBeamSprite;        // model index of the beam sprite
+extern int iWorldSpawns;       // the worlds spawned so far: one more at each map
 
 // Non-null with a non-zero engine offset: never the world.
 bool IsValidEntity(const edict_t *pEntity);
