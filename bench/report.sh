@@ -113,17 +113,20 @@ With every tracing variable at 0, a hooked call costs Quorbex its result, the te
 console variable (the \`value\` of the engine's record for the name, compared as an integer, with
 no x87 compare) and a return: the traced path is a function of its own, reached by a jump only
 when the variable may ask for the line, so the hook has no stack frame, no register saves and no
-stack realignment. Two calls: a game-DLL call (\`pfnThink\` of a monster, as the engine makes it
-through the host) and an engine message call (a small user message the game sends: begin, four
-bytes, end, that is six hooked calls). Goal: each hook at most 8 instructions more than the null
+stack realignment. Three calls: a game-DLL call (\`pfnThink\` of a monster, as the engine makes it
+through the host), an engine message call (a small user message the game sends: begin, four
+bytes, end, that is six hooked calls) and the local player's \`pfnUpdateClientData\` with nothing
+queued, which the engine makes for each packet it builds for that player (the outbox counts its
+bytes from one packet to the next there). Goal: each hook at most 8 instructions more than the null
 plugin's (goal 5), whole calls through the host, in the i386 lane.
 
 Instructions per hooked call (\`bench/callgrind.sh $run\`; "own code" is what runs inside the
 loaded library, "whole" every instruction of the call: host routing, plugin, engine, game):
 
 EOF
-counts "game-DLL call"
+counts "game-DLL call (pfnThink)"
 counts "engine message call"
+counts "game-DLL call (pfnUpdateClientData"
 cat <<EOF
 
 Timings, nanoseconds per hooked call (\`$run --only hooks\`; a difference of timings this small is
@@ -223,19 +226,37 @@ cat <<EOF
 
 ## 7. The local player's outbox
 
-The plugin keeps its own messages to the local player within 1000 bytes of each packet (the
-engine's datagram to a client holds 4000; past that it drops every unreliable message since the
-client's last packet, the game's own too); what does not fit waits in a queue and goes out as
-the following packets allow (\`$run --only outbox\`). The counts of frames are exact and the
-same in every lane.
+The plugin keeps its own messages to the local player within 1000 bytes of each packet the
+engine sends that player, and, to a player that is not the listen server's own (loopback), within
+half the rate the engine gives it; what does not fit waits in a queue and goes out with the
+following packets. The engine gathers a client's unreliable messages in its datagram (4000 bytes)
+from one of its packets to the next; the listen server's own player gets a packet every frame,
+any other one (a game on the same machine, \`127.0.0.1:27005\`) at its update rate
+(\`cl_updaterate\`, capped by \`sv_maxupdaterate\`, 30) and as its rate allows, so a datagram may
+gather many frames. The plugin sees each packet being built (the game's \`UpdateClientData\`, see
+1) and counts its bytes from one to the next. A beam is 26 bytes on the wire, so a packet carries
+at most 38 beams (988 bytes).
+
+Time to deliver every beam of an \`asearch\` (\`$run --only outbox\`): the local player among info
+targets on a grid, \`asearch 10000\` typed at the console (so it runs at the start of a frame)
+taking them all, each a box of twelve beams and the player's own box its eye beam too, for each
+setting of the player and the server. The time runs on the server's clock, from the command's
+frame to the packet that carries the last beam; "bytes/s" is the plugin's over that time. The
+benchmark fails when a packet carries more than 1000 bytes of the plugin's, when a datagram is
+lost or left out, and when the plugin sends more than half the player's rate. What binds: for
+loopback the packet's budget, a packet every frame; for a game on the same machine at the default
+rate of 30 000, half of it, whatever the update rate and the frame rate; on a crowded map (entity
+updates in every packet) the rate's chokes.
 
 EOF
 table outbox
 cat <<EOF
 
-Instructions per queued message (\`bench/callgrind.sh $run\`, among 1000 entities): queueing a
-beam is an \`asearch\` whose beams are queued less one whose beams all find the queue full;
-sending one is the frames that empty a full queue less as many frames with nothing queued.
+Instructions per queued message (\`bench/callgrind.sh $run\`, among 1000 entities, a loopback
+player): queueing a beam is an \`asearch\` whose beams are queued less one whose beams all find the
+queue full; sending one is the frames that empty a full queue less as many frames with nothing
+queued. Sending a beam is nineteen engine calls (begin, eighteen fields, end); "whole" is
+dominated by the sandbox's engine, which copies and decodes every message it records.
 
 EOF
 counts "outbox"
