@@ -190,9 +190,7 @@ EdgeCase FindCase(const char *edge, size_t targetLength) {
                               t.sv().IndexOf(e), v.absmin.x, v.absmin.y, v.absmin.z, v.size.x, v.size.y, v.size.z);
                 const std::string line = head + std::string("; targetname \"\"; target \"") + target + "\"\n";
                 const std::vector<std::string> lines = Lines(t.Run("findent info_target"));
-                return std::make_pair(
-                    lines.size() >= 3 ? lines[2] + "\n" : "",
-                    line.size() > 1023 ? line.substr(0, 1023) + "End of list - 1 entities found.\n" : line);
+                return std::make_pair(lines.size() >= 3 ? lines[2] + "\n" : "", CutLine(line));
             }};
 }
 
