@@ -169,6 +169,46 @@ TEST_F(OutputTest, WithoutSayTextTheTextGoesToTheConsole) {
     EXPECT_THAT(sv().TakeChat(), IsEmpty());
 }
 
+// The host's lookups of a message id by name that the plugin makes, counted through the
+// utility table it was given.
+int gMessageIdLookups = 0;
+int (*gHostGetUserMsgID)(plid_t, const char *, int *) = nullptr;
+int CountedGetUserMsgID(plid_t plid, const char *name, int *size) {
+    ++gMessageIdLookups;
+    return gHostGetUserMsgID(plid, name, size);
+}
+
+// The chat line's message id is asked of the host once per map, and again at each line only
+// while the game has none.
+TEST_F(OutputTest, TheChatMessageIdIsAskedOncePerMap) {
+    for (const bool bHasSayText : {true, false}) {
+        server.reset();
+        options.gameHasSayText = bHasSayText;
+        Start();
+        ConnectLocal();
+        Run("hook_alert 1");
+        gHostGetUserMsgID = sv().MetaUtil()->pfnGetUserMsgID;
+        sv().MetaUtil()->pfnGetUserMsgID = CountedGetUserMsgID;
+        gMessageIdLookups = 0;
+        for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
+        EXPECT_EQ(gMessageIdLookups, bHasSayText ? 1 : 5) << bHasSayText;
+        // The new map's own lines (the game logs the player signing on again) ask it first.
+        gMessageIdLookups = 0;
+        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
+        sv().RunFrames(1);
+        const int iAtTheMapChange = gMessageIdLookups;
+        sv().TakeChat();
+        for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
+        EXPECT_EQ(gMessageIdLookups - iAtTheMapChange, bHasSayText ? 0 : 5) << bHasSayText;
+        if (bHasSayText) {
+            EXPECT_EQ(iAtTheMapChange, 1);
+        }
+        EXPECT_EQ(sv().TakeChat().size(), bHasSayText ? 5u : 0u);
+        sv().MetaUtil()->pfnGetUserMsgID = gHostGetUserMsgID;
+        sv().TakeConsole();
+    }
+}
+
 TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMessage) {
     edict_t *local = ConnectLocal();
     sv().TakeChat();
