@@ -25,6 +25,7 @@ struct Settings {
     bool callgrind = false;  // only the hook loops, with callgrind's collection around each
     std::string only;        // run the benchmarks whose name contains this; empty: all
     std::string workDir;     // scratch folder for logs, game directories and copies
+    bool tsv = false;        // figures as tab-separated fields, for bench/report.sh
 };
 
 extern Settings g_settings;
@@ -77,6 +78,7 @@ void BenchExtract();
 void BenchMemory();
 void BenchOutbox();
 void CallgrindHooks();
+void CallgrindFrame();
 void CallgrindListing();
 void CallgrindOutbox();
 

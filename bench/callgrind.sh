@@ -17,6 +17,8 @@
 # "Beyond the lookup" is whole less lookups less the null plugin's whole, per hooked call.
 # Listing: the plugin's own work (own code and its C library calls) per command, and its growth
 # exponent, the least-squares slope of log(instructions) over log(entities).
+# Frame: the whole instructions of ten server frames of 1000 monsters with Quorbex (tracing off)
+# and with the null plugin; their ratio is the frame rate Quorbex leaves, counted in instructions.
 # Outbox: the plugin's own code to queue one beam (an asearch whose beams are queued, less one
 # whose beams all find the queue full), and to send one from the queue at a frame's start (the
 # frames that empty a full queue, less as many frames with nothing queued).
@@ -65,6 +67,7 @@ awk '
   $1 == "callgrind-list" { listed[++nlisted] = $2; entities[$2] = $4 }
   $1 == "callgrind-outbox" && $2 == "queue" { queued = $4; full = $6 }
   $1 == "callgrind-outbox" && $2 == "drain" { drained = $4; frames = $6 }
+  $1 == "callgrind-frame" { frameCount[$2] = $4 }
   END {
     split("think message clientdata", kinds, " ")
     names["think"] = "game-DLL call (pfnThink)"
@@ -81,6 +84,13 @@ awk '
       printf "  whole call, null plugin                      %10.1f\n", whole[n] / calls[n]
       printf "  quorbex / null plugin (whole)                %10.2f\n", whole[q] / whole[n]
       printf "  quorbex beyond the lookup, less null plugin  %10.1f\n", (whole[q] - lookups[q] - whole[n]) / calls[q]
+    }
+    if (frameCount["frame-quorbex"] > 0) {
+      printf "server frame (1000 monsters thinking and linked, 32 clients), instructions per frame:\n"
+      printf "  whole frame, quorbex tracing off             %10.0f\n", whole["frame-quorbex"] / frameCount["frame-quorbex"]
+      printf "  whole frame, null plugin                     %10.0f\n", whole["frame-null"] / frameCount["frame-null"]
+      printf "  quorbex own code                             %10.0f\n", own["frame-quorbex"] / frameCount["frame-quorbex"]
+      printf "  frame rate by instructions, quorbex / null   %10.3f\n", whole["frame-null"] / whole["frame-quorbex"]
     }
     if (queued > 0) {
       printf "outbox, instructions per queued message (asearch among 1000 entities):\n"

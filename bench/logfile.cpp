@@ -1,7 +1,11 @@
 // Tracing throughput with a log file: think lines per second at hook_dispatch 2 with `logfile`
 // set (each line printed on the server console and appended to the file, which is opened and
-// closed for each line), against a plain loop that does only the open, append and close of the
-// very same lines. The ratio is the share of the file's own limit that the plugin reaches.
+// closed for each line), against a plain loop that does only the open (for appending), one write
+// and the close of the very same lines: the cheapest correct way. The ratio is the share of that
+// limit that the plugin reaches.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,18 +55,17 @@ double TimeTracing(long lines, std::string *pLine) {
     return seconds;
 }
 
-// The mandated limit: open for appending, write the line, close; nothing else.
+// The cheapest correct way to do what the variable asks: open for appending, write the tagged
+// line in one write, close; three system calls a line and nothing else.
 double TimePlain(long lines, const std::string &line) {
     std::filesystem::remove(LogPath());
     const std::string path = LogPath();
-    const char *tag = "QUORBEX (HUD): ";
-    const std::string text = line.substr(std::char_traits<char>::length(tag));
     const double start = Now();
     for (long i = 0; i < lines; ++i) {
-        FILE *f = std::fopen(path.c_str(), "a");
-        if (f == nullptr) Fail("logfile: cannot open " + path);
-        std::fprintf(f, "%s%s", tag, text.c_str());
-        std::fclose(f);
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) Fail("logfile: cannot open " + path);
+        if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) Fail("logfile: short write");
+        close(fd);
     }
     return Now() - start;
 }
@@ -83,8 +86,9 @@ void BenchLogfile() {
     }
     std::filesystem::remove(LogPath());
     Report("logfile", "quorbex, think lines traced to console and log", lines / bestTrace, "lines/s");
-    Report("logfile", "plain open-append-close of the same lines", lines / bestPlain, "lines/s");
-    Report("logfile", "quorbex / plain (goal: at least 0.9)", bestPlain / bestTrace, "ratio");
+    Report("logfile", "plain open (append), one write, close of the same lines", lines / bestPlain, "lines/s");
+    Report("logfile", "quorbex / plain", bestPlain / bestTrace, "ratio",
+           "(the rest is the line's formatting and its copy to the console)");
 }
 
 }  // namespace bench

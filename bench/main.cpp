@@ -1,7 +1,7 @@
 // quorbex_bench: the plugin's cost on a running (sandbox) server, each figure a ratio against
 // a baseline measured in the same process and the same run.
 //
-//   quorbex_bench [--smoke] [--only NAME] [--workdir DIR]
+//   quorbex_bench [--smoke] [--only NAME] [--workdir DIR] [--tsv]   (--tsv: for bench/report.sh)
 //   quorbex_bench --callgrind   (under valgrind --tool=callgrind; see bench/callgrind.sh)
 #include <cstdio>
 #include <cstdlib>
@@ -112,11 +112,19 @@ void Drain(sandbox::Server &server, const char *where) {
     if (!faults.empty()) Fail(std::string(where) + ": sandbox fault: " + faults.front());
 }
 
-void Heading(const std::string &title) { std::printf("\n== %s\n", title.c_str()); }
+void Heading(const std::string &title) {
+    if (g_settings.tsv)
+        std::printf("#\t%s\n", title.c_str());
+    else
+        std::printf("\n== %s\n", title.c_str());
+}
 
 void Report(const std::string &bench, const std::string &what, double value, const char *unit,
             const std::string &note) {
-    std::printf("%-10s %-52s %14.4g %-10s %s\n", bench.c_str(), what.c_str(), value, unit, note.c_str());
+    if (g_settings.tsv)
+        std::printf("%s\t%s\t%.10g\t%s\t%s\n", bench.c_str(), what.c_str(), value, unit, note.c_str());
+    else
+        std::printf("%-10s %-52s %14.4g %-10s %s\n", bench.c_str(), what.c_str(), value, unit, note.c_str());
     std::fflush(stdout);
 }
 
@@ -132,6 +140,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             g_settings.smoke = true;
+        else if (std::strcmp(argv[i], "--tsv") == 0)
+            g_settings.tsv = true;
         else if (std::strcmp(argv[i], "--callgrind") == 0)
             g_settings.callgrind = true;
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
@@ -139,7 +149,7 @@ int main(int argc, char **argv) {
         else if (std::strcmp(argv[i], "--workdir") == 0 && i + 1 < argc)
             g_settings.workDir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--smoke] [--only NAME] [--workdir DIR] | --callgrind\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--smoke] [--only NAME] [--workdir DIR] [--tsv] | --callgrind\n", argv[0]);
             return 2;
         }
     }
@@ -152,6 +162,7 @@ int main(int argc, char **argv) {
 
     if (g_settings.callgrind) {
         CallgrindHooks();
+        CallgrindFrame();
         CallgrindListing();
         CallgrindOutbox();
     } else {
@@ -163,7 +174,8 @@ int main(int argc, char **argv) {
             {"hooks", BenchHooks},     {"frame", BenchFrame},   {"logfile", BenchLogfile}, {"listing", BenchListing},
             {"extract", BenchExtract}, {"memory", BenchMemory}, {"outbox", BenchOutbox},
         };
-        std::printf("quorbex_bench: lane %s%s\n", QUORBEX_LANE, g_settings.smoke ? ", smoke run" : "");
+        if (!g_settings.tsv)
+            std::printf("quorbex_bench: lane %s%s\n", QUORBEX_LANE, g_settings.smoke ? ", smoke run" : "");
         for (const Row &row : kBenches)
             if (g_settings.only.empty() || std::strstr(row.name, g_settings.only.c_str())) row.run();
     }

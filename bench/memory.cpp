@@ -68,6 +68,24 @@ std::string Demangled(const std::string &name) {
     return out;
 }
 
+// Kilobytes of the mappings of one file that are resident in this process (/proc/self/smaps:
+// a line "START-END PERMS OFFSET DEV INODE PATH" opens each mapping, its "Rss:" line follows).
+long ResidentKiB(const std::string &path) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool bOurs = false;
+    long kib = 0;
+    while (std::getline(smaps, line)) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2) {
+            bOurs = line.size() > path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+        } else if (bOurs && line.rfind("Rss:", 0) == 0) {
+            kib += std::strtol(line.c_str() + 4, nullptr, 10);
+        }
+    }
+    return kib;
+}
+
 }  // namespace
 
 void BenchMemory() {
@@ -109,6 +127,21 @@ void BenchMemory() {
     Report("memory", "  of which read-only after relocation (.data.rel.ro .got ...)", static_cast<double>(relroData),
            "bytes");
     Report("memory", "bss (writable, zeroed)", static_cast<double>(bss), "bytes");
+    // What a server pays for the library once it has loaded and attached it, a map runs and the
+    // local player is in: its pages made resident, against the size of its file. Zeroed storage
+    // that nothing has used (the outbox's rings) stays out of it.
+    {
+        sandbox::Options options;
+        auto server = MakeServer(Variant::Quorbex, options, nullptr);
+        if (!server->LoadMapText(GridMap(1, {"monster_bench"}), "memory")) Fail("memory: map did not load");
+        if (!server->Connect("Dev", "loopback")) Fail("memory: local client refused");
+        server->RunFrames(1);
+        const long kib = ResidentKiB(server->Plugin().copyPath);
+        Report("memory", "resident after load, attach, a map and a frame", static_cast<double>(kib) * 1024.0, "bytes");
+        Report("memory", "  the library's file", static_cast<double>(bytes.size()), "bytes",
+               "(goal: resident within 64 KB of it)");
+        Drain(*server, "memory");
+    }
     std::sort(objects.begin(), objects.end(), [](const Object &a, const Object &b) { return a.size > b.size; });
     for (size_t i = 0; i < objects.size() && i < 10; ++i)
         Report("memory", "  " + Demangled(objects[i].name), static_cast<double>(objects[i].size), "bytes",

@@ -5,6 +5,7 @@
 # Each lane's outcome is added to lane_results, one line "LANE<TAB>STATUS<TAB>WHAT", for the
 # summary that lane_summary prints at the end.
 set -o pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/build_errors.sh"
 
 lane_jobs=$(nproc 2>/dev/null || echo 2)
 lane_results=()
@@ -33,12 +34,7 @@ lane_build() {
     return 0
   fi
   echo "   build FAILED after $((SECONDS - start)) s; its errors:"
-  # Ninja marks each failed step with "FAILED:"; without one (a configure error) the end is shown.
-  if grep -q '^FAILED: ' "$log"; then
-    sed -n '/^FAILED: /,$p' "$log" | grep -v '^ninja: build stopped' | head -n 80 | sed 's/^/   | /'
-  else
-    tail -n 30 "$log" | sed 's/^/   | /'
-  fi
+  show_build_errors "$log"
   echo "   log: $log"
   lane_note "$lane" FAILED "the build (log: $log)"
   return 1

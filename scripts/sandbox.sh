@@ -8,6 +8,7 @@ set -euo pipefail
 start=$PWD
 cd "$(dirname "$0")/.."
 repo=$PWD
+source scripts/build_errors.sh
 
 configure=()
 if [ ! -f build/native/build.ninja ]; then configure=(cmake --preset native); fi
@@ -33,12 +34,7 @@ build_start=$SECONDS
 if ! { [ ${#configure[@]} -eq 0 ] || "${configure[@]}" >>"$log" 2>&1; } ||
    ! cmake --build --preset native --target quorbex-sandbox >>"$log" 2>&1; then
   echo "   build FAILED after $((SECONDS - build_start)) s; its errors:"
-  # Ninja marks each failed step with "FAILED:"; without one (a configure error) the end is shown.
-  if grep -q '^FAILED: ' "$log"; then
-    sed -n '/^FAILED: /,$p' "$log" | grep -v '^ninja: build stopped' | head -n 80 | sed 's/^/   | /'
-  else
-    tail -n 30 "$log" | sed 's/^/   | /'
-  fi
+  show_build_errors "$log"
   echo "   log: $repo/$log"
   exit 1
 fi

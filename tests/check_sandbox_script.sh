@@ -12,6 +12,7 @@ trap 'rm -rf "$dir"' EXIT
 fail=0
 mkdir -p "$dir/repo/scripts" "$dir/repo/build/native" "$dir/bin" "$dir/start"
 cp "$script" "$dir/repo/scripts/sandbox.sh"
+cp "$(dirname "$script")/build_errors.sh" "$dir/repo/scripts/"
 chmod +x "$dir/repo/scripts/sandbox.sh"
 : >"$dir/repo/build/native/build.ninja"
 cat >"$dir/bin/dpkg" <<'STUB'

@@ -91,7 +91,8 @@ TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOnceP
     sv().GameAlert(at_notice, "a");
     sv().GameAlert(at_notice, "b");
     std::string failing = "QUORBEX: cannot open log file \"" + dir + "/missing/folder/q.log\"; lines are not logged\n";
-    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_notice): a\n" + failing + "ALERT MESSAGE (at_notice): b\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              "ALERT MESSAGE (at_notice): a\n" + failing + "ALERT MESSAGE (at_notice): b\n");
     // A directory is no file either: a new failing path is reported again.
     UseLog(dir);
     sv().GameAlert(at_notice, "c");
@@ -167,6 +168,46 @@ TEST_F(OutputTest, WithoutSayTextTheTextGoesToTheConsole) {
     sv().GameAlert(at_notice, "no chat");
     EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_notice): no chat\n");
     EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
+}
+
+// The host's lookups of a message id by name that the plugin makes, counted through the
+// utility table it was given.
+int gMessageIdLookups = 0;
+int (*gHostGetUserMsgID)(plid_t, const char *, int *) = nullptr;
+int CountedGetUserMsgID(plid_t plid, const char *name, int *size) {
+    ++gMessageIdLookups;
+    return gHostGetUserMsgID(plid, name, size);
+}
+
+// The chat line's message id is asked of the host once per map, and again at each line only
+// while the game has none.
+TEST_F(OutputTest, TheChatMessageIdIsAskedOncePerMap) {
+    for (const bool bHasSayText : {true, false}) {
+        server.reset();
+        options.gameHasSayText = bHasSayText;
+        Start();
+        ConnectLocal();
+        Run("hook_alert 1");
+        gHostGetUserMsgID = sv().MetaUtil()->pfnGetUserMsgID;
+        sv().MetaUtil()->pfnGetUserMsgID = CountedGetUserMsgID;
+        gMessageIdLookups = 0;
+        for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
+        EXPECT_EQ(gMessageIdLookups, bHasSayText ? 1 : 5) << bHasSayText;
+        // The new map's own lines (the game logs the player signing on again) ask it first.
+        gMessageIdLookups = 0;
+        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
+        sv().RunFrames(1);
+        const int iAtTheMapChange = gMessageIdLookups;
+        sv().Records().TakeChat();
+        for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
+        EXPECT_EQ(gMessageIdLookups - iAtTheMapChange, bHasSayText ? 0 : 5) << bHasSayText;
+        if (bHasSayText) {
+            EXPECT_EQ(iAtTheMapChange, 1);
+        }
+        EXPECT_EQ(sv().Records().TakeChat().size(), bHasSayText ? 5u : 0u);
+        sv().MetaUtil()->pfnGetUserMsgID = gHostGetUserMsgID;
+        sv().Records().TakeConsole();
+    }
 }
 
 TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMessage) {

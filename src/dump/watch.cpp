@@ -31,7 +31,7 @@ struct EntityWatch {
 };
 
 EntityWatch gWatch;
-entvars_t gLastVars;  // the values at the last frame
+entvars_t gLastVars{};  // the values at the last frame (aggregate-initialised: no code runs at load)
 
 void EndWatch() { bEntityWatched = false; }
 

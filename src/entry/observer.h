@@ -1,6 +1,9 @@
-// Every hook is an observer: it runs its body and then, on every path, reports MRES_IGNORED
-// so that the host goes on with the call unchanged. Hooks with a result return 0, which the
-// host disregards because of MRES_IGNORED.
+// Every hook is an observer: it reports MRES_IGNORED, so that the host goes on with the call
+// unchanged, and then runs its body as its last act. Reported first, so that the body is a
+// tail call: the hook makes no call of its own, and with tracing off it is the body's quick
+// test and a return. The host reads the result once the hook has returned, and no body makes a
+// call that passes the host's hooks (the plugin's own engine calls go straight to the engine).
+// Hooks with a result return 0, which the host disregards because of MRES_IGNORED.
 #pragma once
 
 #include <type_traits>
@@ -13,19 +16,15 @@ struct Observer;
 template <typename R, typename... Args, auto Body>
 struct Observer<R (*)(Args...), Body> {
     static R Hook(Args... args) {
-        Body(args...);
         gpMetaGlobals->mres = MRES_IGNORED;
-        if constexpr (!std::is_void_v<R>) return R();
+        if constexpr (std::is_void_v<R>) {
+            return Body(args...);
+        } else {
+            Body(args...);
+            return R();
+        }
     }
 };
 
 // Fills a table slot with the observer of `body`, typed after the slot itself.
 #define OBSERVE(table, member, body) ((table).member = &Observer<decltype((table).member), body>::Hook)
-
-// For the one hook that cannot be wrapped (the variadic alert): sets the result when it leaves scope.
-struct IgnoredOnExit {
-    IgnoredOnExit() = default;
-    IgnoredOnExit(const IgnoredOnExit &) = delete;
-    IgnoredOnExit &operator=(const IgnoredOnExit &) = delete;
-    ~IgnoredOnExit() { gpMetaGlobals->mres = MRES_IGNORED; }
-};

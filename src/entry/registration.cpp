@@ -36,10 +36,12 @@ void FillGameHookTable(DLL_FUNCTIONS *pHostTable) {
     std::memcpy(pHostTable, &gFunctionTable, sizeof(DLL_FUNCTIONS));
 }
 
-// The one hook that the observer template cannot wrap, being variadic: its body takes the
-// arguments as a va_list, and the scope guard sets the result on every path.
+// The one hook that the observer template cannot wrap, being variadic: it reports its result
+// first, as the observers do, and takes the arguments as a va_list only when hook_alert may ask
+// for the line.
 static void HookAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
-    IgnoredOnExit ignored;
+    gpMetaGlobals->mres = MRES_IGNORED;
+    if (!AlertMayBeTraced()) return;
     va_list args;
     va_start(args, szFmt);
     ObserveAlertMessage(atype, szFmt, args);

@@ -72,22 +72,51 @@ bool Filtered(const edict_t *pEntity, const edict_t *pOther = nullptr) {
     return !PassesFilter(szFilter, pEntity) && (pOther == nullptr || !PassesFilter(szFilter, pOther));
 }
 
-void TraceOne(float level, edict_t *pEntity, const char *verb) {
+// The traced paths, each out of line behind its hook's quick test, which it makes again exactly.
+QUORBEX_COLD void TraceOne(float level, edict_t *pEntity, const char *verb) {
     if (!DispatchAbove(level) || Filtered(pEntity)) return;
     HudPrintf("Entity %d (\"%s\") %s\n", IndexOf(pEntity), Printable(EntityNetnameOrClassname(pEntity)), verb);
 }
 
 // The acting entity (the call's second argument) first.
-void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
+QUORBEX_COLD void TraceTwo(edict_t *pActedOn, edict_t *pActor, const char *verb) {
     if (!DispatchAbove(kEventLevel) || Filtered(pActor, pActedOn)) return;
     HudPrintf("Entity %d (\"%s\") %s Entity %d (\"%s\")\n", IndexOf(pActor),
               Printable(EntityNetnameOrClassname(pActor)), verb, IndexOf(pActedOn),
               Printable(EntityNetnameOrClassname(pActedOn)));
 }
 
+QUORBEX_COLD void TraceKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
+    if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
+    HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
+              Printable(EntityNetnameOrClassname(pentKeyvalue)), Printable(pkvd->szKeyName), Printable(pkvd->szValue),
+              Printable(pkvd->szClassName));
+}
+
+QUORBEX_COLD void TraceConnect(edict_t *pEntity, const char *pszName, const char *pszAddress) {
+    if (VariableFloat(kHookNetwork) <= 0.0f) return;
+    const int iIndex = IndexOf(pEntity);
+    HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
+              Printable(pszAddress));
+}
+
+// Each call's traced path with the hook's own arguments, so that the hook reaches it by a jump.
+QUORBEX_COLD void TraceSpawn(edict_t *pent) { TraceOne(kLifeLevel, pent, "SPAWNS"); }
+QUORBEX_COLD void TraceThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
+QUORBEX_COLD void TraceUse(edict_t *pentUsed, edict_t *pentOther) { TraceTwo(pentUsed, pentOther, "USES"); }
+QUORBEX_COLD void TraceTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouched, pentOther, "TOUCHES"); }
+QUORBEX_COLD void TraceBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
+QUORBEX_COLD void TraceSave(edict_t *pent) { TraceOne(kEventLevel, pent, "SAVES DATA"); }
+QUORBEX_COLD void TraceRestore(edict_t *pent) { TraceOne(kEventLevel, pent, "RESTORES DATA"); }
+QUORBEX_COLD void TraceSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SETS OBJECT COLLISION BOX"); }
+
+// With tracing off a hook costs this test: hook_dispatch's record against the call's level.
+bool MayTrace(float level) { return VariableMayExceed(kHookDispatch, level); }
+
 // A new map starts with the world: its key values, then its spawn. What still waits for the
 // local player belongs to the old map and is dropped at the first of those calls, before any
-// line of the new map is made (the world's own key-value and spawn lines among them).
+// line of the new map is made (the world's own key-value and spawn lines among them); the
+// game's message ids are asked again.
 bool bNewMapBegun = false;  // the world's key values have begun; cleared at its spawn
 
 bool IsWorld(const edict_t *pEntity) { return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) == 0; }
@@ -96,6 +125,7 @@ void BeginNewMap() {
     if (bNewMapBegun) return;
     bNewMapBegun = true;
     DiscardOutbox("the map changed");
+    ForgetSayTextId();
 }
 
 }  // namespace
@@ -103,40 +133,46 @@ void BeginNewMap() {
 void ObserveSpawn(edict_t *pent) {
     const bool bWorld = IsWorldSpawn(pent);
     if (bWorld) BeginNewMap();
-    TraceOne(kLifeLevel, pent, "SPAWNS");
+    if (MayTrace(kLifeLevel)) TraceSpawn(pent);
     if (bWorld) {
         RecordWorldSpawn(pent);
         bNewMapBegun = false;
     }
 }
 
-void ObserveThink(edict_t *pent) { TraceOne(kLifeLevel, pent, "THINKS"); }
-void ObserveUse(edict_t *pentUsed, edict_t *pentOther) { TraceTwo(pentUsed, pentOther, "USES"); }
-void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) { TraceTwo(pentTouched, pentOther, "TOUCHES"); }
-void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) { TraceTwo(pentBlocked, pentOther, "BLOCKS"); }
+void ObserveThink(edict_t *pent) {
+    if (MayTrace(kLifeLevel)) TraceThink(pent);
+}
+void ObserveUse(edict_t *pentUsed, edict_t *pentOther) {
+    if (MayTrace(kEventLevel)) TraceUse(pentUsed, pentOther);
+}
+void ObserveTouch(edict_t *pentTouched, edict_t *pentOther) {
+    if (MayTrace(kEventLevel)) TraceTouch(pentTouched, pentOther);
+}
+void ObserveBlocked(edict_t *pentBlocked, edict_t *pentOther) {
+    if (MayTrace(kEventLevel)) TraceBlocked(pentBlocked, pentOther);
+}
 
 void ObserveKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
     if (!bNewMapBegun && IsWorld(pentKeyvalue)) BeginNewMap();
-    if (!DispatchAbove(kLifeLevel) || Filtered(pentKeyvalue)) return;
-    HudPrintf("Entity %d (\"%s\") SETS KEY \"%s\" TO VALUE \"%s\" FOR Classname \"%s\"\n", IndexOf(pentKeyvalue),
-              Printable(EntityNetnameOrClassname(pentKeyvalue)), Printable(pkvd->szKeyName), Printable(pkvd->szValue),
-              Printable(pkvd->szClassName));
+    if (MayTrace(kLifeLevel)) TraceKeyValue(pentKeyvalue, pkvd);
 }
-
-void ObserveSave(edict_t *pent, SAVERESTOREDATA *) { TraceOne(kEventLevel, pent, "SAVES DATA"); }
-void ObserveRestore(edict_t *pent, SAVERESTOREDATA *, int) { TraceOne(kEventLevel, pent, "RESTORES DATA"); }
-void ObserveSetAbsBox(edict_t *pent) { TraceOne(kBoxLevel, pent, "SETS OBJECT COLLISION BOX"); }
+void ObserveSave(edict_t *pent, SAVERESTOREDATA *) {
+    if (MayTrace(kEventLevel)) TraceSave(pent);
+}
+void ObserveRestore(edict_t *pent, SAVERESTOREDATA *, int) {
+    if (MayTrace(kEventLevel)) TraceRestore(pent);
+}
+void ObserveSetAbsBox(edict_t *pent) {
+    if (MayTrace(kBoxLevel)) TraceSetAbsBox(pent);
+}
 
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
     // A client that signs on again at a map change stays the same local player, paced as before.
     const edict_t *pBefore = pLocalClient;
     RecognizeLocalClient(pEntity, pszAddress);
     if (pLocalClient != pBefore) StartPacing(std::strcmp(pszAddress, "loopback") == 0);
-    if (VariableFloat(kHookNetwork) > 0.0f) {
-        const int iIndex = IndexOf(pEntity);
-        HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
-                  Printable(pszAddress));
-    }
+    if (VariableMayExceed(kHookNetwork, 0.0f)) TraceConnect(pEntity, pszName, pszAddress);
 }
 
 void ObserveUpdateClientData(const edict_t *pEntity, int, clientdata_t *) { NotePacket(pEntity); }

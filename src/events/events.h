@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "../host/host.h"
+#include "../state/variables.h"
 
 // Game-DLL observers.
 void ObserveSpawn(edict_t *pent);
@@ -33,8 +34,10 @@ void ObserveWriteCoord(float flValue);
 void ObserveWriteString(const char *sz);
 void ObserveWriteEntity(int iValue);
 // The body of the variadic alert hook, with the hook's arguments taken (the hook is in the
-// entry layer, which sets the call's result).
+// entry layer, which sets the call's result), and the quick test the hook makes before it
+// takes them.
 void ObserveAlertMessage(ALERT_TYPE atype, const char *szFmt, va_list args);
+inline bool AlertMayBeTraced() { return VariableMayExceed(kHookAlert, 0.0f); }
 
 // The commands godmode and noclipmode.
 void CmdGodmode();

@@ -94,56 +94,83 @@ void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t
         ConsolePrintf("MESSAGE_BEGIN (%s, %s, %s, %s)\n", szDestination, szShownName, szOrigin, szEntity);
 }
 
-}  // namespace
+// The begin's four arguments, handed to its traced path as one (a call of four arguments would
+// cost the hook a frame of its own on every call, traced or not).
+struct MessageBeginCall {
+    int msg_dest, msg_type;
+    const float *pOrigin;
+    edict_t *ed;
+};
 
-void ObserveMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
-    // The summary goes out through HudPrintf before the game's message starts; from here to
-    // the end, HudPrintf must not start a chat message inside the game's open one.
-    TraceMessageBegin(msg_dest, msg_type, pOrigin, ed);
+// The summary goes out through HudPrintf before the game's message starts; from then to the
+// end, HudPrintf must not start a chat message inside the game's open one.
+QUORBEX_COLD void TraceAndOpenMessage(const MessageBeginCall &call) {
+    TraceMessageBegin(call.msg_dest, call.msg_type, call.pOrigin, call.ed);
     NoteGameMessageOpen(true);
 }
 
-void ObserveMessageEnd() {
-    if (bTraceMessage) ConsolePrintf("MESSAGE_END ()\n");
+QUORBEX_COLD void TraceAndCloseMessage() {
+    ConsolePrintf("MESSAGE_END ()\n");
     bTraceMessage = false;
     NoteGameMessageOpen(false);
 }
 
 // Each value is printed as the hook receives it, not cut to the width of its field.
-void ObserveWriteByte(int iValue) {
-    if (bTraceMessage) ConsolePrintf("WRITE_BYTE (%d [0x%x])\n", iValue, static_cast<unsigned>(iValue));
+QUORBEX_COLD void TraceWriteByte(int iValue) {
+    ConsolePrintf("WRITE_BYTE (%d [0x%x])\n", iValue, static_cast<unsigned>(iValue));
 }
-
-void ObserveWriteChar(int iValue) {
-    if (bTraceMessage) ConsolePrintf("WRITE_CHAR (%d ['%s'])\n", iValue, CharacterText(iValue));
+QUORBEX_COLD void TraceWriteChar(int iValue) {
+    ConsolePrintf("WRITE_CHAR (%d ['%s'])\n", iValue, CharacterText(iValue));
 }
+QUORBEX_COLD void TraceWriteShort(int iValue) { ConsolePrintf("WRITE_SHORT (%d)\n", iValue); }
+QUORBEX_COLD void TraceWriteLong(int iValue) { ConsolePrintf("WRITE_LONG (%d)\n", iValue); }
+QUORBEX_COLD void TraceWriteAngle(float flValue) { ConsolePrintf("WRITE_ANGLE (%.2f)\n", flValue); }
+QUORBEX_COLD void TraceWriteCoord(float flValue) { ConsolePrintf("WRITE_COORD (%.2f)\n", flValue); }
+QUORBEX_COLD void TraceWriteString(const char *sz) { ConsolePrintf("WRITE_STRING (\"%s\")\n", Printable(sz)); }
 
-void ObserveWriteShort(int iValue) {
-    if (bTraceMessage) ConsolePrintf("WRITE_SHORT (%d)\n", iValue);
-}
-
-void ObserveWriteLong(int iValue) {
-    if (bTraceMessage) ConsolePrintf("WRITE_LONG (%d)\n", iValue);
-}
-
-void ObserveWriteAngle(float flValue) {
-    if (bTraceMessage) ConsolePrintf("WRITE_ANGLE (%.2f)\n", flValue);
-}
-
-void ObserveWriteCoord(float flValue) {
-    if (bTraceMessage) ConsolePrintf("WRITE_COORD (%.2f)\n", flValue);
-}
-
-void ObserveWriteString(const char *sz) {
-    if (bTraceMessage) ConsolePrintf("WRITE_STRING (\"%s\")\n", Printable(sz));
-}
-
-void ObserveWriteEntity(int iValue) {
-    if (!bTraceMessage) return;
+QUORBEX_COLD void TraceWriteEntity(int iValue) {
     edict_t *pEntity = g_engfuncs.pfnPEntityOfEntIndex(iValue);
     if (IsValidEntity(pEntity))
         std::snprintf(szEntityField, sizeof(szEntityField), " [%s]", Printable(EntityDisplayName(pEntity)));
     else
         std::snprintf(szEntityField, sizeof(szEntityField), " [NULLENT]");
     ConsolePrintf("WRITE_ENTITY (%d%s)\n", iValue, szEntityField);
+}
+
+}  // namespace
+
+void ObserveMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    bTraceMessage = false;
+    if (VariableMayExceed(kHookNetwork, 0.0f)) return TraceAndOpenMessage({msg_dest, msg_type, pOrigin, ed});
+    NoteGameMessageOpen(true);
+}
+
+void ObserveMessageEnd() {
+    if (bTraceMessage) return TraceAndCloseMessage();
+    NoteGameMessageOpen(false);
+}
+
+void ObserveWriteByte(int iValue) {
+    if (bTraceMessage) TraceWriteByte(iValue);
+}
+void ObserveWriteChar(int iValue) {
+    if (bTraceMessage) TraceWriteChar(iValue);
+}
+void ObserveWriteShort(int iValue) {
+    if (bTraceMessage) TraceWriteShort(iValue);
+}
+void ObserveWriteLong(int iValue) {
+    if (bTraceMessage) TraceWriteLong(iValue);
+}
+void ObserveWriteAngle(float flValue) {
+    if (bTraceMessage) TraceWriteAngle(flValue);
+}
+void ObserveWriteCoord(float flValue) {
+    if (bTraceMessage) TraceWriteCoord(flValue);
+}
+void ObserveWriteString(const char *sz) {
+    if (bTraceMessage) TraceWriteString(sz);
+}
+void ObserveWriteEntity(int iValue) {
+    if (bTraceMessage) TraceWriteEntity(iValue);
 }

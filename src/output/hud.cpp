@@ -15,6 +15,17 @@
 
 static char szHudBuffer[kOutputBufferSize];
 
+// The game's "SayText" message id, asked of the host once per map; 0 until asked, or while the
+// game has none (then asked again at the next line, in case the game registers it late).
+static int iSayTextId = 0;
+
+void ForgetSayTextId() { iSayTextId = 0; }
+
+static int SayTextId() {
+    if (iSayTextId <= 0) iSayTextId = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
+    return iSayTextId;
+}
+
 void HudPrintf(const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -22,8 +33,7 @@ void HudPrintf(const char *fmt, ...) {
     va_end(args);
 
     int iSayText = 0;
-    if (IsValidEntity(pLocalClient) && !IsGameMessageOpen())
-        iSayText = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
+    if (IsValidEntity(pLocalClient) && !IsGameMessageOpen()) iSayText = SayTextId();
     if (iSayText > 0)
         PostChatLine(iSayText, szHudBuffer);
     else

@@ -5,3 +5,6 @@
 #include "print.h"
 
 void HudPrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
+
+// A new map: the game's message ids are asked of the host again.
+void ForgetSayTextId();

@@ -21,7 +21,7 @@ constexpr int kMaxChatChunk = MAX_USER_MSG_DATA - 2;  // entity byte and string 
 
 struct QueuedBeam {
     Vector vecStart, vecEnd;
-    const BeamWire *pWire;
+    const BeamWire *pWire = nullptr;  // initialised, so the ring is zeroed storage and no code runs at load
 };
 
 struct QueuedChat {

@@ -5,12 +5,14 @@
 // file or in the chat.
 #include "print.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -42,15 +44,37 @@ enum class LogResult { Written, NotOpened, NotWritten };
 LogResult WriteLogLine(const char *path, const char *tag, const char *text) {
 #if defined(_WIN32)
     FILE *pFile = std::fopen(path, "a");
-#else
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    FILE *pFile = fd >= 0 ? fdopen(fd, "a") : nullptr;
-    if (pFile == nullptr && fd >= 0) close(fd);
-#endif
     if (pFile == nullptr) return LogResult::NotOpened;
     const bool bWritten = std::fputs(tag, pFile) >= 0 && std::fputs(text, pFile) >= 0;
     const bool bClosed = std::fclose(pFile) == 0;
     return bWritten && bClosed ? LogResult::Written : LogResult::NotWritten;
+#else
+    // Three system calls a line: the open, one write of the tag and the text together (what a
+    // short write left is written after it), the close. The line is with the system at once.
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return LogResult::NotOpened;
+    iovec parts[2] = {{const_cast<char *>(tag), std::strlen(tag)}, {const_cast<char *>(text), std::strlen(text)}};
+    int iPart = 0;  // the first part not yet written whole
+    bool bWritten = true;
+    while (bWritten) {
+        while (iPart < 2 && parts[iPart].iov_len == 0) ++iPart;
+        if (iPart == 2) break;
+        const ssize_t iDone = writev(fd, parts + iPart, 2 - iPart);
+        if (iDone <= 0) {
+            bWritten = iDone < 0 && errno == EINTR;
+            continue;
+        }
+        for (size_t iLeft = static_cast<size_t>(iDone); iLeft > 0; ++iPart) {
+            const size_t iTaken = iLeft < parts[iPart].iov_len ? iLeft : parts[iPart].iov_len;
+            parts[iPart].iov_base = static_cast<char *>(parts[iPart].iov_base) + iTaken;
+            parts[iPart].iov_len -= iTaken;
+            iLeft -= iTaken;
+            if (parts[iPart].iov_len > 0) break;
+        }
+    }
+    const bool bClosed = close(fd) == 0;
+    return bWritten && bClosed ? LogResult::Written : LogResult::NotWritten;
+#endif
 }
 
 // The last failure of the log, reported once: until a line is logged again, or the path or

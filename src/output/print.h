@@ -11,6 +11,15 @@
 #define QUORBEX_PRINTF(fmt, args)
 #endif
 
+// A traced path, kept out of the hook that calls it: the hook itself stays a test and a return,
+// with no stack frame, register saves or stack realignment of its own (i386 builds assume a
+// 4-byte aligned incoming stack, so any function that makes a call realigns it).
+#if defined(__GNUC__)
+#define QUORBEX_COLD __attribute__((noinline))
+#else
+#define QUORBEX_COLD
+#endif
+
 constexpr int kOutputBufferSize = 1024;  // 1023 characters of text and the terminator
 
 void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);

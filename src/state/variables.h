@@ -4,6 +4,9 @@
 // lists them in their registration order.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "../host/hostapi.h"
 
 struct ConsoleVariable {
@@ -53,6 +56,19 @@ void TakeVariableRecords();
 inline float VariableFloat(const ConsoleVariable &variable) {
     const cvar_t *record = variable.pRecord;
     return record ? record->value : g_engfuncs.pfnCVarGetFloat(variable.szName);
+}
+
+// The quick test that a hook makes first: false only when the engine's record shows the value at
+// or below the level (a level of 0 or more). It compares the value's bits as an integer, which
+// orders every value as the float compare does except a NaN, which passes it; so a true answer
+// is a maybe, and the traced path reads the exact value with VariableFloat. With no record the
+// answer is true, the traced path then asking the engine by name.
+inline bool VariableMayExceed(const ConsoleVariable &variable, float level) {
+    const cvar_t *record = variable.pRecord;
+    if (record == nullptr) return true;
+    std::int32_t iBits;
+    std::memcpy(&iBits, &record->value, sizeof(iBits));
+    return iBits > __builtin_bit_cast(std::int32_t, level);
 }
 
 inline const char *VariableString(const ConsoleVariable &variable) {
