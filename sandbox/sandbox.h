@@ -119,6 +119,20 @@ struct HostCommand {
     void (*handler)() = nullptr;  // null once the plugin is unloaded
 };
 
+// The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
+// it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
+struct HostState {
+    PluginSlot plugin;
+    std::string lastPluginPath;                        // the library last loaded and queried
+    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
+    std::vector<std::unique_ptr<HostCommand>> hostCommands;
+    enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
+    enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
+    meta_globals_t metaGlobals{};
+    gamedll_funcs_t gamedllFuncs{};
+    mutil_funcs_t metaUtil{};
+};
+
 class Server;
 extern Server *g_server;
 
@@ -184,20 +198,13 @@ struct ServerState {
     std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
     std::vector<SavedEntity> savedEntities;
 
-    // Host.
-    PluginSlot plugin;
-    std::string lastPluginPath;                        // the library last loaded and queried
-    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
-    std::vector<std::unique_ptr<HostCommand>> hostCommands;
-    enginefuncs_t engineTable{};        // the engine itself
-    enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
-    enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
-    DLL_FUNCTIONS gameDll{};            // the game's own functions
-    DLL_FUNCTIONS engineToGame{};       // what the engine calls: routed through the plugin's game hooks
-    meta_globals_t metaGlobals{};
-    gamedll_funcs_t gamedllFuncs{};
-    mutil_funcs_t metaUtil{};
+    // The tables the parts hand one another: the engine's own, the game's own, and the game's as
+    // the host routes it for the engine.
+    enginefuncs_t engineTable{};   // the engine itself
+    DLL_FUNCTIONS gameDll{};       // the game's own functions
+    DLL_FUNCTIONS engineToGame{};  // what the engine calls: routed through the plugin's game hooks
 
+    HostState host;  // the plugin and the host's tables and copies
     Recorder recorder;                           // every record, each capped
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
 };
@@ -218,7 +225,7 @@ public:
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    bool PluginLoaded() const { return plugin.handle != nullptr; }
+    bool PluginLoaded() const { return host.plugin.handle != nullptr; }
 
     // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
     // map change every bot is dropped and every other client signs on again (the game sees
@@ -286,15 +293,15 @@ public:
     // before the plugin loads); the engine as the game sees it (through the plugin's engine hooks); what the
     // engine calls (through the plugin's game hooks).
     enginefuncs_t &Engine() { return engineTable; }
-    const enginefuncs_t &GameEngineTable() const { return gameEngineTable; }
+    const enginefuncs_t &GameEngineTable() const { return host.gameEngineTable; }
     const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
     // The game's own functions: a test may take one away, as a game without it.
     DLL_FUNCTIONS &GameDll() { return gameDll; }
-    const PluginSlot &Plugin() const { return plugin; }
-    const std::string &LastPluginPath() const { return lastPluginPath; }
+    const PluginSlot &Plugin() const { return host.plugin; }
+    const std::string &LastPluginPath() const { return host.lastPluginPath; }
     // The host's per-call globals and utility table, for a caller that acts as the host.
-    meta_globals_t &MetaGlobals() { return metaGlobals; }
-    mutil_funcs_t *MetaUtil() { return &metaUtil; }
+    meta_globals_t &MetaGlobals() { return host.metaGlobals; }
+    mutil_funcs_t *MetaUtil() { return &host.metaUtil; }
     const MapData &Map() const { return world.Map(); }
     const World &GetWorld() const { return world; }
     const std::string &MapName() const { return mapName; }

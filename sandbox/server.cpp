@@ -61,10 +61,10 @@ Server::Server(const Options &opts) {
 
     FillEngineTable(&engineTable);
     FillGameTable(&gameDll);
-    FillMetaUtilTable(&metaUtil);
+    FillMetaUtilTable(&host.metaUtil);
     RouteGameToEngine(*this);
     // The game is handed the engine's table as the host routes it, and the globals.
-    GiveFnptrsToGame({&gameEngineTable, &globals, options.gameHasSayText,
+    GiveFnptrsToGame({&host.gameEngineTable, &globals, options.gameHasSayText,
                       [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
 }

@@ -38,7 +38,7 @@ private_to() {
 }
 
 engine_fields='edicts|clients|globals|stringPool|stringPoolUsed|stringIndex|cvarList|cvarStrings|ownCvars|ownCvarNames|commands|cvarRegistrations|registrationOrder|argv|args|messageOpen|gameMessageBegin|current|frameNumber|realtime|commandBuffer|userMessages|precached|gameInitialised|spawning|active|mapName|world|savedMap|savedEntities|lentBuffers'
-host_fields='plugin|lastPluginPath|hostCvars|hostCommands|pluginEngineTable|gameEngineTable|metaGlobals|gamedllFuncs|metaUtil'
+host_fields='host|plugin|lastPluginPath|hostCvars|hostCommands|pluginEngineTable|gameEngineTable|metaGlobals|gamedllFuncs|metaUtil'
 
 failures=0
 fail() {

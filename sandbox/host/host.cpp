@@ -30,9 +30,9 @@ F SlotOf(const void *table, size_t offset) {
 // After a pre-hook: MRES_UNSET is a plugin fault. Gives true when the hook superseded the call.
 bool CheckResult(const char *slotName) {
     ServerState &sv = S();
-    META_RES res = sv.metaGlobals.mres;
+    META_RES res = sv.host.metaGlobals.mres;
     if (res == MRES_UNSET || res > MRES_SUPERCEDE) {
-        sv.Fault("plugin %s: hook %s left mres %s", sv.plugin.info ? sv.plugin.info->logtag : "?", slotName,
+        sv.Fault("plugin %s: hook %s left mres %s", sv.host.plugin.info ? sv.host.plugin.info->logtag : "?", slotName,
                  res == MRES_UNSET ? "MRES_UNSET" : "out of range");
         return false;
     }
@@ -42,13 +42,13 @@ bool CheckResult(const char *slotName) {
 // The two tables the host routes: where the plugin's pre-hooks and the called functions are,
 // the slots' names, and what a call of a slot with no function is.
 struct EngineSide {
-    static const void *Hooks(ServerState &sv) { return &sv.plugin.engineHooks; }
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.engineHooks; }
     static const void *Called(ServerState &sv) { return &sv.engineTable; }
     static const char *Name(size_t slot) { return kEngineSlotNames[slot]; }
     static constexpr bool kMissingIsFault = true;  // the game called what the engine lacks
 };
 struct GameSide {
-    static const void *Hooks(ServerState &sv) { return &sv.plugin.dllHooks; }
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.dllHooks; }
     static const void *Called(ServerState &sv) { return &sv.gameDll; }
     static const char *Name(size_t slot) { return kDllSlotNames[slot]; }
     static constexpr bool kMissingIsFault = false;  // a game without the function: nothing happens
@@ -66,7 +66,7 @@ struct Route<Side, Offset, R (*)(A...)> {
         const char *name = Side::Name(Offset / sizeof(void *));
         bool supersede = false;
         if (F hook = SlotOf<F>(Side::Hooks(sv), Offset)) {
-            sv.metaGlobals.mres = MRES_UNSET;
+            sv.host.metaGlobals.mres = MRES_UNSET;
             hook(a...);
             supersede = CheckResult(name);
         }
@@ -110,8 +110,8 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     std::vsnprintf(text, sizeof(text), szFmt, args);
     va_end(args);
     bool supersede = false;
-    if (auto hook = sv.plugin.engineHooks.pfnAlertMessage) {
-        sv.metaGlobals.mres = MRES_UNSET;
+    if (auto hook = sv.host.plugin.engineHooks.pfnAlertMessage) {
+        sv.host.metaGlobals.mres = MRES_UNSET;
         hook(atype, const_cast<char *>("%s"), text);
         supersede = CheckResult("pfnAlertMessage");
     }
@@ -129,7 +129,7 @@ std::string FormatV(const char *fmt, va_list args) {
 const char *TagOf(plid_t plid) { return (plid && plid->logtag) ? plid->logtag : "unknown"; }
 
 void CheckPlid(plid_t plid, const char *call) {
-    if (plid != S().plugin.info) S().Fault("%s given a PLID that is not the plugin's information record", call);
+    if (plid != S().host.plugin.info) S().Fault("%s given a PLID that is not the plugin's information record", call);
 }
 
 void LogConsole(plid_t plid, const char *fmt, ...) {
@@ -207,7 +207,7 @@ void HostCVarRegister(cvar_t *pCvar) {
         return;
     }
     HostCvar *copy = nullptr;
-    for (const auto &known : sv.hostCvars)
+    for (const auto &known : sv.host.hostCvars)
         if (strcasecmp(known->name.c_str(), pCvar->name) == 0) copy = known.get();
     if (copy == nullptr) {
         auto made = std::make_unique<HostCvar>();
@@ -215,10 +215,10 @@ void HostCVarRegister(cvar_t *pCvar) {
         made->text = pCvar->string ? pCvar->string : "";
         made->record = cvar_t{&made->name[0], &made->text[0], pCvar->flags, pCvar->value, nullptr};
         copy = made.get();
-        sv.hostCvars.push_back(std::move(made));
+        sv.host.hostCvars.push_back(std::move(made));
         sv.engineTable.pfnCVarRegister(&copy->record);
     }
-    sv.plugin.cvars.push_back(&copy->record);
+    sv.host.plugin.cvars.push_back(&copy->record);
 }
 
 // The engine runs this for every command registered through the host; the command's name is
@@ -226,7 +226,7 @@ void HostCVarRegister(cvar_t *pCvar) {
 void HostCommandDispatch() {
     ServerState &sv = S();
     const char *word = sv.engineTable.pfnCmd_Argv(0);
-    for (const auto &command : sv.hostCommands) {
+    for (const auto &command : sv.host.hostCommands) {
         if (strcasecmp(command->name.c_str(), word) != 0) continue;
         if (command->handler)
             command->handler();
@@ -244,16 +244,16 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
         return;
     }
     HostCommand *command = nullptr;
-    for (const auto &known : sv.hostCommands)
+    for (const auto &known : sv.host.hostCommands)
         if (strcasecmp(known->name.c_str(), cmd_name) == 0) command = known.get();
     if (command == nullptr) {
-        sv.hostCommands.push_back(std::make_unique<HostCommand>());
-        command = sv.hostCommands.back().get();
+        sv.host.hostCommands.push_back(std::make_unique<HostCommand>());
+        command = sv.host.hostCommands.back().get();
         command->name = cmd_name;
         sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
     }
     command->handler = function;
-    sv.plugin.commands.push_back(command->name.c_str());
+    sv.host.plugin.commands.push_back(command->name.c_str());
 }
 
 int HostRegUserMsg(const char *pszName, int iSize) {
@@ -268,28 +268,28 @@ int HostRegUserMsg(const char *pszName, int iSize) {
 
 // The library leaves the process; the commands it registered stay, unavailable.
 void ClosePlugin(ServerState &sv) {
-    for (const auto &command : sv.hostCommands) command->handler = nullptr;
-    CloseLibrary(sv.plugin.handle);
+    for (const auto &command : sv.host.hostCommands) command->handler = nullptr;
+    CloseLibrary(sv.host.plugin.handle);
     std::error_code ec;
-    std::filesystem::remove(sv.plugin.copyPath, ec);
-    sv.plugin = PluginSlot();
+    std::filesystem::remove(sv.host.plugin.copyPath, ec);
+    sv.host.plugin = PluginSlot();
 }
 
 // Attach and the table queries. A refused attach unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
-    sv.metaGlobals = meta_globals_t{};
-    sv.gamedllFuncs.dllapi_table = &sv.gameDll;
-    sv.gamedllFuncs.newapi_table = nullptr;
-    if (!sv.plugin.attach(now, &sv.plugin.metaFunctions, &sv.metaGlobals, &sv.gamedllFuncs)) {
+    sv.host.metaGlobals = meta_globals_t{};
+    sv.host.gamedllFuncs.dllapi_table = &sv.gameDll;
+    sv.host.gamedllFuncs.newapi_table = nullptr;
+    if (!sv.host.plugin.attach(now, &sv.host.plugin.metaFunctions, &sv.host.metaGlobals, &sv.host.gamedllFuncs)) {
         sv.Print("[META] Plugin refused to attach\n");
         ClosePlugin(sv);
         return false;
     }
-    sv.plugin.attached = true;
-    sv.plugin.attachAtMapChange = false;
+    sv.host.plugin.attached = true;
+    sv.host.plugin.attachAtMapChange = false;
 
     // Each table is zeroed before the plugin fills it; every non-null slot is a hook.
-    PluginSlot &plugin = sv.plugin;
+    PluginSlot &plugin = sv.host.plugin;
     const META_FUNCTIONS &mf = plugin.metaFunctions;
     int dllVersion = kDllInterfaceVersion, engVersion = kEngineInterfaceVersion;
     if (mf.pfnGetEntityAPI2 && !mf.pfnGetEntityAPI2(&plugin.dllHooks, &dllVersion))
@@ -326,7 +326,7 @@ void SweepStaleCopies(const std::filesystem::path &folder) {
 // Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query. Gives false when
 // the library is unusable or the plugin refused.
 bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
-    if (sv.plugin.handle != nullptr) {
+    if (sv.host.plugin.handle != nullptr) {
         sv.Fault("a plugin is already loaded");
         return false;
     }
@@ -358,12 +358,12 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
     auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
     auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
-    sv.plugin = PluginSlot();
-    sv.plugin.handle = handle;
-    sv.plugin.copyPath = copy.string();
-    sv.plugin.sourcePath = libraryPath;
-    sv.plugin.attach = attach;
-    sv.plugin.detach = detach;
+    sv.host.plugin = PluginSlot();
+    sv.host.plugin.handle = handle;
+    sv.host.plugin.copyPath = copy.string();
+    sv.host.plugin.sourcePath = libraryPath;
+    sv.host.plugin.attach = attach;
+    sv.host.plugin.detach = detach;
     if (!give || !query || !attach || !detach) {
         sv.Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
         ClosePlugin(sv);
@@ -371,23 +371,23 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     }
 
     // The engine's table as Metamod hands it over: the registrations go through the host.
-    sv.pluginEngineTable = sv.engineTable;
-    sv.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
-    sv.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
-    sv.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
-    give(&sv.pluginEngineTable, sv.GlobalsRecord());
+    sv.host.pluginEngineTable = sv.engineTable;
+    sv.host.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
+    sv.host.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
+    sv.host.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
+    give(&sv.host.pluginEngineTable, sv.GlobalsRecord());
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &sv.plugin.info, &sv.metaUtil);
-    if (sv.plugin.info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
-    if (!accepted || sv.plugin.info == nullptr) {
+    int accepted = query(version.data(), &sv.host.plugin.info, &sv.host.metaUtil);
+    if (sv.host.plugin.info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
+    if (!accepted || sv.host.plugin.info == nullptr) {
         sv.Print("[META] Plugin refused the query\n");
         ClosePlugin(sv);
         return false;
     }
-    sv.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
+    sv.host.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
 
@@ -406,7 +406,7 @@ void FillMetaUtilTable(mutil_funcs_t *table) {
 void RouteGameToEngine(ServerState &sv) {
     // Every slot of each table goes through the host: one the engine does not serve is a fault
     // when the game calls it, one the game lacks does nothing, as under Metamod.
-    enginefuncs_t &t = sv.gameEngineTable;
+    enginefuncs_t &t = sv.host.gameEngineTable;
 #define ROUTE_ENGINE_SLOT(number, member) ROUTE_ENGINE(member);
     ENGINE_FUNCS_SLOT_LIST(ROUTE_ENGINE_SLOT)
 #undef ROUTE_ENGINE_SLOT
@@ -423,20 +423,20 @@ bool Server::LoadPlugin(const std::string &libraryPath) {
 
 bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
     if (!OpenAndQuery(*this, libraryPath)) return false;
-    if (plugin.info->loadable >= PT_ANYTIME) return AttachPlugin(*this, PT_ANYTIME);
-    plugin.attachAtMapChange = true;
-    Print(std::string("[META] Plugin '") + plugin.info->name + "' loaded; it attaches at the next map change\n");
+    if (host.plugin.info->loadable >= PT_ANYTIME) return AttachPlugin(*this, PT_ANYTIME);
+    host.plugin.attachAtMapChange = true;
+    Print(std::string("[META] Plugin '") + host.plugin.info->name + "' loaded; it attaches at the next map change\n");
     return true;
 }
 
 void AttachAtMapChange(ServerState &sv) {
-    if (sv.plugin.attachAtMapChange) AttachPlugin(sv, PT_CHANGELEVEL);
+    if (sv.host.plugin.attachAtMapChange) AttachPlugin(sv, PT_CHANGELEVEL);
 }
 
 bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (!PluginLoaded()) return true;
     // A plugin still waiting for its attach was only queried: it is closed without a detach.
-    if (plugin.attached && !plugin.detach(now, reason)) return false;
+    if (host.plugin.attached && !host.plugin.detach(now, reason)) return false;
     ClosePlugin(*this);
     return true;
 }
