@@ -119,51 +119,10 @@ struct HostCommand {
     void (*handler)() = nullptr;  // null once the plugin is unloaded
 };
 
-// The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
-// it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
-struct HostState {
-    PluginSlot plugin;
-    std::string lastPluginPath;                        // the library last loaded and queried
-    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
-    std::vector<std::unique_ptr<HostCommand>> hostCommands;
-    enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
-    enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
-    meta_globals_t metaGlobals{};
-    gamedll_funcs_t gamedllFuncs{};
-    mutil_funcs_t metaUtil{};
-};
-
-class Server;
-extern Server *g_server;
-
-// The state of the server and the helpers its parts (engine, host, game, world) share. The parts
-// reach it through S() (engine/internal.h); users of the sandbox see the Server's interface only.
-struct ServerState {
-    // Records a fault: a real engine or host would crash, drop a message or leak here.
-    void Fault(const char *fmt, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
-    // Appends text to the server console.
-    void Print(const std::string &text);
-
-    // Engine records.
-    edict_t *Edict(int index);
-    int IndexOf(const edict_t *pEdict) const;
-    bool OwnsEdict(const edict_t *pEdict) const;
-    const char *String(string_t offset) const { return stringPool.get() + offset; }
-    string_t AllocString(const std::string &text);
-    void SetCvar(const std::string &name, const std::string &value);
-    cvar_t *FindCvar(const std::string &name);
-    bool IsConnected(int index) const;
-    int UserMsgId(const std::string &name) const;
-    const UserMessage *UserMessageOf(int id) const;           // a registered user message, or null
-    void NoteGameMessageBegin() { gameMessageBegin = true; }  // the host: this one comes from the game
-    globalvars_t *GlobalsRecord() { return &globals; }        // the engine's globals, as it hands them out
-    edict_t *LocalPlayer();                                   // the first client connected from loopback, or null
-
-    Options options;
+// The engine's state: the entities in one array laid out as edict_t, the string pool, the
+// globals, console variables and commands, the message being written, the clients and their
+// buffers, precaching, the saved game and the file buffers lent.
+struct EngineState {
     globalvars_t globals{};
     std::unique_ptr<edict_t[]> edicts;
     std::unique_ptr<char[]> stringPool;
@@ -194,19 +153,69 @@ struct ServerState {
     bool spawning = false;  // precaching allowed
     bool active = false;    // the game was activated after the map's spawns
     std::string mapName;
-    World world;           // the map and the geometry, which sees the entities
     std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
     std::vector<SavedEntity> savedEntities;
+    std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
+};
 
+// The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
+// it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
+struct HostState {
+    PluginSlot plugin;
+    std::string lastPluginPath;                        // the library last loaded and queried
+    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
+    std::vector<std::unique_ptr<HostCommand>> hostCommands;
+    enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
+    enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
+    meta_globals_t metaGlobals{};
+    gamedll_funcs_t gamedllFuncs{};
+    mutil_funcs_t metaUtil{};
+};
+
+class Server;
+extern Server *g_server;
+
+// The server's parts as it composes them (the engine's state, the world, the host's state, the
+// recorder, and the tables the parts hand one another), with the engine's interface that the
+// host and the server use: faults, the console, entities, strings, variables, user messages.
+// The engine and the host reach it through S() (engine/internal.h); the game and the world
+// never do (tests/check_parts.sh); users of the sandbox see the Server's interface only.
+struct ServerState {
+    // Records a fault: a real engine or host would crash, drop a message or leak here.
+    void Fault(const char *fmt, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // Appends text to the server console.
+    void Print(const std::string &text);
+
+    // Engine records.
+    edict_t *Edict(int index);
+    int IndexOf(const edict_t *pEdict) const;
+    bool OwnsEdict(const edict_t *pEdict) const;
+    const char *String(string_t offset) const { return engine.stringPool.get() + offset; }
+    string_t AllocString(const std::string &text);
+    void SetCvar(const std::string &name, const std::string &value);
+    cvar_t *FindCvar(const std::string &name);
+    bool IsConnected(int index) const;
+    int UserMsgId(const std::string &name) const;
+    const UserMessage *UserMessageOf(int id) const;                  // a registered user message, or null
+    void NoteGameMessageBegin() { engine.gameMessageBegin = true; }  // the host: this one comes from the game
+    globalvars_t *GlobalsRecord() { return &engine.globals; }        // the engine's globals, as it hands them out
+    edict_t *LocalPlayer();  // the first client connected from loopback, or null
+
+    Options options;
+    EngineState engine;  // the entities, strings, variables and commands, messages, clients, files
+    World world;         // the map and the geometry, which sees the entities
     // The tables the parts hand one another: the engine's own, the game's own, and the game's as
     // the host routes it for the engine.
     enginefuncs_t engineTable{};   // the engine itself
     DLL_FUNCTIONS gameDll{};       // the game's own functions
     DLL_FUNCTIONS engineToGame{};  // what the engine calls: routed through the plugin's game hooks
 
-    HostState host;  // the plugin and the host's tables and copies
-    Recorder recorder;                           // every record, each capped
-    std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
+    HostState host;     // the plugin and the host's tables and copies
+    Recorder recorder;  // every record, each capped
 };
 
 class Server : private ServerState {
@@ -245,7 +254,7 @@ public:
     // physics and every due think, then a packet to each client.
     void RunFrames(int count = 1);
     // A console line for the command buffer of the next frame, as a typed line waits for it.
-    void QueueCommand(const std::string &line) { commandBuffer.push_back(line); }
+    void QueueCommand(const std::string &line) { engine.commandBuffer.push_back(line); }
     // Console: one line, split into commands and words as a console does.
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
@@ -288,7 +297,7 @@ public:
     // From now on pfnGetGameDir writes this name.
     void ReportGameDir(const std::string &name) { options.gameDirName = name; }
     // The engine's globals, which the game writes too.
-    globalvars_t &Globals() { return globals; }
+    globalvars_t &Globals() { return engine.globals; }
     // The engine's table, from which the host makes the plugin's (a benchmark may wrap a slot
     // before the plugin loads); the engine as the game sees it (through the plugin's engine hooks); what the
     // engine calls (through the plugin's game hooks).
@@ -304,31 +313,31 @@ public:
     mutil_funcs_t *MetaUtil() { return &host.metaUtil; }
     const MapData &Map() const { return world.Map(); }
     const World &GetWorld() const { return world; }
-    const std::string &MapName() const { return mapName; }
-    const ClientSlot &Client(int index) const { return clients[index]; }
-    void SetClientInfo(int index, const std::string &info) { clients[index].info = info; }
+    const std::string &MapName() const { return engine.mapName; }
+    const ClientSlot &Client(int index) const { return engine.clients[index]; }
+    void SetClientInfo(int index, const std::string &info) { engine.clients[index].info = info; }
     // A client sets one key of its userinfo (as its setinfo does): the engine changes the info
     // buffer and tells the game. A real client's info holds cl_updaterate and rate from its connect.
     void SetUserInfo(int index, const std::string &key, const std::string &value);
     // The bytes of client data and entity updates in each packet to the client (0 by default).
-    void SetEntityBytes(int index, int bytes) { clients[index].entityBytes = bytes; }
+    void SetEntityBytes(int index, int bytes) { engine.clients[index].entityBytes = bytes; }
     // The server's frames a second: the frame time and sys_ticrate.
     void SetTicrate(double framesPerSecond);
     // What the engine computes for a client from its userinfo and the server's variables: the
     // seconds between its packets and its rate in bytes a second.
     double UpdateInterval(int index);
     double Rate(int index);
-    const std::vector<UserMessage> &UserMessages() const { return userMessages; }
-    const std::vector<std::string> &Precached() const { return precached; }
-    const std::vector<CommandEntry> &Commands() const { return commands; }
-    const cvar_t *CvarList() const { return cvarList; }  // the engine's variables, linked as it keeps them
-    const std::vector<std::string> &CvarRegistrations() const { return cvarRegistrations; }
-    const std::string &RegistrationOrder() const { return registrationOrder; }
-    int FrameNumber() const { return frameNumber; }
-    double NetworkTime() const { return realtime; }  // the clock of the packets' times
-    const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
+    const std::vector<UserMessage> &UserMessages() const { return engine.userMessages; }
+    const std::vector<std::string> &Precached() const { return engine.precached; }
+    const std::vector<CommandEntry> &Commands() const { return engine.commands; }
+    const cvar_t *CvarList() const { return engine.cvarList; }  // the engine's variables, linked as it keeps them
+    const std::vector<std::string> &CvarRegistrations() const { return engine.cvarRegistrations; }
+    const std::string &RegistrationOrder() const { return engine.registrationOrder; }
+    int FrameNumber() const { return engine.frameNumber; }
+    double NetworkTime() const { return engine.realtime; }  // the clock of the packets' times
+    const std::map<const void *, size_t> &LentBuffers() const { return engine.lentBuffers; }
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.
-    size_t StringPoolUsed() const { return stringPoolUsed; }
+    size_t StringPoolUsed() const { return engine.stringPoolUsed; }
     void TrimStringPool(size_t used);
 
 private:

@@ -13,41 +13,42 @@ bool Saveable(const edict_t &e) { return !e.free && e.v.classname != 0; }
 }  // namespace
 
 bool Server::SaveGame() {
-    if (mapName.empty()) {
+    if (engine.mapName.empty()) {
         Print("save: no map is running\n");
         return false;
     }
-    savedMap = mapName;
-    savedEntities.clear();
-    for (int i = 0; i < globals.maxEntities; ++i) {
-        if (!Saveable(edicts[i])) continue;
-        savedEntities.push_back({i, edicts[i].v.classname, {}});
+    engine.savedMap = engine.mapName;
+    engine.savedEntities.clear();
+    for (int i = 0; i < engine.globals.maxEntities; ++i) {
+        if (!Saveable(engine.edicts[i])) continue;
+        engine.savedEntities.push_back({i, engine.edicts[i].v.classname, {}});
         SAVERESTOREDATA data;
-        data.pWrite = &savedEntities.back().data;
-        engineToGame.pfnSave(&edicts[i], &data);
+        data.pWrite = &engine.savedEntities.back().data;
+        engineToGame.pfnSave(&engine.edicts[i], &data);
     }
     return true;
 }
 
 bool Server::LoadGame() {
-    if (savedEntities.empty() || savedMap != mapName) {
-        Print(savedEntities.empty() ? "load: no saved game\n" : "load: the saved game is of map " + savedMap + "\n");
+    if (engine.savedEntities.empty() || engine.savedMap != engine.mapName) {
+        Print(engine.savedEntities.empty() ? "load: no saved game\n"
+                                           : "load: the saved game is of map " + engine.savedMap + "\n");
         return false;
     }
     // Entities that were not saved did not exist then.
-    std::vector<bool> saved(globals.maxEntities, false);
-    for (const SavedEntity &entry : savedEntities) saved[entry.index] = true;
-    for (int i = globals.maxClients + 1; i < globals.maxEntities; ++i) {
-        if (saved[i] || edicts[i].free) continue;
-        ClearEdict(&edicts[i]);
-        edicts[i].free = 1;
-        edicts[i].freetime = globals.time;
+    std::vector<bool> saved(engine.globals.maxEntities, false);
+    for (const SavedEntity &entry : engine.savedEntities) saved[entry.index] = true;
+    for (int i = engine.globals.maxClients + 1; i < engine.globals.maxEntities; ++i) {
+        if (saved[i] || engine.edicts[i].free) continue;
+        ClearEdict(&engine.edicts[i]);
+        engine.edicts[i].free = 1;
+        engine.edicts[i].freetime = engine.globals.time;
     }
-    for (const SavedEntity &entry : savedEntities) {
+    for (const SavedEntity &entry : engine.savedEntities) {
         const int i = entry.index;
         // A client that has left since the save is not brought back.
-        if (i >= 1 && i <= globals.maxClients && !IsConnected(i)) continue;
-        edict_t *e = &edicts[i];
+        if (i >= 1 && i <= engine.globals.maxClients && !IsConnected(i)) continue;
+        edict_t *e = &engine.edicts[i];
         if (e->free) {
             e->free = 0;
             e->serialnumber++;

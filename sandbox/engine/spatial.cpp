@@ -24,7 +24,7 @@ void AngleVectorsOf(const float *angles, Vector *forward, Vector *right, Vector 
 }
 
 void MakeVectors(const float *rgflVector) {
-    globalvars_t &g = S().globals;
+    globalvars_t &g = S().engine.globals;
     AngleVectorsOf(rgflVector, &g.v_forward, &g.v_right, &g.v_up);
 }
 
@@ -68,13 +68,13 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
     int from = 1;
     if (org == nullptr) {
         sv.Fault("pfnFindEntityInSphere given no centre");
-        return &sv.edicts[0];
+        return &sv.engine.edicts[0];
     }
     if (pStart == nullptr) iSphereRestarts = 0;
     if (pStart != nullptr) {
         if (!sv.OwnsEdict(pStart)) {
             sv.Fault("pfnFindEntityInSphere given a pointer that is no entity");
-            return &sv.edicts[0];
+            return &sv.engine.edicts[0];
         }
         from = sv.IndexOf(pStart) + 1;
         if (from == 1 && ++iSphereRestarts >= kMaxSphereRestarts) {
@@ -86,12 +86,12 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
         }
     }
     Vector centre(org);
-    for (int i = from; i < sv.globals.maxEntities; ++i) {
-        edict_t *e = &sv.edicts[i];
+    for (int i = from; i < sv.engine.globals.maxEntities; ++i) {
+        edict_t *e = &sv.engine.edicts[i];
         if (e->free || e->v.classname == 0) continue;
         if (DistanceToBox(centre, e->v.absmin, e->v.absmax) <= rad) return e;
     }
-    return &sv.edicts[0];
+    return &sv.engine.edicts[0];
 }
 
 bool CheckedVectors(const char *caller, const float *v1, const float *v2, const void *out) {
