@@ -338,11 +338,10 @@ void PrintUnknownField(const char *szCommand, const char *szWord) {
         ++iCount;
     }
     if (iCount > 0)
-        ConsolePrintf("%s: no field \"%.*s\" (close: %s)\n", szCommand, static_cast<int>(kMaxFieldNameLength), szWord,
-                      szClose);
+        ConsolePrintf("%s: no field \"%s\" (close: %s)\n", szCommand, Printable(szWord, kMaxFieldNameLength), szClose);
     else
-        ConsolePrintf("%s: no field \"%.*s\" (none is close; printent N lists them all)\n", szCommand,
-                      static_cast<int>(kMaxFieldNameLength), szWord);
+        ConsolePrintf("%s: no field \"%s\" (none is close; printent N lists them all)\n", szCommand,
+                      Printable(szWord, kMaxFieldNameLength));
 }
 
 edict_t *EntityOfArgument(int iArgument, const char *szUsage) {

@@ -111,7 +111,7 @@ void CmdWatchent() {
     for (bool bWatched : gWatch.rgbFields) gWatch.iFields += bWatched ? 1 : 0;
     std::memcpy(static_cast<void *>(&gLastVars), &pEntity->v, sizeof(entvars_t));
     bEntityWatched = true;
-    ConsolePrintf("Watching %d field%s of entity #%d (\"%.*s\") at each frame; \"%s off\" ends the watch\n",
-                  gWatch.iFields, gWatch.iFields == 1 ? "" : "s", gWatch.iIndex, kMaxShownText,
-                  STRING(pEntity->v.classname), szCommand);
+    ConsolePrintf("Watching %d field%s of entity #%d (\"%s\") at each frame; \"%s off\" ends the watch\n",
+                  gWatch.iFields, gWatch.iFields == 1 ? "" : "s", gWatch.iIndex,
+                  Printable(STRING(pEntity->v.classname), kMaxShownText), szCommand);
 }

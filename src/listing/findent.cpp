@@ -42,7 +42,7 @@ void CmdFindent() {
         return;
     }
     ConsolePrintf("Finding entities whose class name, targetname, target, netname or model contains \"%s\"...\n",
-                  szText);
+                  Printable(szText));
     ConsolePrintf("%s", kFindHeader);
     int iCount = 0;
     for (int i = 0; i < gpGlobals->maxEntities; ++i) {

@@ -46,8 +46,8 @@ void CmdUseent() {
         ConsolePrintf("%s: the game has no use function\n", szCommand);
         return;
     }
-    ConsolePrintf("Using entity #%d (\"%.*s\") as the local player\n", iIndex, kMaxShownName,
-                  STRING(pEntity->v.classname));
+    ConsolePrintf("Using entity #%d (\"%s\") as the local player\n", iIndex,
+                  Printable(STRING(pEntity->v.classname), kMaxShownName));
     // The game's own function: pentOther is both the activator and the caller.
     pGame->pfnUse(pEntity, pLocalClient);
 }
