@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/sandbox.h"
+#include "../sandbox/sandbox.h"
 
 // Callgrind's client requests, where valgrind's header is installed: collection is switched on
 // around each measured loop alone.

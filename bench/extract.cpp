@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../sandbox/fs/pak.h"
 #include "bench.h"
-#include "sandbox/fs/pak.h"
 
 extern char **environ;
 
@@ -53,7 +53,7 @@ double TimeExtract() {
     const double start = Now();
     server->Exec("extract maps/big.bin maps/copy.bin");
     const double seconds = Now() - start;
-    const std::string console = server->TakeConsole();
+    const std::string console = server->Records().TakeConsole();
     if (console.find("dumped from the PAK/Steam cache") == std::string::npos) Fail("extract: " + console);
     Drain(*server, "extract");
     CheckCopy(Root() + "/valve/maps/copy.bin");

@@ -4,8 +4,8 @@
 // Quorbex at hook_dispatch 4 (a chat line to the local player for every think and every box).
 #include <cstdio>
 
+#include "../sandbox/game/game.h"
 #include "bench.h"
-#include "sandbox/game/game.h"
 
 namespace bench {
 
@@ -71,8 +71,8 @@ double TimeFrames(const FrameCase &c, int frames, size_t *pChatPerFrame, long *p
     *pLookupsPerFrame = g_lookups;
     // Traced lines: those that went out as chat, and those that found the plugin's chat queue
     // full and went to the console.
-    size_t lines = fs.server->TakeChat().size();
-    for (char ch : fs.server->TakeConsole()) lines += ch == '\n';
+    size_t lines = fs.server->Records().TakeChat().size();
+    for (char ch : fs.server->Records().TakeConsole()) lines += ch == '\n';
     *pChatPerFrame = lines;
     Drain(*fs.server, c.label);
     double total = 0.0;

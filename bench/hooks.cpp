@@ -7,8 +7,8 @@
 // measured on its own for comparison; the counted lookups per call show that none is made.
 #include <cstdio>
 
+#include "../sandbox/game/game.h"
 #include "bench.h"
-#include "sandbox/game/game.h"
 
 namespace bench {
 
@@ -37,7 +37,7 @@ void MessageLoop(sandbox::Server &server, edict_t *, long count) {
         e.pfnWriteByte(3);
         e.pfnWriteByte(4);
         e.pfnMessageEnd();
-        if ((i & 1023) == 1023) server.TakeMessages();  // the engine's record of sent messages
+        if ((i & 1023) == 1023) server.Records().TakeMessages();  // the engine's record of sent messages
     }
 }
 
@@ -145,7 +145,7 @@ void CallgrindHooks() {
         edict_t *pMonster = nullptr;
         auto server = HookServer(c.variant, &pMonster);
         c.loop->run(*server, pMonster, 100);
-        server->TakeMessages();
+        server->Records().TakeMessages();
         CALLGRIND_TOGGLE_COLLECT;
         c.loop->run(*server, pMonster, count);
         CALLGRIND_TOGGLE_COLLECT;

@@ -64,7 +64,7 @@ double TimeCommand(sandbox::Server &server, const ListCommand &c, size_t *pLines
     server.Exec(line);
     const double seconds = Now() - start;
     *pTraces = gTraceSeconds;
-    const std::string console = server.TakeConsole();
+    const std::string console = server.Records().TakeConsole();
     size_t lines = 0;
     for (char ch : console) lines += ch == '\n';
     *pLines = lines;

@@ -39,7 +39,7 @@ double TimeTracing(long lines, std::string *pLine) {
     const double start = Now();
     for (long i = 0; i < lines; ++i) {
         think(pMonster);
-        if ((i & 1023) == 1023) sv.TakeConsole();
+        if ((i & 1023) == 1023) sv.Records().TakeConsole();
     }
     const double seconds = Now() - start;
     Drain(sv, "logfile");

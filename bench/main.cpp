@@ -82,8 +82,8 @@ std::unique_ptr<sandbox::Server> MakeServer(Variant variant, const sandbox::Opti
     const char *path = variant == Variant::Quorbex ? QUORBEX_PLUGIN_PATH : QUORBEX_NULL_PLUGIN_PATH;
     if (variant != Variant::None && !server->LoadPlugin(path)) Fail(std::string("cannot load ") + path);
     RegisterPadding(*server, kCvarsBefore, kCvarsBefore + kCvarsAfter);
-    server->TakeConsole();
-    server->TakeHostLog();
+    server->Records().TakeConsole();
+    server->Records().TakeHostLog();
     return server;
 }
 
@@ -103,12 +103,12 @@ std::string GridMap(int count, const std::vector<std::string> &classes) {
 }
 
 void Drain(sandbox::Server &server, const char *where) {
-    server.TakeConsole();
-    server.TakeChat();
-    server.TakeBeams();
-    server.TakeMessages();
-    server.TakePackets();
-    std::vector<std::string> faults = server.TakeFaults();
+    server.Records().TakeConsole();
+    server.Records().TakeChat();
+    server.Records().TakeBeams();
+    server.Records().TakeMessages();
+    server.Records().TakePackets();
+    std::vector<std::string> faults = server.Records().TakeFaults();
     if (!faults.empty()) Fail(std::string(where) + ": sandbox fault: " + faults.front());
 }
 

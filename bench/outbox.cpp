@@ -76,12 +76,12 @@ struct Delivery {
 // packet).
 Delivery Deliver(sandbox::Server &server) {
     Delivery d;
-    d.beams = server.TakeBeams().size();
+    d.beams = server.Records().TakeBeams().size();
     for (int empty = 0; empty < 2;) {
         server.RunFrames(1);
-        const size_t beams = server.TakeBeams().size();
+        const size_t beams = server.Records().TakeBeams().size();
         int bytes = 0;
-        for (const sandbox::Packet &p : server.TakePackets()) bytes += p.datagramBytes;
+        for (const sandbox::Packet &p : server.Records().TakePackets()) bytes += p.datagramBytes;
         empty = beams == 0 ? empty + 1 : 0;
         if (beams == 0) continue;
         d.beams += beams;
@@ -112,10 +112,10 @@ PacedDelivery DeliverPaced(sandbox::Server &server, const Pace &pace, const std:
     int bytes = 0;
     for (int quiet = 0; quiet < pace.ticrate * 3 / 2; ++quiet) {
         server.RunFrames(1);
-        const size_t beams = server.TakeBeams().size();
+        const size_t beams = server.Records().TakeBeams().size();
         if (beams > 0) quiet = 0;
         d.beams += beams;
-        for (const sandbox::Packet &p : server.TakePackets()) {
+        for (const sandbox::Packet &p : server.Records().TakePackets()) {
             if (p.client != client || p.pluginBytes == 0) continue;
             if (p.datagramDropped || p.datagramLeftOut) Fail("outbox: a datagram was lost");
             ++d.packets;
@@ -124,8 +124,9 @@ PacedDelivery DeliverPaced(sandbox::Server &server, const Pace &pace, const std:
             d.frames = p.frame - first + 1;
             d.seconds = p.time - start;
         }
-        if (!server.Faults().empty()) Fail("outbox: " + server.Faults().front());
-        server.TakeConsole();
+        if (!server.Records().Faults().Entries().empty())
+            Fail("outbox: " + server.Records().Faults().Entries().front());
+        server.Records().TakeConsole();
     }
     d.perSecond = d.seconds > 0 ? bytes / d.seconds : 0;
     d.chokes = server.Client(client).chokes - chokesBefore;
@@ -172,7 +173,7 @@ void CallgrindOutbox() {
     server->Exec("asearch 10000");
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT("outbox-queue");
-    const size_t sentAtOnce = server->TakeBeams().size();
+    const size_t sentAtOnce = server->Records().TakeBeams().size();
     server->Exec("asearch 10000");  // fills the queue
     CALLGRIND_TOGGLE_COLLECT;
     server->Exec("asearch 10000");

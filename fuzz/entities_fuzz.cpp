@@ -29,7 +29,7 @@ sandbox::Server &Setup() {
         e->free = 0;
         e->v.classname = sv.AllocString("info_target");
     }
-    sv.TakeConsole();
+    sv.Records().TakeConsole();
     for (int i = 0; i < sv.Globals().maxEntities; ++i) savedVars.push_back(sv.Edict(i)->v);
     savedGlobals = sv.Globals();
     return sv;

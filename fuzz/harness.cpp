@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sandbox/fs/pak.h"
+#include "../sandbox/fs/pak.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
@@ -104,11 +104,11 @@ void Build() {
     sandbox::Options options;
     options.gameDirPath = sGameDir;
     pServer = new sandbox::Server(options);
-    pServer->onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
+    pServer->Records().onFault = [](const std::string &fault) { Finding("sandbox fault: %s", fault.c_str()); };
     // Every text the plugin prints went through a 1024-character buffer, and carries its line
     // end, also when the bound cut it; no control character but the line end reaches the
     // console raw, except in an alert's text, which the game formats with its own line ends.
-    pServer->onConsole = [](const std::string &text) {
+    pServer->Records().onConsole = [](const std::string &text) {
         if (!bInInput || !bLimitPrints) return;
         if (text.size() > 1023) Finding("a printed text of %zu characters", text.size());
         if (text.empty() || text.back() != '\n')
@@ -119,14 +119,15 @@ void Build() {
                 Finding("a printed text with the raw control character 0x%02x: %.200s", static_cast<unsigned char>(c),
                         text.c_str());
     };
-    if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH)) Finding("plugin did not load: %s", pServer->TakeConsole().c_str());
+    if (!pServer->LoadPlugin(QUORBEX_PLUGIN_PATH))
+        Finding("plugin did not load: %s", pServer->Records().TakeConsole().c_str());
     if (!pServer->LoadMap(QUORBEX_SOURCE_DIR "/tests/fixtures/maps/room.map"))
-        Finding("map did not load: %s", pServer->TakeConsole().c_str());
-    pServer->TakeConsole();
-    pServer->TakeHostLog();
-    pServer->TakeChat();
-    pServer->TakeBeams();
-    pServer->TakeMessages();
+        Finding("map did not load: %s", pServer->Records().TakeConsole().c_str());
+    pServer->Records().TakeConsole();
+    pServer->Records().TakeHostLog();
+    pServer->Records().TakeChat();
+    pServer->Records().TakeBeams();
+    pServer->Records().TakeMessages();
 }
 
 }  // namespace
@@ -223,13 +224,7 @@ void EndInput() {
             open += " " + fd.path().filename().string() + "=" + fs::read_symlink(fd.path(), ec).string();
         Finding("open files: %d after the first input, %d now:%s", iOpenFiles, iFiles, open.c_str());
     }
-    sv.TakeConsole();
-    sv.TakeChat();
-    sv.TakeBeams();
-    sv.TakeMessages();
-    sv.TakeHostLog();
-    sv.TakePackets();
-    sv.ClearBeamLog();
+    sv.Records().ClearAll();  // each fault was reported as it came
     // Nothing went through a link out of the game directory.
     {
         const int outside = open((sRoot + "/outside").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

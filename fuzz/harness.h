@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sandbox/sandbox.h"
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
+#include "../sandbox/sandbox.h"
+#include "../src/entry/commands.h"
+#include "../src/state/variables.h"
 
 namespace fuzz {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../sandbox/host/loader.h"
 #include "harness.h"
-#include "sandbox/host/loader.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
         const int op = in.ConsumeIntegralInRange<int>(0, 28);
         if (bTrace) std::fprintf(stderr, "step %d: operation %d\n", step, op);
-        const size_t iConsole = sv.ConsoleText().size();
-        const size_t iChat = sv.Chat().size();
+        const size_t iConsole = sv.Records().ConsoleText().size();
+        const size_t iChat = sv.Records().Chat().Total();
         bool bWholeMessages = op == 28;  // the game's chat line
         if ((op >= 12 && op <= 15) || op == 26) bQuiet = false;
         switch (op) {
@@ -215,10 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         }
-        std::string printed = sv.ConsoleText().substr(iConsole);
+        std::string printed = sv.Records().ConsoleText().substr(iConsole);
         if (op == 16 && printed == "Server is full.\n") printed.clear();  // the engine's, not the plugin's
         const bool bPrinted = !printed.empty();
-        if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.Chat().size() != iChat)))
+        if (bQuiet && op != 27 && (bPrinted || (op != 28 && sv.Records().Chat().Total() != iChat)))
             fuzz::Finding("step %d (operation %d) printed with every tracing variable at its default: %.300s", step, op,
                           printed.c_str());
         if (bIdle && op >= 2 && op <= 9 && bPrinted)

@@ -2,8 +2,8 @@
 // the server, its entities spawning through the plugin's hooks with every dispatch trace on.
 #include <string>
 
+#include "../sandbox/world/map.h"
 #include "harness.h"
-#include "sandbox/world/map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <string>
 
+#include "../sandbox/fs/pak.h"
 #include "harness.h"
-#include "sandbox/fs/pak.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sandbox::Server &sv = fuzz::Sv();

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "../src/host/host.h"
-#include "world/map.h"
+#include "recorder.h"
+#include "world/world.h"
 
 namespace sandbox {
 
@@ -33,38 +34,6 @@ struct Options {
     std::string gameDirPath;            // the game directory on disk; empty: the current directory
     bool gameHasSayText = true;         // whether the game registers "SayText"
     bool echo = false;                  // print console, chat, beams and faults as they happen
-};
-
-// One field of a network message, as the sender passed it (not cut to the field's width).
-struct MessageField {
-    enum Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity } kind;
-    int i = 0;
-    float f = 0.0f;
-    std::string s;
-};
-
-struct Message {
-    int dest = 0;
-    int type = 0;
-    bool hasOrigin = false;
-    Vector origin;
-    int target = -1;  // entity index of the target, -1 for none
-    std::vector<MessageField> fields;
-    int size = 0;         // bytes of data on the wire
-    bool byGame = false;  // sent through the game's engine table (the host's routing), not the plugin's
-};
-
-struct ChatLine {
-    int client;  // entity index of the receiving client
-    int sender;  // the entity byte of the message
-    std::string text;
-};
-
-// A TE_BEAMPOINTS beam as it reached one client; every parameter as the sender passed it.
-struct Beam {
-    int client;
-    Vector start, end;
-    int sprite, startFrame, frameRate, life, width, noise, red, green, blue, brightness, speed;
 };
 
 struct ClientSlot {
@@ -90,19 +59,6 @@ struct ClientSlot {
     double lastPacketTime = 0.0;
     double clearTime = 0.0;
     int chokes = 0;
-};
-
-// One packet as it left for one client at the end of a frame.
-struct Packet {
-    int frame;
-    int client;
-    int datagramBytes;  // the unreliable messages it carried (0 when the datagram was dropped)
-    int reliableBytes;  // the reliable payload it carried
-    bool datagramDropped;
-    bool datagramLeftOut = false;  // the datagram did not fit after the entity updates: left out whole
-    int pluginBytes = 0;           // of datagramBytes, those not sent through the game's table
-    int bytes = 0;                 // the whole packet: time, client data and entity updates, datagram, reliable
-    double time = 0.0;             // the network clock when it left
 };
 
 // The engine's network limits, in wire bytes.
@@ -163,41 +119,10 @@ struct HostCommand {
     void (*handler)() = nullptr;  // null once the plugin is unloaded
 };
 
-class Server;
-extern Server *g_server;
-
-// The state of the server and the helpers its parts (engine, host, game, world) share. The parts
-// reach it through S() (engine/internal.h); users of the sandbox see the Server's interface only.
-struct ServerState {
-    // Records a fault: a real engine or host would crash, drop a message or leak here.
-    void Fault(const char *fmt, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
-    // Appends text to the server console.
-    void Print(const std::string &text);
-
-    // Engine records.
-    edict_t *Edict(int index);
-    int IndexOf(const edict_t *pEdict) const;
-    bool OwnsEdict(const edict_t *pEdict) const;
-    const char *String(string_t offset) const { return stringPool.get() + offset; }
-    string_t AllocString(const std::string &text);
-    void SetCvar(const std::string &name, const std::string &value);
-    cvar_t *FindCvar(const std::string &name);
-    bool IsConnected(int index) const;
-    int UserMsgId(const std::string &name) const;
-    edict_t *LocalPlayer();  // the first client connected from loopback, or null
-
-    // Listeners for the console program.
-    std::function<void(const std::string &)> onConsole;
-    std::function<void(const ChatLine &)> onChat;
-    std::function<void(const Beam &)> onBeam;
-    std::function<void(const std::string &)> onFault;
-    std::function<void(const std::string &)> onHostLog;
-
-    Options options;
+// The engine's state: the entities in one array laid out as edict_t, the string pool, the
+// globals, console variables and commands, the message being written, the clients and their
+// buffers, precaching, the saved game and the file buffers lent.
+struct EngineState {
     globalvars_t globals{};
     std::unique_ptr<edict_t[]> edicts;
     std::unique_ptr<char[]> stringPool;
@@ -228,37 +153,69 @@ struct ServerState {
     bool spawning = false;  // precaching allowed
     bool active = false;    // the game was activated after the map's spawns
     std::string mapName;
-    MapData map;
     std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
     std::vector<SavedEntity> savedEntities;
+    std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
+};
 
-    // Host.
+// The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
+// it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
+struct HostState {
     PluginSlot plugin;
     std::string lastPluginPath;                        // the library last loaded and queried
     std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
     std::vector<std::unique_ptr<HostCommand>> hostCommands;
-    enginefuncs_t engineTable{};        // the engine itself
     enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
     enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
-    DLL_FUNCTIONS gameDll{};            // the game's own functions
-    DLL_FUNCTIONS engineToGame{};       // what the engine calls: routed through the plugin's game hooks
     meta_globals_t metaGlobals{};
     gamedll_funcs_t gamedllFuncs{};
     mutil_funcs_t metaUtil{};
+};
 
-    // Records.
-    std::string console;
-    std::vector<ChatLine> chat;
-    std::vector<Beam> beams;
-    // The newest beams, for pictures; a fixed number, as the server may run for any time.
-    static constexpr size_t kBeamLogSize = 4096;
-    std::deque<Beam> beamLog;
-    size_t beamsLogged = 0;  // every beam since the start
-    std::vector<Message> messages;
-    std::vector<Packet> packets;
-    std::vector<std::string> faults;
-    std::vector<std::string> hostLog;
-    std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
+class Server;
+extern Server *g_server;
+
+// The server's parts as it composes them (the engine's state, the world, the host's state, the
+// recorder, and the tables the parts hand one another), with the engine's interface that the
+// host and the server use: faults, the console, entities, strings, variables, user messages.
+// The engine and the host reach it through S() (engine/internal.h); the game and the world
+// never do (tests/check_parts.sh); users of the sandbox see the Server's interface only.
+struct ServerState {
+    // Records a fault: a real engine or host would crash, drop a message or leak here.
+    void Fault(const char *fmt, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // Appends text to the server console.
+    void Print(const std::string &text);
+
+    // Engine records.
+    edict_t *Edict(int index);
+    int IndexOf(const edict_t *pEdict) const;
+    bool OwnsEdict(const edict_t *pEdict) const;
+    const char *String(string_t offset) const { return engine.stringPool.get() + offset; }
+    string_t AllocString(const std::string &text);
+    void SetCvar(const std::string &name, const std::string &value);
+    cvar_t *FindCvar(const std::string &name);
+    bool IsConnected(int index) const;
+    int UserMsgId(const std::string &name) const;
+    const UserMessage *UserMessageOf(int id) const;                  // a registered user message, or null
+    void NoteGameMessageBegin() { engine.gameMessageBegin = true; }  // the host: this one comes from the game
+    globalvars_t *GlobalsRecord() { return &engine.globals; }        // the engine's globals, as it hands them out
+    edict_t *LocalPlayer();  // the first client connected from loopback, or null
+
+    Options options;
+    EngineState engine;  // the entities, strings, variables and commands, messages, clients, files
+    World world;         // the map and the geometry, which sees the entities
+    // The tables the parts hand one another: the engine's own, the game's own, and the game's as
+    // the host routes it for the engine.
+    enginefuncs_t engineTable{};   // the engine itself
+    DLL_FUNCTIONS gameDll{};       // the game's own functions
+    DLL_FUNCTIONS engineToGame{};  // what the engine calls: routed through the plugin's game hooks
+
+    HostState host;     // the plugin and the host's tables and copies
+    Recorder recorder;  // every record, each capped
 };
 
 class Server : private ServerState {
@@ -277,7 +234,7 @@ public:
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    bool PluginLoaded() const { return plugin.handle != nullptr; }
+    bool PluginLoaded() const { return host.plugin.handle != nullptr; }
 
     // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
     // map change every bot is dropped and every other client signs on again (the game sees
@@ -297,20 +254,14 @@ public:
     // physics and every due think, then a packet to each client.
     void RunFrames(int count = 1);
     // A console line for the command buffer of the next frame, as a typed line waits for it.
-    void QueueCommand(const std::string &line) { commandBuffer.push_back(line); }
+    void QueueCommand(const std::string &line) { engine.commandBuffer.push_back(line); }
     // Console: one line, split into commands and words as a console does.
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
 
-    // What the server showed and recorded since the last take.
-    std::string TakeConsole();
-    std::vector<ChatLine> TakeChat();
-    std::vector<Beam> TakeBeams();
-    std::vector<Message> TakeMessages();
-    std::vector<Packet> TakePackets();
-    std::vector<std::string> TakeFaults();
-    std::vector<std::string> TakeHostLog();
+    // What the server showed and recorded: taken, read or cleared there, with its listeners.
+    Recorder &Records() { return recorder; }
 
     using ServerState::AllocString;
     using ServerState::Edict;
@@ -341,65 +292,52 @@ public:
     // reclaims them. Run when a test ends and when the server shuts down.
     void CheckLentBuffers();
 
-    using ServerState::onBeam;
-    using ServerState::onChat;
-    using ServerState::onConsole;
-    using ServerState::onFault;
-    using ServerState::onHostLog;
-
     // ---- What the server's users read ----
     const Options &Settings() const { return options; }
     // From now on pfnGetGameDir writes this name.
     void ReportGameDir(const std::string &name) { options.gameDirName = name; }
     // The engine's globals, which the game writes too.
-    globalvars_t &Globals() { return globals; }
+    globalvars_t &Globals() { return engine.globals; }
     // The engine's table, from which the host makes the plugin's (a benchmark may wrap a slot
     // before the plugin loads); the engine as the game sees it (through the plugin's engine hooks); what the
     // engine calls (through the plugin's game hooks).
     enginefuncs_t &Engine() { return engineTable; }
-    const enginefuncs_t &GameEngineTable() const { return gameEngineTable; }
+    const enginefuncs_t &GameEngineTable() const { return host.gameEngineTable; }
     const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
     // The game's own functions: a test may take one away, as a game without it.
     DLL_FUNCTIONS &GameDll() { return gameDll; }
-    const PluginSlot &Plugin() const { return plugin; }
-    const std::string &LastPluginPath() const { return lastPluginPath; }
+    const PluginSlot &Plugin() const { return host.plugin; }
+    const std::string &LastPluginPath() const { return host.lastPluginPath; }
     // The host's per-call globals and utility table, for a caller that acts as the host.
-    meta_globals_t &MetaGlobals() { return metaGlobals; }
-    mutil_funcs_t *MetaUtil() { return &metaUtil; }
-    const MapData &Map() const { return map; }
-    const std::string &MapName() const { return mapName; }
-    const ClientSlot &Client(int index) const { return clients[index]; }
-    void SetClientInfo(int index, const std::string &info) { clients[index].info = info; }
+    meta_globals_t &MetaGlobals() { return host.metaGlobals; }
+    mutil_funcs_t *MetaUtil() { return &host.metaUtil; }
+    const MapData &Map() const { return world.Map(); }
+    const World &GetWorld() const { return world; }
+    const std::string &MapName() const { return engine.mapName; }
+    const ClientSlot &Client(int index) const { return engine.clients[index]; }
+    void SetClientInfo(int index, const std::string &info) { engine.clients[index].info = info; }
     // A client sets one key of its userinfo (as its setinfo does): the engine changes the info
     // buffer and tells the game. A real client's info holds cl_updaterate and rate from its connect.
     void SetUserInfo(int index, const std::string &key, const std::string &value);
     // The bytes of client data and entity updates in each packet to the client (0 by default).
-    void SetEntityBytes(int index, int bytes) { clients[index].entityBytes = bytes; }
+    void SetEntityBytes(int index, int bytes) { engine.clients[index].entityBytes = bytes; }
     // The server's frames a second: the frame time and sys_ticrate.
     void SetTicrate(double framesPerSecond);
     // What the engine computes for a client from its userinfo and the server's variables: the
     // seconds between its packets and its rate in bytes a second.
     double UpdateInterval(int index);
     double Rate(int index);
-    const std::vector<UserMessage> &UserMessages() const { return userMessages; }
-    const std::vector<std::string> &Precached() const { return precached; }
-    const std::vector<CommandEntry> &Commands() const { return commands; }
-    const cvar_t *CvarList() const { return cvarList; }  // the engine's variables, linked as it keeps them
-    const std::vector<std::string> &CvarRegistrations() const { return cvarRegistrations; }
-    const std::string &RegistrationOrder() const { return registrationOrder; }
-    // The records so far, without taking them.
-    const std::string &ConsoleText() const { return console; }
-    const std::vector<ChatLine> &Chat() const { return chat; }
-    const std::deque<Beam> &BeamLog() const { return beamLog; }  // the newest beams, at most kBeamLogSize
-    size_t BeamsLogged() const { return beamsLogged; }           // every beam since the start
-    void ClearBeamLog() { beamLog.clear(); }
-    const std::vector<std::string> &Faults() const { return faults; }
-    const std::vector<Packet> &Packets() const { return packets; }
-    int FrameNumber() const { return frameNumber; }
-    double NetworkTime() const { return realtime; }  // the clock of the packets' times
-    const std::map<const void *, size_t> &LentBuffers() const { return lentBuffers; }
+    const std::vector<UserMessage> &UserMessages() const { return engine.userMessages; }
+    const std::vector<std::string> &Precached() const { return engine.precached; }
+    const std::vector<CommandEntry> &Commands() const { return engine.commands; }
+    const cvar_t *CvarList() const { return engine.cvarList; }  // the engine's variables, linked as it keeps them
+    const std::vector<std::string> &CvarRegistrations() const { return engine.cvarRegistrations; }
+    const std::string &RegistrationOrder() const { return engine.registrationOrder; }
+    int FrameNumber() const { return engine.frameNumber; }
+    double NetworkTime() const { return engine.realtime; }  // the clock of the packets' times
+    const std::map<const void *, size_t> &LentBuffers() const { return engine.lentBuffers; }
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.
-    size_t StringPoolUsed() const { return stringPoolUsed; }
+    size_t StringPoolUsed() const { return engine.stringPoolUsed; }
     void TrimStringPool(size_t used);
 
 private:
@@ -408,7 +346,6 @@ private:
 
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_t *table);
-void FillGameTable(DLL_FUNCTIONS *table);
 void FillMetaUtilTable(mutil_funcs_t *table);
 void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
 void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran

@@ -39,29 +39,33 @@ Server::Server(const Options &opts) {
     if (options.maxClients < 1) options.maxClients = 1;
     if (options.maxEntities < options.maxClients + 2) options.maxEntities = options.maxClients + 2;
 
-    edicts.reset(new edict_t[options.maxEntities]);
-    std::memset(static_cast<void *>(edicts.get()), 0, sizeof(edict_t) * options.maxEntities);
+    engine.edicts.reset(new edict_t[options.maxEntities]);
+    std::memset(static_cast<void *>(engine.edicts.get()), 0, sizeof(edict_t) * options.maxEntities);
     for (int i = 0; i < options.maxEntities; ++i) {
-        edicts[i].free = (i > options.maxClients) ? 1 : 0;  // the world and the client slots never are
-        edicts[i].v.pContainingEntity = &edicts[i];
+        engine.edicts[i].free = (i > options.maxClients) ? 1 : 0;  // the world and the client slots never are
+        engine.edicts[i].v.pContainingEntity = &engine.edicts[i];
     }
-    clients.resize(options.maxClients + 1);
+    engine.clients.resize(options.maxClients + 1);
 
-    stringPool.reset(new char[kStringPoolSize]);
-    std::memset(stringPool.get(), 0, kStringPoolSize);
-    stringPoolUsed = 1;  // offset 0 is the empty text
+    engine.stringPool.reset(new char[kStringPoolSize]);
+    std::memset(engine.stringPool.get(), 0, kStringPoolSize);
+    engine.stringPoolUsed = 1;  // offset 0 is the empty text
 
-    globals = globalvars_t{};
-    globals.time = 1.0f;
-    globals.frametime = 0.1f;
-    globals.maxClients = options.maxClients;
-    globals.maxEntities = options.maxEntities;
-    globals.pStringBase = stringPool.get();
+    engine.globals = globalvars_t{};
+    engine.globals.time = 1.0f;
+    engine.globals.frametime = 0.1f;
+    engine.globals.maxClients = options.maxClients;
+    engine.globals.maxEntities = options.maxEntities;
+    engine.globals.pStringBase = engine.stringPool.get();
+    world.See(engine.edicts.get(), options.maxEntities, engine.stringPool.get());
 
     FillEngineTable(&engineTable);
     FillGameTable(&gameDll);
-    FillMetaUtilTable(&metaUtil);
+    FillMetaUtilTable(&host.metaUtil);
     RouteGameToEngine(*this);
+    // The game is handed the engine's table as the host routes it, and the globals.
+    GiveFnptrsToGame({&host.gameEngineTable, &engine.globals, options.gameHasSayText,
+                      [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
 }
 
@@ -69,9 +73,9 @@ Server::~Server() {
     if (PluginLoaded() && !UnloadPlugin(PT_ANYTIME, PNL_CMD_FORCED)) {
         Fault("plugin refused a forced unload at shutdown");
     }
-    for (int i = 0; i < options.maxEntities; ++i) std::free(edicts[i].pvPrivateData);
+    for (int i = 0; i < options.maxEntities; ++i) std::free(engine.edicts[i].pvPrivateData);
     CheckLentBuffers();
-    for (auto &lent : lentBuffers) std::free(const_cast<void *>(lent.first));
+    for (auto &lent : engine.lentBuffers) std::free(const_cast<void *>(lent.first));
     g_server = nullptr;
 }
 
@@ -81,80 +85,76 @@ void ServerState::Fault(const char *fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
-    faults.emplace_back(text);
-    if (onFault) onFault(text);
+    recorder.Fault(text);
 }
 
-void ServerState::Print(const std::string &text) {
-    console += text;
-    if (onConsole) onConsole(text);
-}
+void ServerState::Print(const std::string &text) { recorder.Print(text); }
 
 edict_t *ServerState::Edict(int index) {
-    if (index < 0 || index >= globals.maxEntities) return nullptr;
-    return &edicts[index];
+    if (index < 0 || index >= engine.globals.maxEntities) return nullptr;
+    return &engine.edicts[index];
 }
 
 bool ServerState::OwnsEdict(const edict_t *pEdict) const {
-    const char *base = reinterpret_cast<const char *>(edicts.get());
+    const char *base = reinterpret_cast<const char *>(engine.edicts.get());
     const char *p = reinterpret_cast<const char *>(pEdict);
     if (p < base || p >= base + sizeof(edict_t) * options.maxEntities) return false;
     return (p - base) % sizeof(edict_t) == 0;
 }
 
-int ServerState::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - edicts.get()); }
+int ServerState::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - engine.edicts.get()); }
 
 string_t ServerState::AllocString(const std::string &text) {
     if (text.empty()) return 0;
-    auto it = stringIndex.find(text);
-    if (it != stringIndex.end()) return it->second;
-    if (stringPoolUsed + text.size() + 1 > kStringPoolSize) {
+    auto it = engine.stringIndex.find(text);
+    if (it != engine.stringIndex.end()) return it->second;
+    if (engine.stringPoolUsed + text.size() + 1 > kStringPoolSize) {
         Fault("the string pool is full");
         return 0;
     }
-    string_t offset = static_cast<string_t>(stringPoolUsed);
-    std::memcpy(stringPool.get() + stringPoolUsed, text.c_str(), text.size() + 1);
-    stringPoolUsed += text.size() + 1;
-    stringIndex.emplace(text, offset);
+    string_t offset = static_cast<string_t>(engine.stringPoolUsed);
+    std::memcpy(engine.stringPool.get() + engine.stringPoolUsed, text.c_str(), text.size() + 1);
+    engine.stringPoolUsed += text.size() + 1;
+    engine.stringIndex.emplace(text, offset);
     return offset;
 }
 
 void Server::TrimStringPool(size_t used) {
-    if (stringPoolUsed <= used) return;
-    std::memset(stringPool.get() + used, 0, stringPoolUsed - used);
-    stringPoolUsed = used;
-    for (auto it = stringIndex.begin(); it != stringIndex.end();)
-        it = (static_cast<size_t>(it->second) >= used) ? stringIndex.erase(it) : std::next(it);
+    if (engine.stringPoolUsed <= used) return;
+    std::memset(engine.stringPool.get() + used, 0, engine.stringPoolUsed - used);
+    engine.stringPoolUsed = used;
+    for (auto it = engine.stringIndex.begin(); it != engine.stringIndex.end();)
+        it = (static_cast<size_t>(it->second) >= used) ? engine.stringIndex.erase(it) : std::next(it);
 }
 
 bool ServerState::IsConnected(int index) const {
-    return index >= 1 && index <= options.maxClients && clients[index].connected;
+    return index >= 1 && index <= options.maxClients && engine.clients[index].connected;
 }
 
 edict_t *ServerState::LocalPlayer() {
     for (int i = 1; i <= options.maxClients; ++i)
-        if (clients[i].connected && clients[i].address == "loopback") return &edicts[i];
+        if (engine.clients[i].connected && engine.clients[i].address == "loopback") return &engine.edicts[i];
     return nullptr;
 }
 
 // The game is initialised once, after the host has loaded its plugins.
 static void EnsureGameInit(ServerState &sv) {
-    if (sv.gameInitialised) return;
-    sv.gameInitialised = true;
+    if (sv.engine.gameInitialised) return;
+    sv.engine.gameInitialised = true;
     sv.engineToGame.pfnGameInit();
 }
 
 // A client's sign-on: the game is asked to accept it, then puts it into the level. Gives its
 // entity, or null when the game refused it (the slot is then free again).
 static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
-    edict_t *e = &sv.edicts[slot];
+    edict_t *e = &sv.engine.edicts[slot];
     ClearEdict(e);
-    if (sv.clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
-    const std::string address = sv.clients[slot].address;
+    if (sv.engine.clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
+    const std::string address = sv.engine.clients[slot].address;
     char reject[128] = "";
     if (!sv.engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
         sv.Print("Client " + name + " refused: " + reject + "\n");
-        sv.clients[slot] = ClientSlot();
+        sv.engine.clients[slot] = ClientSlot();
         ClearEdict(e);
         return nullptr;
     }
@@ -164,19 +164,19 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
 
 // The name a client signs on with again: the one its info keys hold.
 static std::string InfoName(ServerState &sv, int slot) {
-    std::string info = sv.clients[slot].info;
+    std::string info = sv.engine.clients[slot].info;
     return sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>("name"));
 }
 
 // When the old map ends the engine drops every bot; the game sees it disconnect.
 static void DropBots(ServerState &sv) {
     for (int i = 1; i <= sv.options.maxClients; ++i) {
-        if (!sv.clients[i].connected || !sv.clients[i].fakeClient) continue;
-        edict_t *e = &sv.edicts[i];
+        if (!sv.engine.clients[i].connected || !sv.engine.clients[i].fakeClient) continue;
+        edict_t *e = &sv.engine.edicts[i];
         sv.Print("Dropped " + std::string(sv.String(e->v.netname)) +
                  " from server\nReason:  Dropping fakeclient on level change\n");
         sv.engineToGame.pfnClientDisconnect(e);
-        sv.clients[i] = ClientSlot();
+        sv.engine.clients[i] = ClientSlot();
         ClearEdict(e);
     }
 }
@@ -225,20 +225,21 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     }
     for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
-    if (active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
+    if (engine.active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
     AttachAtMapChange(*this);  // as Metamod does when the old map ends
     DropBots(*this);
     for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
-        ClearEdict(&edicts[i]);
-        edicts[i].free = 1;
+        ClearEdict(&engine.edicts[i]);
+        engine.edicts[i].free = 1;
     }
-    map = parsed;
-    mapName = name;
-    globals.mapname = AllocString(name);
-    globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
-    precached.clear();
-    spawning = true;
-    active = false;
+    world.SetMap(parsed);
+    const MapData &map = world.Map();
+    engine.mapName = name;
+    engine.globals.mapname = AllocString(name);
+    engine.globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
+    engine.precached.clear();
+    engine.spawning = true;
+    engine.active = false;
 
     // Brush entities are numbered as a map compiler numbers them: *1, *2, ... in map order.
     int brushModel = 0;
@@ -248,7 +249,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
             source.keys.emplace_back("model", "*" + std::to_string(++brushModel));
         edict_t *e = nullptr;
         if (n == 0) {
-            e = &edicts[0];
+            e = &engine.edicts[0];
             ClearEdict(e);
         } else {
             e = AllocEdict();
@@ -256,12 +257,12 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         }
         SpawnWithKeys(*this, e, source);
     }
-    engineToGame.pfnServerActivate(edicts.get(), options.maxEntities, options.maxClients);
-    spawning = false;
-    active = true;
+    engineToGame.pfnServerActivate(engine.edicts.get(), options.maxEntities, options.maxClients);
+    engine.spawning = false;
+    engine.active = true;
     // Clients still connected sign on to the new map, with no disconnect before.
     for (int i = 1; i <= options.maxClients; ++i)
-        if (clients[i].connected) SignOn(*this, i, InfoName(*this, i));
+        if (engine.clients[i].connected) SignOn(*this, i, InfoName(*this, i));
     return true;
 }
 
@@ -279,18 +280,18 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     EnsureGameInit(sv);
     int slot = 0;
     for (int i = 1; i <= sv.options.maxClients && slot == 0; ++i)
-        if (!sv.clients[i].connected) slot = i;
+        if (!sv.engine.clients[i].connected) slot = i;
     if (slot == 0) {
         sv.Print("Server is full.\n");
         return nullptr;
     }
-    sv.clients[slot].connected = true;
-    sv.clients[slot].fakeClient = bot;
-    sv.clients[slot].address = address;
-    sv.clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+    sv.engine.clients[slot].connected = true;
+    sv.engine.clients[slot].fakeClient = bot;
+    sv.engine.clients[slot].address = address;
+    sv.engine.clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
     // A real client's userinfo carries what its game sends by default: 20 updates a second and
     // a rate of 30000 bytes a second. A bot's has neither.
-    if (!bot) sv.clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
+    if (!bot) sv.engine.clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
     return SignOn(sv, slot, name);
 }
 
@@ -310,36 +311,36 @@ void Server::Disconnect(edict_t *pClient) {
         return;
     }
     engineToGame.pfnClientDisconnect(pClient);
-    clients[IndexOf(pClient)] = ClientSlot();
+    engine.clients[IndexOf(pClient)] = ClientSlot();
     ClearEdict(pClient);  // the slot stays in use: classname, netname and model read as empty
 }
 
 void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
-        ++frameNumber;
-        globals.time += globals.frametime;
-        realtime += globals.frametime;
+        ++engine.frameNumber;
+        engine.globals.time += engine.globals.frametime;
+        engine.realtime += engine.globals.frametime;
         std::vector<std::string> lines;
-        lines.swap(commandBuffer);
+        lines.swap(engine.commandBuffer);
         for (const std::string &line : lines) Exec(line);
         engineToGame.pfnStartFrame();
         for (int i = 1; i <= options.maxClients; ++i)
-            if (clients[i].connected) engineToGame.pfnPlayerPreThink(&edicts[i]);
+            if (engine.clients[i].connected) engineToGame.pfnPlayerPreThink(&engine.edicts[i]);
         for (int i = 1; i < options.maxEntities; ++i) {
-            edict_t *e = &edicts[i];
-            if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > globals.time) continue;
+            edict_t *e = &engine.edicts[i];
+            if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > engine.globals.time) continue;
             e->v.nextthink = 0.0f;
             engineToGame.pfnThink(e);
         }
         TouchTriggers(*this);
         for (int i = 1; i <= options.maxClients; ++i)
-            if (clients[i].connected) engineToGame.pfnPlayerPostThink(&edicts[i]);
+            if (engine.clients[i].connected) engineToGame.pfnPlayerPostThink(&engine.edicts[i]);
         SendPackets();
     }
 }
 
 void Server::SetTicrate(double framesPerSecond) {
-    globals.frametime = static_cast<float>(1.0 / framesPerSecond);
+    engine.globals.frametime = static_cast<float>(1.0 / framesPerSecond);
     char text[32];
     std::snprintf(text, sizeof(text), "%g", framesPerSecond);
     SetCvar("sys_ticrate", text);
@@ -354,7 +355,7 @@ void Server::SetUserInfo(int index, const std::string &key, const std::string &v
         return;
     }
     // "\key\value" pairs: the key's pair is replaced in place, or added at the end.
-    std::string &info = clients[index].info;
+    std::string &info = engine.clients[index].info;
     std::string out;
     bool replaced = false;
     for (size_t at = 0; at < info.size() && info[at] == '\\';) {
@@ -373,7 +374,7 @@ void Server::SetUserInfo(int index, const std::string &key, const std::string &v
     }
     if (!replaced) out += "\\" + key + "\\" + value;
     info = out;
-    engineToGame.pfnClientUserInfoChanged(&edicts[index], &info[0]);
+    engineToGame.pfnClientUserInfoChanged(&engine.edicts[index], &info[0]);
 }
 
 void Server::GameSay(int senderIndex, const std::string &text) {
@@ -400,27 +401,27 @@ void Server::GameSay(int senderIndex, const std::string &text) {
     e.pfnMessageEnd();
 }
 
+void Server::GameSend(const Message &m) {
+    enginefuncs_t &e = GameEngine();
+    e.pfnMessageBegin(m.dest, m.type, m.hasOrigin ? m.origin.Base() : nullptr,
+                      m.target >= 0 ? Edict(m.target) : nullptr);
+    for (const MessageField &f : m.fields) {
+        switch (f.kind) {
+        case MessageField::Byte: e.pfnWriteByte(f.i); break;
+        case MessageField::Char: e.pfnWriteChar(f.i); break;
+        case MessageField::Short: e.pfnWriteShort(f.i); break;
+        case MessageField::Long: e.pfnWriteLong(f.i); break;
+        case MessageField::Angle: e.pfnWriteAngle(f.f); break;
+        case MessageField::Coord: e.pfnWriteCoord(f.f); break;
+        case MessageField::String: e.pfnWriteString(f.s.c_str()); break;
+        case MessageField::Entity: e.pfnWriteEntity(f.i); break;
+        }
+    }
+    e.pfnMessageEnd();
+}
+
 void Server::GameAlert(ALERT_TYPE type, const std::string &text) {
     GameEngine().pfnAlertMessage(type, const_cast<char *>("%s"), text.c_str());
 }
-
-template <typename T>
-static std::vector<T> TakeAll(std::vector<T> &v) {
-    std::vector<T> out;
-    out.swap(v);
-    return out;
-}
-
-std::string Server::TakeConsole() {
-    std::string out;
-    out.swap(console);
-    return out;
-}
-std::vector<ChatLine> Server::TakeChat() { return TakeAll(chat); }
-std::vector<Beam> Server::TakeBeams() { return TakeAll(beams); }
-std::vector<Message> Server::TakeMessages() { return TakeAll(messages); }
-std::vector<Packet> Server::TakePackets() { return TakeAll(packets); }
-std::vector<std::string> Server::TakeFaults() { return TakeAll(faults); }
-std::vector<std::string> Server::TakeHostLog() { return TakeAll(hostLog); }
 
 }  // namespace sandbox

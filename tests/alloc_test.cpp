@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/fs/pak.h"
+#include "../sandbox/fs/pak.h"
 #include "support/fixture.h"
 
 #if defined(__has_feature)
@@ -509,8 +509,8 @@ TEST_P(AllocationTest, PluginMakesNoHeapAllocation) {
     if (setting.local) {
         ASSERT_NE(ConnectLocal(), nullptr);
     }
-    sv().TakeConsole();
-    sv().TakeChat();
+    sv().Records().TakeConsole();
+    sv().Records().TakeChat();
     fs::remove(log);
 
     long count = 0;
@@ -551,8 +551,8 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
     GTEST_SKIP() << "allocations are counted on glibc without sanitizers only";
 #else
     sandbox::Server server;
-    ASSERT_TRUE(server.LoadPlugin(QUORBEX_ALLOCATING_PLUGIN_PATH)) << server.TakeConsole();
-    ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map"))) << server.TakeConsole();
+    ASSERT_TRUE(server.LoadPlugin(QUORBEX_ALLOCATING_PLUGIN_PATH)) << server.Records().TakeConsole();
+    ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map"))) << server.Records().TakeConsole();
     edict_t *zombie = Find(server, "monster_zombie");
     ASSERT_NE(zombie, nullptr);
     long count = 0;
@@ -563,7 +563,7 @@ TEST(AllocationCounter, CountsEveryMallocAndNewOfTheLoadedLibrary) {
         count = counting.Count();
     }
     EXPECT_EQ(count, 10);
-    EXPECT_TRUE(server.TakeFaults().empty());
+    EXPECT_TRUE(server.Records().TakeFaults().empty());
 #endif
 }
 

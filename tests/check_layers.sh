@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks that the plugin's layers run one way: every file of SRC (src/) includes only files of
-# its own layer and of those below it. Each folder of src/ has its layer here, bottom first; a
+# its own folder, of the layers below its own, and of another folder of its own layer only when
+# the table of sideways pairs allows it. Each folder of src/ has its layer here, bottom first; a
 # folder without one fails the check too, so a new folder is placed before it is used.
 # Usage: check_layers.sh SRC
 set -eu
@@ -10,10 +11,20 @@ layer_of() {
     case $1 in
     host) echo 0 ;;                                 # the platform's records and the kept pointers
     state) echo 1 ;;                                # the game state the plugin keeps; prints nothing
-    output) echo 2 ;;                               # the output routines and the refusal line
-    events | listing | dump | probes | extract) echo 3 ;;  # the subsystems
-    entry) echo 4 ;;                                # the entry points, hook tables and registry
+    output) echo 2 ;;                               # the console, the log, the outbox, the HUD route
+    draw) echo 3 ;;                                 # beams, boxes and the sight tests
+    events | listing | dump | probes | extract) echo 4 ;;  # the subsystems
+    entry) echo 5 ;;                                # the entry points, hook tables and registry
     *) echo -1 ;;
+    esac
+}
+
+# The sideways includes allowed between two folders of one layer, "from to" each with why.
+allowed_sideways() {
+    case "$1 $2" in
+    "probes dump") return 0 ;;  # traceline prints the entity it hit as printent does
+    "events dump") return 0 ;;  # the frame's observer runs watchent's comparison
+    *) return 1 ;;
     esac
 }
 
@@ -39,9 +50,13 @@ for file in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) | so
             continue
             ;;
         esac
-        theirs=$(layer_of "${target%%/*}")
+        theirfolder=${target%%/*}
+        theirs=$(layer_of "$theirfolder")
         if [ "$theirs" -lt 0 ] || [ "$theirs" -gt "$own" ]; then
             echo "$file: includes $include, from a layer above its own ($folder)" >&2
+            failures=$((failures + 1))
+        elif [ "$theirs" -eq "$own" ] && [ "$theirfolder" != "$folder" ] && ! allowed_sideways "$folder" "$theirfolder"; then
+            echo "$file: includes $include, sideways from $folder to $theirfolder of the same layer" >&2
             failures=$((failures + 1))
         fi
     done

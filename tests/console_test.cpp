@@ -10,9 +10,9 @@
 #include <regex>
 #include <thread>
 
-#include "sandbox/console/console.h"
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
+#include "../sandbox/console/console.h"
+#include "../src/entry/commands.h"
+#include "../src/state/variables.h"
 #include "support/fixture.h"
 
 #if !defined(_WIN32)
@@ -49,7 +49,7 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
     for (const char *name : {"start/mine.cfg", "start/mine.txt", "start/own.map", "run/valve/game.cfg",
                              "run/valve/mine.cfg", "run/valve/notes.txt"})
         std::ofstream(dir / name) << "echo\n";
-    sbc::Console console{sv(), paths, {}};
+    sbc::Console console{sv(), paths};
     using Words = std::vector<std::string>;
     const struct {
         const char *line;
@@ -778,6 +778,16 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     for (const char *row : {">Legend<", ">solid brush<", ">water<", ">slime<", ">entity box, class name<",
                             ">player, facing its view<", ">your view direction and cone<"})
         EXPECT_THAT(a, HasSubstr(row));
+    // Only what was drawn: the sample level has no lava and no sky. The beams' rows give each
+    // colour drawn, in that colour, and how many.
+    EXPECT_THAT(a, Not(HasSubstr(">lava<")));
+    EXPECT_THAT(a, Not(HasSubstr(">sky<")));
+    EXPECT_THAT(a, HasSubstr("stroke=\"#00ff00\" stroke-width=\"2\"/><text x=\""));  // a swatch, then its row
+    EXPECT_THAT(a, HasSubstr(">beams sent to you: 120 in 0 255 0</text>"));
+    EXPECT_THAT(a, HasSubstr(">beams sent to you: 1 in 255 0 0</text>"));
+    EXPECT_THAT(a, HasSubstr(">beams sent to you: 1 in 255 255 255</text>"));
+    EXPECT_THAT(c, Not(HasSubstr(">beams sent to you: 1 in 255 255 255</text>")));
+    EXPECT_THAT(d, Not(HasSubstr(">beams sent to you:")));
     EXPECT_THAT(a, HasSubstr("<g class=\"grid\""));
     EXPECT_THAT(a, HasSubstr(">grid: 128 units a square</text>"));
     // Ten boxes of twelve beams, the player's eye beam and the locate beam.

@@ -43,10 +43,10 @@ protected:
 
     void SetUp() override {
         Start(false);
-        ASSERT_TRUE(sv().LoadMapText(kOpenMap, "decoders")) << sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText(kOpenMap, "decoders")) << sv().Records().TakeConsole();
         pEntity = sv().GameSpawn("info_target", {});
         ASSERT_NE(pEntity, nullptr);
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
     }
 
     // The dump line of one field of pEntity.

@@ -62,8 +62,8 @@ protected:
     // The server with the open map instead of the room.
     void StartOpen() {
         Start(false);
-        ASSERT_TRUE(sv().LoadMapText(kOpenMap, "dumproom")) << sv().TakeConsole();
-        sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText(kOpenMap, "dumproom")) << sv().Records().TakeConsole();
+        sv().Records().TakeConsole();
     }
     string_t Str(const std::string &text) { return sv().AllocString(text); }
     int Index(const edict_t *e) { return sv().IndexOf(e); }
@@ -90,7 +90,7 @@ TEST_F(DumpTest, WithoutAnArgumentOnlyTheUsageLineNamingTheCommandAsTyped) {
     StartOpen();
     EXPECT_EQ(Run("printent"), "Usage: \"printent INDEX_OF_ENTITY\"\n");
     EXPECT_EQ(Run("PrintEnt \"\""), "Usage: \"PrintEnt INDEX_OF_ENTITY\"\n");
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 struct IndexCase {
@@ -340,21 +340,21 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
     if (c.zeroSize) Place(target, c.origin, Vector(0, 0, 0), Vector(0, 0, 0));
     if (c.notarget) target->v.flags |= FL_NOTARGET;
     target->v.view_ofs = Vector(0, 0, 28);
-    sv().TakeConsole();
-    sv().TakeBeams();
+    sv().Records().TakeConsole();
+    sv().Records().TakeBeams();
 
     // Beams and console lines in the order they happened.
     std::vector<std::string> events;
-    sv().onBeam = [&](const sandbox::Beam &b) {
+    sv().Records().onBeam = [&](const sandbox::Beam &b) {
         events.push_back(b.green == 255 ? "green" : b.red == 255 ? "red" : "?");
     };
-    sv().onConsole = [&](const std::string &text) {
+    sv().Records().onConsole = [&](const std::string &text) {
         if (text == "End of dump.\n") events.push_back("end");
     };
     const std::string console = Run("printent " + std::to_string(Index(target)));
     Deliver();  // what did not fit the command's frame follows, in order
-    sv().onBeam = nullptr;
-    sv().onConsole = nullptr;
+    sv().Records().onBeam = nullptr;
+    sv().Records().onConsole = nullptr;
 
     // The box begins before the closing line; the beams keep their order.
     std::vector<std::string> expected(c.greenBeams, "green");
@@ -368,7 +368,7 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
     EXPECT_THAT(events, ElementsAreArray(expected));
     EXPECT_THAT(FieldLines(console), SizeIs(123));
 
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_THAT(beams, SizeIs(c.greenBeams + c.redBeams));
     const Vector centre = target->v.absmin + target->v.size * 0.5f;
     for (size_t i = 0; i < beams.size(); ++i) {
@@ -406,7 +406,7 @@ TEST_F(DumpTest, TheWorldGetsNoOutline) {
     // The world's box has a size and its centre lies ahead: only the sight test refuses it.
     Place(sv().Edict(0), Vector(0, 0, 0), Vector(-4096, -4096, -4096), Vector(4096, 4096, 4096));
     EXPECT_THAT(FieldLines(Run("printent 0")), SizeIs(123));
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // ---- dumpglobals ----
@@ -571,7 +571,7 @@ TEST_F(DumpTest, NamedFieldsPrintOnlyTheirDumpLinesInTheOrderGiven) {
         for (const std::string &l : whole)
             if (l.rfind(std::string("pEntity->v.") + field + " = ", 0) == 0) expected.push_back(l);
     EXPECT_THAT(Lines(Run("printent " + index + " origin health flags origin euser4")), ElementsAreArray(expected));
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());  // only the whole dump outlines the entity
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());  // only the whole dump outlines the entity
 }
 
 struct UnknownFieldCase {
@@ -612,7 +612,7 @@ protected:
         e = sv().Engine().pfnFindEntityByString(nullptr, "classname", "monster_zombie");
         ASSERT_NE(e, nullptr);
         index = std::to_string(Index(e));
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
     }
     // The field's line as printent shows it now.
     std::string FieldLine(const std::string &field) { return Lines(Run("printent " + index + " " + field)).at(0); }
@@ -803,11 +803,11 @@ protected:
         zombie = sv().Engine().pfnFindEntityByString(nullptr, "classname", "monster_zombie");
         ASSERT_NE(zombie, nullptr);
         index = std::to_string(Index(zombie));
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
     }
     std::string Frames(int count) {
         sv().RunFrames(count);
-        return sv().TakeConsole();
+        return sv().Records().TakeConsole();
     }
     edict_t *zombie = nullptr;
     std::string index;
@@ -825,12 +825,12 @@ TEST_F(WatchentTest, ALineForEachWatchedFieldThatChangedAtEachFrame) {
     EXPECT_EQ(Frames(2),
               head + "nextthink: 1.100 -> 1.200 (time 1.200)\n" + head + "nextthink: 1.200 -> 1.300 (time 1.300)\n");
     Run("setent " + index + " health 12");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     EXPECT_EQ(Frames(1),
               head + "nextthink: 1.300 -> 1.400 (time 1.400)\n" + head + "health: 50.000 -> 12.000 (time 1.400)\n");
     // A field not watched is not reported.
     Run("setent " + index + " armorvalue 3");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     EXPECT_EQ(Frames(1), head + "nextthink: 1.400 -> 1.500 (time 1.500)\n");
     EXPECT_EQ(Run("watchent off"), "watchent: the watch of entity #" + index + " ends\n");
     EXPECT_EQ(Frames(3), "");
@@ -845,7 +845,7 @@ TEST_F(WatchentTest, WithoutFieldsEveryFieldIsWatched) {
                                             "the watch\n");
     EXPECT_EQ(Frames(2), "");
     Run("setent " + index + " targetname gate; setent " + index + " origin 1 2 3; setent " + index + " enemy 1");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     const std::string head = "Entity " + index + " ";
     EXPECT_EQ(Frames(1), head + "origin: Vector (64.0, 32.0, 0.0) -> Vector (1.0, 2.0, 3.0) (time 1.300)\n" + head +
                              "absmin: Vector (47.0, 15.0, -1.0) -> Vector (-16.0, -15.0, 2.0) (time 1.300)\n" + head +
@@ -882,7 +882,7 @@ TEST_F(WatchentTest, EndsByItselfWithTheEntityOrTheMap) {
 
     Run("watchent 1 health");
     ASSERT_TRUE(sv().LoadMapText(kZombieMap, "dumproom"));
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     EXPECT_EQ(Frames(2), "watchent: the map changed; the watch of entity #1 ends\n");
     EXPECT_EQ(Run("watchent off"), "watchent: no entity is watched\n");
 }
@@ -898,13 +898,13 @@ TEST_F(WatchentTest, RefusesWhatItCannotWatch) {
 // With the local player the lines go to its chat area, through the outbox.
 TEST_F(WatchentTest, WithTheLocalPlayerTheLinesGoToItsChat) {
     ConnectLocal();
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("watchent " + index + " nextthink");
     sv().RunFrames(2);
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].text, "Entity " + index + " nextthink: 1.100 -> 1.200 (time 1.200)\n");
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ public:
         fs::remove(log);
         Run("hook_alert 1");
         Run("logfile \"" + log + "\"");
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
         sv().GameAlert(at_notice, text);
-        const std::string console = sv().TakeConsole();
+        const std::string console = sv().Records().TakeConsole();
         Run("logfile \"\"");
         EXPECT_EQ(ReadTextFile(log), "QUORBEX (HUD): " + console);
         return console;
@@ -59,8 +59,8 @@ public:
         server.reset();
         options.maxEntities = maxEntities;
         Start(false);
-        ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "open")) << sv().TakeConsole();
-        sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "open")) << sv().Records().TakeConsole();
+        sv().Records().TakeConsole();
     }
 
     // listent of one entity whose classname is "edge" and then fill to the given length: what
@@ -114,10 +114,10 @@ EdgeCase LogNoticeCase(const char *edge, size_t pathLength) {
                 const std::string path = head + std::string(pathLength - head.size(), 'p');
                 t.Run("hook_alert 1");
                 t.Run("logfile \"" + path + "\"");
-                t.sv().TakeConsole();
+                t.sv().Records().TakeConsole();
                 t.sv().GameAlert(at_notice, "x");
                 const std::string room = path.substr(0, 1023 - 31 - 24);
-                return std::make_pair(t.sv().TakeConsole(), kAlertHead + "x\nQUORBEX: cannot open log file \"" + room +
+                return std::make_pair(t.sv().Records().TakeConsole(), kAlertHead + "x\nQUORBEX: cannot open log file \"" + room +
                                                                 "\"; lines are not logged\n");
             }};
 }
@@ -172,7 +172,7 @@ EdgeCase WatchCase(const char *edge, size_t length) {
                 t.sv().RunFrames(1);
                 char time[64];
                 std::snprintf(time, sizeof(time), " (time %.3f)\n", static_cast<double>(t.sv().Globals().time));
-                return std::make_pair(t.sv().TakeConsole(), "Entity " + index +
+                return std::make_pair(t.sv().Records().TakeConsole(), "Entity " + index +
                                                                 " message: " + WatchValue(before, 'o', length) +
                                                                 " -> " + WatchValue(after, 'n', length) + time);
             }};
@@ -236,7 +236,7 @@ EdgeCase SummaryCase(const char *edge, size_t nameLength) {
                 edict_t *player = t.sv().Connect("P", "10.0.0.7:27005");
                 player->v.netname = t.sv().AllocString(std::string(nameLength, 'n'));
                 t.Run("hook_network 1");
-                t.sv().TakeConsole();
+                t.sv().Records().TakeConsole();
                 sandbox::Message m;
                 m.dest = MSG_ONE;
                 m.type = t.sv().UserMsgId("Health");
@@ -246,7 +246,7 @@ EdgeCase SummaryCase(const char *edge, size_t nameLength) {
                 const std::string full = "Entity #" + std::to_string(m.target) + " (" + std::string(nameLength, 'n') +
                                          ") SENDS MESSAGE type " + std::to_string(m.type) +
                                          " (\"Health\") in 1 (\"MSG_ONE\") from NULL\n";
-                return std::make_pair(t.sv().TakeConsole(), CutLine(full));
+                return std::make_pair(t.sv().Records().TakeConsole(), CutLine(full));
             }};
 }
 
@@ -254,7 +254,7 @@ EdgeCase SummaryCase(const char *edge, size_t nameLength) {
 EdgeCase WidestOriginCase() {
     return {"message-summary texts", "the widest origin", [](EdgeTest &t) {
                 t.Run("hook_network 1");
-                t.sv().TakeConsole();
+                t.sv().Records().TakeConsole();
                 sandbox::Message m;
                 m.dest = MSG_PVS;
                 m.type = t.sv().UserMsgId("TextMsg");
@@ -262,7 +262,7 @@ EdgeCase WidestOriginCase() {
                 m.origin = Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX);
                 t.sv().GameSend(m);
                 const std::string widest = "-340282346638528859811704183484516925440.0";
-                return std::make_pair(t.sv().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " +
+                return std::make_pair(t.sv().Records().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " +
                                                                 std::to_string(m.type) +
                                                                 " (\"TextMsg\") in 4 (\"MSG_PVS\") from Vector (" +
                                                                 widest + ", " + widest + ", " + widest + ")\n");
@@ -278,13 +278,13 @@ EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
                 const std::string classname = "monster_" + std::string(lineLength - head.size() - 3 - 8, 'm');
                 e->v.classname = t.sv().AllocString(classname);
                 t.Run("hook_network 2; hook_messages TextMsg");
-                t.sv().TakeConsole();
+                t.sv().Records().TakeConsole();
                 sandbox::Message m;
                 m.dest = MSG_ALL;
                 m.type = t.sv().UserMsgId("TextMsg");
                 m.fields.push_back({sandbox::MessageField::Entity, t.sv().IndexOf(e), 0.0f, ""});
                 t.sv().GameSend(m);
-                const std::string console = t.sv().TakeConsole();
+                const std::string console = t.sv().Records().TakeConsole();
                 const size_t at = console.find(head);
                 const std::string line = head + classname + "])\n";
                 return std::make_pair(at == std::string::npos ? "" : console.substr(at),
@@ -297,13 +297,13 @@ EdgeCase EntityFieldCase(const char *edge, size_t lineLength) {
 EdgeCase StringFieldCase() {
     return {"message-summary texts", "the longest string field, all escapes", [](EdgeTest &t) {
                 t.Run("hook_network 2; hook_messages TextMsg");
-                t.sv().TakeConsole();
+                t.sv().Records().TakeConsole();
                 sandbox::Message m;
                 m.dest = MSG_ALL;
                 m.type = t.sv().UserMsgId("TextMsg");
                 m.fields.push_back({sandbox::MessageField::String, 0, 0.0f, std::string(191, '\n')});
                 t.sv().GameSend(m);
-                const std::string console = t.sv().TakeConsole();
+                const std::string console = t.sv().Records().TakeConsole();
                 const size_t at = console.find("WRITE_STRING");
                 std::string escaped;
                 for (int i = 0; i < 191; ++i) escaped += "\\x0a";
@@ -364,7 +364,7 @@ EdgeCase FilterCase(const char *edge, std::string filter, bool traced) {
                 t.sv().EngineToGame().pfnThink(zombie);
                 const std::string line =
                     "Entity " + std::to_string(t.sv().IndexOf(zombie)) + " (\"monster_zombie\") THINKS\n";
-                return std::make_pair(t.sv().TakeConsole(), traced ? line : "");
+                return std::make_pair(t.sv().Records().TakeConsole(), traced ? line : "");
             }};
 }
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "sandbox/fs/pak.h"
+#include "../sandbox/fs/pak.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;
@@ -54,9 +54,9 @@ protected:
 
     // Runs the command as its words (no console parsing), giving its console lines.
     std::vector<std::string> Extract(const std::vector<std::string> &words) {
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
         EXPECT_TRUE(sv().ExecWords(words));
-        return Lines(sv().TakeConsole());
+        return Lines(sv().Records().TakeConsole());
     }
 
     std::string Disk(const std::string &relative) { return ReadFile((root / relative).string()); }
@@ -293,9 +293,9 @@ TEST_F(ExtractTest, ShortWriteIsReportedAndThePartialFileRemoved) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         setrlimit(RLIMIT_FSIZE, &limit);
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
         sv().ExecWords({"extract", "maps/big.bsp"});
-        return std::to_string(sv().LentBuffers().size()) + "\n" + sv().TakeConsole();
+        return std::to_string(sv().LentBuffers().size()) + "\n" + sv().Records().TakeConsole();
     });
     EXPECT_THAT(Lines(report),
                 ElementsAre("0",
@@ -332,9 +332,9 @@ TEST_P(OddTargetTest, IsRefusedInOneLineWithoutWaitingOrWriting) {
     const std::set<std::string> before = Tree();
     const std::string report = InChild([&] {
         alarm(10);
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
         sv().ExecWords({"extract", "maps/test.bsp", c.target});
-        return std::to_string(sv().LentBuffers().size()) + "\n" + sv().TakeConsole();
+        return std::to_string(sv().LentBuffers().size()) + "\n" + sv().Records().TakeConsole();
     });
     EXPECT_THAT(Lines(report), ElementsAre("0", c.line));
     EXPECT_EQ(Tree(), before);

@@ -70,7 +70,7 @@ TEST_F(FaultsTest, ALogPathThroughAFileLosesOnlyTheLogLines) {
     Run("logfile \"" + path + "\"");
     Alert("one");
     Alert("two");
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "ALERT MESSAGE (at_notice): one\n" + CannotOpen(path) + "ALERT MESSAGE (at_notice): two\n");
     EXPECT_EQ(ReadFile(dir + "/plain.txt"), "untouched");
 }
@@ -88,7 +88,7 @@ TEST_F(FaultsTest, ALogInAReadOnlyFolderLosesOnlyTheLogLines) {
         if (!DropPrivileges()) return std::string("cannot drop privileges");
         Alert("one");
         sv().Exec("locate");
-        return sv().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
+        return sv().Records().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
     });
     EXPECT_EQ(report, "ALERT MESSAGE (at_notice): one\n" + CannotOpen(path) +
                           "locate: only works from a local client console\nopen files 0");
@@ -124,7 +124,7 @@ TEST_F(FaultsTest, AFullDiskCutsTheLogSaysSoOnceAndAgainAfterTheLogWorked) {
         limit.rlim_cur = static_cast<rlim_t>(fs::file_size(path));
         setrlimit(RLIMIT_FSIZE, &limit);
         Alert("fails again");
-        return sv().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
+        return sv().Records().TakeConsole() + "open files " + std::to_string(OpenFiles() - before);
     });
     EXPECT_EQ(report, "ALERT MESSAGE (at_notice): " + longText + "\n" + CannotWrite(path) +
                           "ALERT MESSAGE (at_notice): after\n"
@@ -148,7 +148,7 @@ TEST_F(FaultsTest, ALogThatTakesNoLineIsReportedOnce) {
     Run("logfile /dev/full");
     Alert("one");
     Alert("two");
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "ALERT MESSAGE (at_notice): one\n" + CannotWrite("/dev/full") + "ALERT MESSAGE (at_notice): two\n");
 }
 
@@ -163,7 +163,7 @@ TEST_F(FaultsTest, ALogFifoWithoutAReaderIsNotWaitedFor) {
         alarm(10);
         Alert("one");
         Alert("two");
-        return sv().TakeConsole();
+        return sv().Records().TakeConsole();
     });
     EXPECT_EQ(report, "ALERT MESSAGE (at_notice): one\n" + CannotOpen(path) + "ALERT MESSAGE (at_notice): two\n");
     const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -174,7 +174,7 @@ TEST_F(FaultsTest, ALogFifoWithoutAReaderIsNotWaitedFor) {
     close(reader);
     EXPECT_EQ(std::string(text, n > 0 ? static_cast<size_t>(n) : 0u),
               "QUORBEX (HUD): ALERT MESSAGE (at_notice): three\n");
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): three\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_notice): three\n");
 }
 #endif
 
@@ -226,7 +226,7 @@ TEST_F(FaultsTest, AClassnameOfZeroReadsAsTheEmptyText) {
     Deliver();  // the beams of listent and asearch go out first
     Run("hook_dispatch 2");
     sv().EngineToGame().pfnThink(e);
-    EXPECT_THAT(sv().TakeChat().back().text, "Entity " + index + " (\"\") THINKS\n");
+    EXPECT_THAT(sv().Records().TakeChat().back().text, "Entity " + index + " (\"\") THINKS\n");
 }
 
 TEST_F(FaultsTest, APlayerWithoutAModelKeyListsAnEmptyModel) {
@@ -240,7 +240,7 @@ TEST_F(FaultsTest, WithoutSayTextTracedMessagesGoToTheConsoleAndPassUnchanged) {
     options.gameHasSayText = false;
     Start();
     edict_t *local = ConnectLocal();
-    sv().TakeMessages();
+    sv().Records().TakeMessages();
     Run("hook_network 1");
     sandbox::Message health;
     health.dest = MSG_ONE;
@@ -249,14 +249,14 @@ TEST_F(FaultsTest, WithoutSayTextTracedMessagesGoToTheConsoleAndPassUnchanged) {
     health.fields.push_back({sandbox::MessageField::Byte, 77, 0.0f, ""});
     sv().GameSend(health);
     const std::string index = std::to_string(sv().IndexOf(local));
-    EXPECT_EQ(sv().TakeConsole(), "Entity #" + index + " (Dev) SENDS MESSAGE type " + std::to_string(health.type) +
+    EXPECT_EQ(sv().Records().TakeConsole(), "Entity #" + index + " (Dev) SENDS MESSAGE type " + std::to_string(health.type) +
                                       " (\"Health\") in 1 (\"MSG_ONE\") from NULL\n");
-    std::vector<sandbox::Message> sent = sv().TakeMessages();
+    std::vector<sandbox::Message> sent = sv().Records().TakeMessages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, health.type);
     ASSERT_EQ(sent[0].fields.size(), 1u);
     EXPECT_EQ(sent[0].fields[0].i, 77);
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 }
 
 // Any int may arrive as a message type; the host has a name only for the registered ones.
@@ -268,7 +268,7 @@ TEST_F(FaultsTest, AMessageTypeFarOutsideTheRegisteredOnesIsNamedNull) {
         m.dest = MSG_BROADCAST;
         m.type = type;
         sv().GameSend(m);
-        EXPECT_EQ(sv().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " + std::to_string(type) +
+        EXPECT_EQ(sv().Records().TakeConsole(), "NULLENT [= Game] SENDS MESSAGE type " + std::to_string(type) +
                                           " (\"(null)\") in 0 (\"MSG_BROADCAST\") from NULL\n");
     }
     TakeFaults();  // the engine refuses the unregistered user messages 1000 and INT_MAX
@@ -292,7 +292,7 @@ TEST_P(NoVersionTest, ReadsWhatNumbersThereAreAndRefusesTheRest) {
     options.interfaceVersion = c.version;
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
-    const std::vector<std::string> lines = Lines(sv().TakeConsole());
+    const std::vector<std::string> lines = Lines(sv().Records().TakeConsole());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_THAT(lines[0], StartsWith("Quorbex: meta-interface version mismatch (metamod: "));
     if (c.accepted) {
@@ -349,13 +349,13 @@ TEST_F(FaultsTest, LoadedAgainInTheSameServerKeepsTheVariablesAndStartsAfresh) {
     ASSERT_TRUE(sv().UnloadPlugin());
     ASSERT_TRUE(sv().LoadPlugin(PluginPath()));
     EXPECT_THAT(TakeFaults(), IsEmpty());
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"1\"\n");
     // The new library knows no local client until one connects.
     EXPECT_EQ(Run("traceline"), "traceline: only works from a local client console\n");
     ConnectLocal("Again");
     Alert("again");
-    ASSERT_FALSE(sv().TakeChat().empty());
+    ASSERT_FALSE(sv().Records().TakeChat().empty());
     EXPECT_THAT(Run("listent player"), HasSubstr("End of list - 3 entities found.\n"));
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <regex>
 
-#include "src/entry/commands.h"
+#include "../src/entry/commands.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;
@@ -49,8 +49,8 @@ TEST_P(HandshakeTest, AnswersEachHostVersion) {
     options.interfaceVersion = c.hostVersion;
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
-    std::vector<std::string> console = PluginLines(sv().TakeConsole());
-    std::vector<std::string> log = sv().TakeHostLog();
+    std::vector<std::string> console = PluginLines(sv().Records().TakeConsole());
+    std::vector<std::string> log = sv().Records().TakeHostLog();
     // Lines of the handshake come before the attach lines, which only an accepted plugin writes.
     std::vector<std::string> wantConsole = c.console, wantLog = c.hostLog;
     if (c.accepted) {
@@ -105,7 +105,7 @@ TEST_F(FrameTest, RefusedQueryStillStoresTheRecord) {
     options.interfaceVersion = "6:0";
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_FALSE(sv().LoadPlugin(PluginPath()));
-    EXPECT_TRUE(sv().Faults().empty());
+    EXPECT_TRUE(sv().Records().Faults().Entries().empty());
 }
 
 struct AttachCase {
@@ -121,8 +121,8 @@ TEST_P(AttachTest, AttachesOnlyUpToChangelevel) {
     options.loadTime = GetParam().now;
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), GetParam().attached);
-    std::vector<std::string> console = PluginLines(sv().TakeConsole());
-    std::vector<std::string> log = sv().TakeHostLog();
+    std::vector<std::string> console = PluginLines(sv().Records().TakeConsole());
+    std::vector<std::string> log = sv().Records().TakeHostLog();
     if (GetParam().attached) {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin attaching"));
         EXPECT_THAT(log, ElementsAre("[QUORBEX] Quorbex: plugin attaching"));
@@ -150,10 +150,10 @@ class DetachTest : public FrameTest, public ::testing::WithParamInterface<Detach
 
 TEST_P(DetachTest, RefusesOnlyAtAnyPauseUnlessForced) {
     Start(false);
-    sv().TakeHostLog();
+    sv().Records().TakeHostLog();
     EXPECT_EQ(sv().UnloadPlugin(GetParam().now, GetParam().reason), GetParam().detached);
-    std::vector<std::string> console = PluginLines(sv().TakeConsole());
-    std::vector<std::string> log = sv().TakeHostLog();
+    std::vector<std::string> console = PluginLines(sv().Records().TakeConsole());
+    std::vector<std::string> log = sv().Records().TakeHostLog();
     if (GetParam().detached) {
         EXPECT_TRUE(console.empty());
         EXPECT_TRUE(log.empty());
@@ -235,10 +235,10 @@ TEST_F(FrameTest, ConsoleVariablesAreReadAtEachUse) {
     EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"0\"\n");
     Run("hook_alert 1");
     sv().GameAlert(at_console, "one");
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_console): one\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_console): one\n");
     Run("hook_alert 0");
     sv().GameAlert(at_console, "two");
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 TEST_F(FrameTest, EveryHookReportsIgnoredAndLeavesTheCallAlone) {
@@ -252,7 +252,7 @@ TEST_F(FrameTest, EveryHookReportsIgnoredAndLeavesTheCallAlone) {
     sv().GameSay(1, "hello");
     sv().GameAlert(at_warning, "careful\n");
     sv().Disconnect(local);
-    EXPECT_TRUE(sv().Faults().empty());
+    EXPECT_TRUE(sv().Records().Faults().Entries().empty());
 }
 
 }  // namespace

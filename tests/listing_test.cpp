@@ -23,13 +23,13 @@ protected:
     void SetUp() override {
         options.maxClients = 2;
         Start(false);
-        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/sight.map"))) << sv().TakeConsole();
-        sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/sight.map"))) << sv().Records().TakeConsole();
+        sv().Records().TakeConsole();
     }
     // The local player, standing at the start (0 0 36) and facing +x.
     edict_t *Local() {
         edict_t *local = ConnectLocal();
-        sv().TakeChat();
+        sv().Records().TakeChat();
         return local;
     }
     edict_t *Entity(int index) { return sv().Edict(index); }
@@ -58,7 +58,7 @@ TEST_F(ListingTest, WithoutALocalClientEverythingIsListedAtDistanceMinusOneAndNo
                     "2  (): min (0, 0, 0); siz (0, 0, 0); dst -1", S(kStart, "-1"), S(kScientist, "-1"),
                     S(kZombie, "-1"), S(kBattery, "-1"), S(kHealth, "-1"), S(kTarget, "-1"), kNull, kLandmark,
                     S(kDoor, "-1"), "End of list - 11 entities found."));
-    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeMessages(), IsEmpty());
 }
 
 TEST_F(ListingTest, WithTheLocalClientDistancesAreMeasuredAndOnlyWhatItSeesIsBoxed) {
@@ -71,7 +71,7 @@ TEST_F(ListingTest, WithTheLocalClientDistancesAreMeasuredAndOnlyWhatItSeesIsBox
     // Boxed: the scientist and the door. Not boxed: the player itself and the battery (behind),
     // the zombie (behind the wall), the health kit (straight above), the zero-size entities.
     Deliver();
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 24u);
     EXPECT_EQ(beams[0].start, Vector(111, -17, -1));
     EXPECT_EQ(beams[12].start, Vector(199, 63, -1));
@@ -128,10 +128,10 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
     edict_t *remote = sv().Connect("Remote", "10.0.0.2:27005");
     Vector at(160, -64, 36);
     sv().Engine().pfnSetOrigin(remote, at.Base());
-    sv().TakeMessages();
+    sv().Records().TakeMessages();
     Run("listent player");
     Deliver();
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 13u);
     const Vector m(143, -81, -1), M(175, -49, 71);  // absmin and absmin + size of the remote player
     const Vector edges[12][2] = {
@@ -161,7 +161,7 @@ TEST_F(ListingTest, ABoxIsTwelveGreenBeamsAndAPlayerAlsoGetsARedEyeBeam) {
                                   eye.green, eye.blue, eye.brightness, eye.speed}),
                 ElementsAre(sprite, 1, 10, 2000, 10, 0, 255, 0, 0, 255, 0));
     // Every beam is a message of its own, to the local player alone.
-    std::vector<sandbox::Message> messages = sv().TakeMessages();
+    std::vector<sandbox::Message> messages = sv().Records().TakeMessages();
     ASSERT_EQ(messages.size(), 13u);
     for (const sandbox::Message &msg : messages) {
         EXPECT_EQ(msg.dest, MSG_ONE_UNRELIABLE);
@@ -183,7 +183,7 @@ TEST_F(ListingTest, OnlyTheExactClassnamePlayerGetsAnEyeBeamAndThePlayerLine) {
                     "13 players (): min (59, -21, 35); siz (0, 0, 0); dst 63", "End of list - 7 entities found."));
     // Seven boxes; an eye beam only for the local player, the second message.
     Deliver();
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 7u * 12u + 1u);
     EXPECT_EQ(beams[12].red, 255);
     for (size_t i = 13; i < beams.size(); ++i) EXPECT_EQ(beams[i].green, 255) << "beam " << i;
@@ -196,11 +196,11 @@ TEST_F(ListingTest, TheViewConeNarrowsAsTheViewTiltsAndCloses) {
     local->v.angles = Vector(59, 0, 0);
     Run("listent scientist");
     Deliver();
-    EXPECT_EQ(sv().TakeBeams().size(), 12u);
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 12u);
     local->v.angles = Vector(61, 0, 0);
     Run("listent");
     Deliver();
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 TEST_F(ListingTest, ANoTargetEntityIsListedButNeverBoxedOrFoundBySearch) {
@@ -208,9 +208,9 @@ TEST_F(ListingTest, ANoTargetEntityIsListedButNeverBoxedOrFoundBySearch) {
     Entity(4)->v.flags |= FL_NOTARGET;
     Run("listent scientist");
     Deliver();
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
     EXPECT_THAT(RunLines("search"), ::testing::Not(::testing::Contains(S(kScientist, "127"))));
-    sv().TakeBeams();
+    sv().Records().TakeBeams();
     EXPECT_THAT(RunLines("asearch"), ::testing::Contains(S(kScientist, "127")));
 }
 
@@ -225,7 +225,7 @@ TEST_F(ListingTest, SearchListsAndBoxesWhatIsAheadAndInSight) {
                     S(kScientist, "127"), S(kTarget, "106"), S(kDoor, "229"), "End of list - 3 entities found."));
     // Three boxes, the zero-size one as twelve beams of no length.
     Deliver();
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 36u);
     for (int i = 12; i < 24; ++i) {
         EXPECT_EQ(beams[i].start, Vector(99, 39, 36));
@@ -242,7 +242,7 @@ TEST_F(ListingTest, AsearchListsAndBoxesEverythingInTheSphereSeenOrNot) {
                     S(kTarget, "106"), kNull, kLandmark, S(kDoor, "229"), "End of list - 10 entities found."));
     // Ten boxes and the local player's eye beam.
     Deliver();
-    EXPECT_EQ(sv().TakeBeams().size(), 10u * 12u + 1u);
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 10u * 12u + 1u);
 }
 
 TEST_F(ListingTest, TheSphereWalkStopsAtTheWorldEntityThatEndsIt) {
@@ -275,7 +275,7 @@ TEST_P(RadiusTest, TakesTheIntegerPartFromOneToTenThousandElseFiveHundred) {
         ASSERT_FALSE(lines.empty());
         EXPECT_THAT(lines[0], ::testing::EndsWith(std::string("(radius ") + c.radius + ")...")) << command;
     }
-    sv().TakeBeams();
+    sv().Records().TakeBeams();
 }
 
 INSTANTIATE_TEST_SUITE_P(Radii, RadiusTest,
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Radii, RadiusTest,
 TEST_F(ListingTest, SearchesRefuseWithoutALocalClient) {
     EXPECT_EQ(Run("search 100"), "search: only works from a local client console\n");
     EXPECT_EQ(Run("asearch"), "asearch: only works from a local client console\n");
-    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeMessages(), IsEmpty());
 }
 
 // ---- countents ----
@@ -303,7 +303,7 @@ protected:
         for (const char *classname : {"info_target", "monster_zombie", "Info_target", "info_target"})
             ASSERT_NE(sv().GameSpawn(classname, {{"origin", "0 0 16"}}), nullptr) << classname;
         Local();
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
     }
 };
 
@@ -316,9 +316,9 @@ TEST_F(CountentsTest, CountsEachClassNameSortedByCountThenName) {
                             "    1 info_null", "    1 info_player_start", "    1 item_battery", "    1 item_healthkit",
                             "    1 monster_scientist", "    1 player", "Total: 15 entities of 12 class names."));
     EXPECT_THAT(Run("listent"), HasSubstr("End of list - 15 entities found.\n"));
-    EXPECT_THAT(sv().TakeBeams(), ::testing::Not(IsEmpty()));  // listent's; countents draws nothing
+    EXPECT_THAT(sv().Records().TakeBeams(), ::testing::Not(IsEmpty()));  // listent's; countents draws nothing
     Run("countents");
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 struct CountCase {
@@ -408,19 +408,19 @@ TEST_F(FindentTest, BoxesWhatTheLocalPlayerSeesAsListentDoes) {
     Local();
     Run("findent door");
     Deliver();
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 12u);
     EXPECT_EQ(beams[0].start, Vector(199, 63, -1));
     Run("findent models/item");
     Deliver();
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 TEST_F(FindentTest, WithoutATextItGivesItsUsageAndALongTextIsRefused) {
     EXPECT_EQ(Run("findent"), "Usage: \"findent TEXT\"\n");
     EXPECT_EQ(Run("findent " + std::string(128, 'f')), "findent: the text is longer than 127 characters\n");
     EXPECT_THAT(RunLines("findent " + std::string(127, 'f')), ::testing::Contains("End of list - 0 entities found."));
-    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeMessages(), IsEmpty());
 }
 
 }  // namespace

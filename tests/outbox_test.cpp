@@ -38,19 +38,19 @@ protected:
         for (int i = 0; i < count; ++i)
             map += "{\n\"classname\" \"monster_grunt\"\n\"origin\" \"" + std::to_string(600 + 64 * (i / 10)) + " " +
                    std::to_string(-288 + 64 * (i % 10)) + " 0\"\n}\n";
-        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().Records().TakeConsole();
         local = ConnectLocal();
         ASSERT_NE(local, nullptr);
         local->v.angles = Vector(0, 0, 0);
-        sv().TakeConsole();
-        sv().TakeBeams();
-        sv().TakePackets();
+        sv().Records().TakeConsole();
+        sv().Records().TakeBeams();
+        sv().Records().TakePackets();
     }
 
     // The plugin's bytes in each packet to the local player (the game sends it nothing here).
     std::vector<int> LocalPackets() {
         std::vector<int> bytes;
-        for (const sandbox::Packet &p : sv().TakePackets())
+        for (const sandbox::Packet &p : sv().Records().TakePackets())
             if (p.client == sv().IndexOf(local)) bytes.push_back(p.datagramBytes);
         return bytes;
     }
@@ -84,7 +84,7 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
     const std::vector<edict_t *> listed = Listed(console);
     ASSERT_GE(listed.size(), static_cast<size_t>(GetParam().monsters));
     const int frames = Deliver() - 2;  // the last two frames brought nothing
-    const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
 
     // Each listed entity's twelve edges, from its minimum corner first; a player's eye beam after.
     size_t at = 0;
@@ -107,7 +107,7 @@ TEST_P(MarkingTest, EveryBeamArrivesInOrderWithinTheBudget) {
     }
     EXPECT_EQ(total, static_cast<int>(beams.size()) * kBeamBytes);
     EXPECT_LE(frames, static_cast<int>(std::ceil(total / 800.0)) + 1);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MarkingTest,
@@ -152,7 +152,7 @@ protected:
         for (int i = 0; i < monsters; ++i)
             map += "{\n\"classname\" \"monster_grunt\"\n\"origin\" \"" + std::to_string(600 + 64 * (i / 10)) + " " +
                    std::to_string(-288 + 64 * (i % 10)) + " 0\"\n}\n";
-        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMapText(map, "open")) << sv().Records().TakeConsole();
         local = sv().Connect("Dev", c.address);
         ASSERT_NE(local, nullptr);
         local->v.angles = Vector(0, 0, 0);
@@ -161,10 +161,10 @@ protected:
         sv().SetEntityBytes(client, c.entityBytes);
         halfRate = std::string(c.address) == "loopback" ? 0.0 : sv().Rate(client) / 2;
         sv().RunFrames(static_cast<int>(c.ticrate));  // a second: the join messages have gone
-        sv().TakeConsole();
-        sv().TakeBeams();
-        sv().TakeChat();
-        sv().TakePackets();
+        sv().Records().TakeConsole();
+        sv().Records().TakeBeams();
+        sv().Records().TakeChat();
+        sv().Records().TakePackets();
     }
 
     void SetPlayerInfo(int updateRate, int rate) {
@@ -183,10 +183,10 @@ protected:
                 ADD_FAILURE() << "the plugin still sent after " << maxSeconds << " s";
                 break;
             }
-            const size_t before = sv().Chat().size() + sv().BeamsLogged();
+            const size_t before = sv().Records().Chat().Total() + sv().Records().Beams().Total();
             sv().RunFrames(1);
-            if (sv().Chat().size() + sv().BeamsLogged() != before) quiet = 0;
-            for (const sandbox::Packet &p : sv().TakePackets())
+            if (sv().Records().Chat().Total() + sv().Records().Beams().Total() != before) quiet = 0;
+            for (const sandbox::Packet &p : sv().Records().TakePackets())
                 if (p.client == sv().IndexOf(local)) packets.push_back(p);
         }
         return packets;
@@ -247,7 +247,7 @@ TEST_P(PacedDeliveryTest, EveryBeamAndLineArrivesInOrderWithinThePacketAndTheRat
     if (c.work == Work::Asearch) {
         const std::vector<edict_t *> listed = Listed(console);
         ASSERT_EQ(listed.size(), 202u);
-        const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+        const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
         ASSERT_EQ(beams.size(), 202u * 12 + 1);
         size_t at = 0;
         for (edict_t *e : listed) {
@@ -260,16 +260,16 @@ TEST_P(PacedDeliveryTest, EveryBeamAndLineArrivesInOrderWithinThePacketAndTheRat
         for (const std::string &line : Lines(ReadTextFile(log)))
             if (line.rfind("QUORBEX (HUD): ", 0) == 0) logged.push_back(line.substr(15) + "\n");
         EXPECT_GE(logged.size(), 300u);
-        for (const sandbox::ChatLine &line : sv().TakeChat()) shown.push_back(line.text);
+        for (const sandbox::ChatLine &line : sv().Records().TakeChat()) shown.push_back(line.text);
         EXPECT_TRUE(shown == logged) << shown.size() << " lines shown of " << logged.size();
-        EXPECT_THAT(sv().TakeConsole(), Not(HasSubstr("Quorbex: ")));
+        EXPECT_THAT(sv().Records().TakeConsole(), Not(HasSubstr("Quorbex: ")));
     }
     ExpectWithinBudgetAndShare(packets, start);
     // The share, or the budget of each packet the engine sends, binds; the choked frames hold it.
     const double interval = sv().UpdateInterval(sv().IndexOf(local));
     const double perSecond = halfRate > 0 ? std::min(halfRate, kBudget / interval) : kBudget * c.pace.ticrate;
     EXPECT_LE(last - start, 1.5 * bytes / perSecond + 1.0) << bytes << " bytes";
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 constexpr PaceCase kLoopback{"Loopback", "loopback", 20, 100, 30000, false, 0};
@@ -322,7 +322,7 @@ TEST_F(PacedOutboxTest, AChangedRateOrUpdateRateTakesEffectInTheMiddleOfADeliver
     std::vector<sandbox::Packet> fast;
     for (int frame = 0; frame < 50; ++frame) {
         sv().RunFrames(1);
-        for (const sandbox::Packet &p : sv().TakePackets()) fast.push_back(p);
+        for (const sandbox::Packet &p : sv().Records().TakePackets()) fast.push_back(p);
     }
     int fastBytes = 0;
     for (const sandbox::Packet &p : fast) fastBytes += p.pluginBytes;
@@ -342,7 +342,7 @@ TEST_F(PacedOutboxTest, AChangedRateOrUpdateRateTakesEffectInTheMiddleOfADeliver
     EXPECT_GE(slow.back().time - changed, (slowBytes - kBudget) / 1250.0);
 
     const std::vector<edict_t *> listed = Listed(console);
-    const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 2425u);
     size_t at = 0;
     for (edict_t *e : listed) {
@@ -368,16 +368,16 @@ TEST_F(OutboxTest, ABotAsTheLocalPlayerKeepsTheWindowsOfAFrame) {
         sv().RunFrames(5);
         Run("asearch 2000");
         sv().RunFrames(round == 0 ? 10 : 80);
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
         sv().Disconnect(local);
-        const std::string said = sv().TakeConsole();
+        const std::string said = sv().Records().TakeConsole();
         if (round == 0)
             EXPECT_THAT(said, HasSubstr("Quorbex: " + std::to_string(2425 - 7 - 31 - 38 * 9) +
                                         " beams were not sent (the local client left)\n"));
         else
             EXPECT_THAT(said, Not(HasSubstr("were not sent")));
     }
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // A frame in the engine's order: the command buffer, StartFrame, thinks, then the packet, which
@@ -390,7 +390,7 @@ TEST_F(OutboxTest, AFrameRunsTheCommandBufferBeforeStartFrameAndSendsThePacketLa
     sv().RunFrames(1);
     EXPECT_EQ(local->v.takedamage, DAMAGE_NO);  // the frame's own StartFrame saw the new value
     EXPECT_THAT(LocalPackets(), ElementsAre(kBeamBytes));
-    EXPECT_EQ(sv().TakeBeams().size(), 1u);
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 1u);
 }
 
 // The game's own 3000 bytes to the local player in every frame leave room for the plugin's
@@ -416,8 +416,8 @@ TEST_F(OutboxTest, TheGamesOwnMessagesAndThePluginsShareThePacket) {
     ASSERT_EQ(packets.size(), 80u);
     for (int bytes : packets) EXPECT_LT(bytes, sandbox::kDatagramSize);
     EXPECT_EQ(packets.back(), 3000);  // the plugin's beams have all gone out
-    EXPECT_EQ(sv().TakeBeams().size(), 202u * 12u + 1u);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 202u * 12u + 1u);
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // A chat line made while beams wait goes out after them; one made while nothing waits, at once.
@@ -425,18 +425,18 @@ TEST_F(OutboxTest, AChatLineNeverOvertakesTheBeamsQueuedBeforeIt) {
     StartWithMonsters(20);
     Run("hook_alert 1");
     std::vector<std::string> events;
-    sv().onBeam = [&](const sandbox::Beam &) {
+    sv().Records().onBeam = [&](const sandbox::Beam &) {
         if (events.empty() || events.back() != "beams") events.push_back("beams");
     };
-    sv().onChat = [&](const sandbox::ChatLine &line) { events.push_back(line.text); };
+    sv().Records().onChat = [&](const sandbox::ChatLine &line) { events.push_back(line.text); };
     sv().Exec("asearch 2000");
     sv().GameAlert(at_notice, "after the search");
     Deliver();
     sv().GameAlert(at_notice, "when nothing waits");
     EXPECT_THAT(events, ElementsAre("beams", "ALERT MESSAGE (at_notice): after the search\n",
                                     "ALERT MESSAGE (at_notice): when nothing waits\n"));
-    sv().onBeam = nullptr;
-    sv().onChat = nullptr;
+    sv().Records().onBeam = nullptr;
+    sv().Records().onChat = nullptr;
 }
 
 // hook_dispatch 2 with 500 monsters thinking: far more chat than a packet carries. Each line
@@ -457,7 +457,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
     EXPECT_EQ(logged.size(), 500u * 10u);
 
     std::vector<std::string> shown, reports;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) shown.push_back(line.text);
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) shown.push_back(line.text);
     const size_t chatLines = shown.size();
     // The chat keeps the order the lines were made in: it is a subsequence of the log.
     size_t next = 0;
@@ -465,7 +465,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
         while (next < logged.size() && logged[next] != line) ++next;
         ASSERT_LT(next++, logged.size()) << "chat line out of order: " << line;
     }
-    for (const std::string &line : Lines(sv().TakeConsole())) {
+    for (const std::string &line : Lines(sv().Records().TakeConsole())) {
         if (line.rfind("Quorbex: ", 0) == 0)
             reports.push_back(line);
         else if (line.rfind("Entity ", 0) == 0)
@@ -485,7 +485,7 @@ TEST_F(OutboxTest, AFloodOfTracedLinesIsDeliveredOrPrintedExactlyOnce) {
     }
     EXPECT_EQ(reported, shown.size() - chatLines);
     for (int bytes : LocalPackets()) EXPECT_LE(bytes, kBudget);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // A full queue: what does not fit is counted, or printed, and each run reported once at the
@@ -496,18 +496,18 @@ TEST_F(OutboxTest, AFullQueueReportsWhatWentToTheConsoleAndWhatWasNotSent) {
     for (int i = 0; i < 7; ++i) Run("asearch 2000");
     Run("hook_alert 1");
     for (int i = 0; i < 600; ++i) sv().GameAlert(at_notice, "alert " + std::to_string(i));
-    const std::string printed = sv().TakeConsole();
+    const std::string printed = sv().Records().TakeConsole();
     // 512 lines wait; the rest are printed in their place.
     EXPECT_THAT(printed, Not(HasSubstr("alert 511\n")));
     EXPECT_THAT(printed, HasSubstr("ALERT MESSAGE (at_notice): alert 512\nALERT MESSAGE (at_notice): alert 513\n"));
     EXPECT_THAT(printed, HasSubstr("alert 599\n"));
     sv().RunFrames(1);
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "Quorbex: 88 chat lines went to the console (the chat queue was full)\n"
               "Quorbex: 584 beams were not sent (the beam queue was full)\n");
     sv().RunFrames(1);
-    EXPECT_EQ(sv().TakeConsole(), "");  // reported once
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeConsole(), "");  // reported once
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // When the local client leaves, or the map changes, what waits is dropped unsent, and said so;
@@ -518,25 +518,25 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "waiting");
     Run("hook_alert 0");
-    sv().TakeBeams();
-    sv().TakeChat();
+    sv().Records().TakeBeams();
+    sv().Records().TakeChat();
     sv().Disconnect(local);
-    EXPECT_THAT(sv().TakeConsole(),
+    EXPECT_THAT(sv().Records().TakeConsole(),
                 HasSubstr("Quorbex: 1 chat line and 2418 beams were not sent (the local client left)\n"));
     sv().RunFrames(3);
     local = ConnectLocal("Again");
     sv().RunFrames(3);
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 
     // Its packets seen, the new player gets a packet's budget (38 beams) at once.
     Run("asearch 2000");
     ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: 2387 beams were not sent (the map changed)\n"));
-    sv().TakeBeams();
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Quorbex: 2387 beams were not sent (the map changed)\n"));
+    sv().Records().TakeBeams();
     sv().RunFrames(3);
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // A map change drops what waits from the old map before the new map's first line: the world's
@@ -548,19 +548,19 @@ TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "old map");
     Run("hook_alert 0; hook_dispatch 2");
-    sv().TakeBeams();
-    sv().TakeChat();
+    sv().Records().TakeBeams();
+    sv().Records().TakeChat();
     ASSERT_TRUE(sv().LoadMapText("{\n\"wad\" \"quorbex.wad\"\n\"classname\" \"worldspawn\"\n}\n", "open"));
-    const std::vector<std::string> console = Lines(sv().TakeConsole());
+    const std::vector<std::string> console = Lines(sv().Records().TakeConsole());
     ASSERT_FALSE(console.empty());
     EXPECT_EQ(console.front(), "Quorbex: 1 chat line and 2418 beams were not sent (the map changed)");
     Deliver();
     std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
     ASSERT_GE(chat.size(), 2u);
     EXPECT_EQ(chat[0], "Entity 0 (\"\") SETS KEY \"wad\" TO VALUE \"quorbex.wad\" FOR Classname \"(null)\"\n");
     EXPECT_EQ(chat[1], "Entity 0 (\"worldspawn\") SPAWNS\n");
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // A line cut into several messages may be half sent when the map changes: the report counts
@@ -571,33 +571,33 @@ TEST_F(OutboxTest, AHalfSentLineIsCountedByItsPieces) {
     const std::string text(990, 'x');  // with its head and line end, six messages of at most 190
     sv().GameAlert(at_notice, text);
     sv().GameAlert(at_notice, "behind it");
-    sv().TakeChat();
+    sv().Records().TakeChat();
     size_t received = 0;
     for (int frame = 0; frame < 10 && received == 0; ++frame) {
         sv().RunFrames(1);
-        received = sv().TakeChat().size();
+        received = sv().Records().TakeChat().size();
     }
     ASSERT_GT(received, 0u);
     ASSERT_LT(received, 6u) << "the line went out whole in one frame";
     ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
     const std::string left = std::to_string(6 - received);
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: " + left +
-                                              " of the 6 pieces of a chat line and 1 chat line were not sent "
-                                              "(the map changed)\n"));
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Quorbex: " + left +
+                                                        " of the 6 pieces of a chat line and 1 chat line were not sent "
+                                                        "(the map changed)\n"));
     // Alone, a single piece left is one thing (the new map's own alert lines sent first).
     Deliver();
     sv().GameAlert(at_notice, text);
-    sv().TakeChat();
+    sv().Records().TakeChat();
     received = 0;
     for (int frame = 0; frame < 10 && received == 0; ++frame) {
         sv().RunFrames(1);
-        received = sv().TakeChat().size();
+        received = sv().Records().TakeChat().size();
     }
     ASSERT_GT(received, 0u);
     ASSERT_LT(received, 6u);
     ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
     const size_t stillLeft = 6 - received;
-    EXPECT_THAT(sv().TakeConsole(),
+    EXPECT_THAT(sv().Records().TakeConsole(),
                 HasSubstr("Quorbex: " + std::to_string(stillLeft) + " of the 6 pieces of a chat line " +
                           (stillLeft == 1 ? "was" : "were") + " not sent (the map changed)\n"));
 }
@@ -606,9 +606,9 @@ TEST_F(OutboxTest, AHalfSentLineIsCountedByItsPieces) {
 TEST_F(OutboxTest, AnUnloadReportsWhatWasNotSent) {
     StartWithMonsters(200);
     Run("asearch 2000");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     ASSERT_TRUE(sv().UnloadPlugin(PT_ANYTIME, PNL_COMMAND));
-    EXPECT_EQ(sv().TakeConsole(), "Quorbex: 2418 beams were not sent (the plugin was unloaded)\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "Quorbex: 2418 beams were not sent (the plugin was unloaded)\n");
 }
 
 }  // namespace

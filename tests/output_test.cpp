@@ -32,20 +32,20 @@ TEST_F(OutputTest, HudTextGoesToTheConsoleWithoutALocalClient) {
     UseLog(TempDir() + "/q.log");
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "boom");
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): boom\n");
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_notice): boom\n");
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
     EXPECT_EQ(Log(), "QUORBEX (HUD): ALERT MESSAGE (at_notice): boom\n");
 }
 
 TEST_F(OutputTest, HudTextGoesToTheLocalChatAreaOnlyAndIsStillLogged) {
     edict_t *local = ConnectLocal();
     sv().Connect("Remote", "10.0.0.7:27005");
-    sv().TakeChat();
+    sv().Records().TakeChat();
     UseLog(TempDir() + "/q.log");
     Run("hook_alert 1");
     sv().GameAlert(at_console, "hello\n");
-    EXPECT_EQ(sv().TakeConsole(), "");
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].sender, sv().IndexOf(local));
@@ -91,11 +91,12 @@ TEST_F(OutputTest, ALogFileThatCannotBeOpenedCostsOnlyItsLinesAndIsReportedOnceP
     sv().GameAlert(at_notice, "a");
     sv().GameAlert(at_notice, "b");
     std::string failing = "QUORBEX: cannot open log file \"" + dir + "/missing/folder/q.log\"; lines are not logged\n";
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): a\n" + failing + "ALERT MESSAGE (at_notice): b\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              "ALERT MESSAGE (at_notice): a\n" + failing + "ALERT MESSAGE (at_notice): b\n");
     // A directory is no file either: a new failing path is reported again.
     UseLog(dir);
     sv().GameAlert(at_notice, "c");
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "ALERT MESSAGE (at_notice): c\nQUORBEX: cannot open log file \"" + dir + "\"; lines are not logged\n");
     // Once a path opens again, lines are logged.
     UseLog(dir + "/q.log");
@@ -112,28 +113,28 @@ TEST_F(OutputTest, ATextOverTheBufferIsCutAndKeepsItsLineEnd) {
     sv().GameAlert(at_notice, text);
     sv().GameAlert(at_notice, "next");
     std::string expected = ("ALERT MESSAGE (at_notice): " + text).substr(0, 1022) + "\n";
-    EXPECT_EQ(sv().TakeConsole(), expected + "ALERT MESSAGE (at_notice): next\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), expected + "ALERT MESSAGE (at_notice): next\n");
     EXPECT_EQ(Log(), "QUORBEX (HUD): " + expected + "QUORBEX (HUD): ALERT MESSAGE (at_notice): next\n");
 }
 
 TEST_F(OutputTest, ACutChatLineEndsBetweenCharactersWithItsLineEnd) {
     ConnectLocal();
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("hook_alert 1");
     std::string text;
     for (int i = 0; i < 600; ++i) text += "\xc3\xa9";  // the cut falls inside a character
     sv().GameAlert(at_notice, text);
     Deliver();
     std::string joined;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) joined += line.text;
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) joined += line.text;
     const std::string whole = "ALERT MESSAGE (at_notice): " + text;
     EXPECT_EQ(joined, whole.substr(0, 1021) + "\n");
 }
 
 TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
     edict_t *local = ConnectLocal();
-    sv().TakeChat();
-    sv().TakeMessages();
+    sv().Records().TakeChat();
+    sv().Records().TakeMessages();
     Run("hook_alert 1");
     // Multi-byte characters are never split between two messages.
     std::string text;
@@ -141,10 +142,10 @@ TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
     text += std::string(300, 'k');
     sv().GameAlert(at_notice, text);
     std::string whole = "ALERT MESSAGE (at_notice): " + text + "\n";
-    sv().TakeMessages();
+    sv().Records().TakeMessages();
     Deliver();  // more than a frame's immediate share: the chunks go out at the next frame
-    std::vector<sandbox::Message> sent = sv().TakeMessages();
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::Message> sent = sv().Records().TakeMessages();
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_GE(chat.size(), 3u);
     std::string joined;
     for (size_t i = 0; i < chat.size(); ++i) {
@@ -155,7 +156,7 @@ TEST_F(OutputTest, ALongChatTextGoesOutAsSeveralMessagesWithinTheLimit) {
         joined += chat[i].text;
     }
     EXPECT_EQ(joined, whole);
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 TEST_F(OutputTest, WithoutSayTextTheTextGoesToTheConsole) {
@@ -165,8 +166,8 @@ TEST_F(OutputTest, WithoutSayTextTheTextGoesToTheConsole) {
     ConnectLocal();
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "no chat");
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): no chat\n");
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_notice): no chat\n");
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 }
 
 // The host's lookups of a message id by name that the plugin makes, counted through the
@@ -197,21 +198,21 @@ TEST_F(OutputTest, TheChatMessageIdIsAskedOncePerMap) {
         ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
         sv().RunFrames(1);
         const int iAtTheMapChange = gMessageIdLookups;
-        sv().TakeChat();
+        sv().Records().TakeChat();
         for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
         EXPECT_EQ(gMessageIdLookups - iAtTheMapChange, bHasSayText ? 0 : 5) << bHasSayText;
         if (bHasSayText) {
             EXPECT_EQ(iAtTheMapChange, 1);
         }
-        EXPECT_EQ(sv().TakeChat().size(), bHasSayText ? 5u : 0u);
+        EXPECT_EQ(sv().Records().TakeChat().size(), bHasSayText ? 5u : 0u);
         sv().MetaUtil()->pfnGetUserMsgID = gHostGetUserMsgID;
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
     }
 }
 
 TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMessage) {
     edict_t *local = ConnectLocal();
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("hook_alert 1");
     const enginefuncs_t &game = sv().GameEngineTable();
     game.pfnMessageBegin(MSG_ONE, sv().UserMsgId("SayText"), nullptr, local);
@@ -219,13 +220,13 @@ TEST_F(OutputTest, AnAlertInsideTheGamesOwnMessageGoesToTheConsoleNotIntoANewMes
     game.pfnAlertMessage(at_warning, const_cast<char *>("%s"), "inside");
     game.pfnWriteString("game text\n");
     game.pfnMessageEnd();
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_warning): inside\n");
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_warning): inside\n");
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].text, "game text\n");
     // After the game's message has ended, the chat area is used again.
     game.pfnAlertMessage(at_warning, const_cast<char *>("%s"), "after");
-    chat = sv().TakeChat();
+    chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_warning): after\n");
 }
@@ -243,7 +244,7 @@ TEST_F(OutputTest, ControlCharactersFromOutsideAreEscapedWhereverTheyArePrinted)
     edict_t *bot = sv().ConnectBot("Bob\rRoot", "10.0.0.9:27005");
     ASSERT_NE(bot, nullptr);
     const std::string index = std::to_string(sv().IndexOf(e)), client = std::to_string(sv().IndexOf(bot));
-    std::string console = sv().TakeConsole();
+    std::string console = sv().Records().TakeConsole();
     struct Shown {
         std::string command, line;
     };
@@ -301,21 +302,21 @@ TEST_F(OutputTest, AtAMapChangeBotsAreDroppedAndTheLocalPlayerSignsOnAgain) {
     edict_t *bot = sv().ConnectBot("Bot", "10.0.0.9");
     ASSERT_NE(bot, nullptr);
     Run("hook_network 1");
-    sv().TakeChat();
-    sv().TakeHostLog();
+    sv().Records().TakeChat();
+    sv().Records().TakeHostLog();
     ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
-    EXPECT_THAT(sv().TakeConsole(),
+    EXPECT_THAT(sv().Records().TakeConsole(),
                 HasSubstr("Dropped Bot from server\nReason:  Dropping fakeclient on level change\n"));
     EXPECT_FALSE(sv().IsConnected(sv().IndexOf(bot)));
     ASSERT_TRUE(sv().IsConnected(1));
     // The game heard the bot leave and the local player connect, with no disconnect before it.
-    const std::vector<std::string> log = sv().TakeHostLog();
+    const std::vector<std::string> log = sv().Records().TakeHostLog();
     EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Bot<"), HasSubstr("disconnected"))));
     EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("connected, address \"loopback\""))));
     EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("entered the game"))));
     EXPECT_THAT(log, Not(Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("disconnected")))));
     std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
     EXPECT_THAT(chat, Contains("Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n"));
     EXPECT_EQ(sv().LocalPlayer(), local);
     EXPECT_EQ(Run("pointcontents").find("only works from a local client console"), std::string::npos);
@@ -329,7 +330,7 @@ TEST_F(OutputTest, AGameOnTheSameMachineIsTheLocalClient) {
     const std::string index = std::to_string(sv().IndexOf(client));
     // Recognised first, so the line reaches its chat area.
     std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
     EXPECT_THAT(chat,
                 Contains("Client " + index + " (Entity " + index + ") CONNECTS AS \"Dev\" FROM 127.0.0.1:27005\n"));
     EXPECT_EQ(Run("pointcontents").find("only works from a local client console"), std::string::npos);
@@ -345,17 +346,17 @@ TEST_F(OutputTest, TheLocalClientStaysUntilItselfDisconnects) {
     EXPECT_EQ(Run("TraceHull 300"), "TraceHull: only works from a local client console\n");
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "console again");
-    EXPECT_EQ(sv().TakeConsole(), "ALERT MESSAGE (at_notice): console again\n");
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeConsole(), "ALERT MESSAGE (at_notice): console again\n");
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 }
 
 TEST_F(OutputTest, ALaterLocalConnectionReplacesTheEarlierOne) {
     edict_t *first = ConnectLocal("First");
     edict_t *second = sv().Connect("Second", "127.0.0.1");
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("hook_alert 1");
     sv().GameAlert(at_notice, "x");
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(second));
     // The first one leaving does not clear the second.
@@ -368,13 +369,13 @@ TEST_F(OutputTest, NamingRulesInTraceLines) {
     edict_t *local = ConnectLocal("Bob");
     edict_t *door = sv().Edict(
         sv().Engine().pfnIndexOfEdict(sv().Engine().pfnFindEntityByString(nullptr, "classname", "func_door")));
-    sv().TakeChat();
+    sv().Records().TakeChat();
     // A door has no netname and is named by its class; a player with a netname by it.
     sv().EngineToGame().pfnUse(door, local);
     // A client whose netname is empty is named by its classname in these lines.
     local->v.netname = 0;
     sv().EngineToGame().pfnThink(local);
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 2u);
     int iLocal = sv().IndexOf(local), iDoor = sv().IndexOf(door);
     EXPECT_EQ(chat[0].text, "Entity " + std::to_string(iLocal) + " (\"Bob\") USES Entity " + std::to_string(iDoor) +

@@ -29,10 +29,10 @@ protected:
 
     // The frames of the packets to the client in `frames` frames from now.
     std::vector<int> PacketFrames(int client, int frames) {
-        sv().TakePackets();
+        sv().Records().TakePackets();
         sv().RunFrames(frames);
         std::vector<int> out;
-        for (const sandbox::Packet &p : sv().TakePackets())
+        for (const sandbox::Packet &p : sv().Records().TakePackets())
             if (p.client == client) out.push_back(p.frame);
         return out;
     }
@@ -107,9 +107,9 @@ TEST_F(PacketsTest, ABotGetsNoPackets) {
         GameSendsTo(bot, 1000);
         sv().RunFrames(1);
     }
-    for (const sandbox::Packet &p : sv().TakePackets()) EXPECT_NE(p.client, bot);
+    for (const sandbox::Packet &p : sv().Records().TakePackets()) EXPECT_NE(p.client, bot);
     EXPECT_THAT(gClientDataCalls, IsEmpty());
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 }
 
 // The datagram gathers every frame from one packet to the next: at 100 frames a second a client
@@ -120,27 +120,27 @@ TEST_F(PacketsTest, TheDatagramGathersBetweenPacketsAndOverflowsPastItsRoom) {
     const int client = sv().IndexOf(sv().Connect("Dev", "127.0.0.1"));
     sv().SetUserInfo(client, "rate", "100000");  // no choke
     sv().RunFrames(1);
-    sv().TakePackets();
+    sv().Records().TakePackets();
     for (int i = 0; i < 5; ++i) {
         GameSendsTo(client, 700);
         sv().RunFrames(1);
     }
-    std::vector<sandbox::Packet> packets = sv().TakePackets();
+    std::vector<sandbox::Packet> packets = sv().Records().TakePackets();
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].datagramBytes, 3500);
     EXPECT_EQ(packets[0].pluginBytes, 0);  // all of it the game's
     EXPECT_EQ(packets[0].bytes, 5 + 3500);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 
     for (int i = 0; i < 5; ++i) {
         GameSendsTo(client, 1000);
         sv().RunFrames(1);
     }
-    packets = sv().TakePackets();
+    packets = sv().Records().TakePackets();
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_TRUE(packets[0].datagramDropped);
     EXPECT_EQ(packets[0].datagramBytes, 0);
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("WARNING: datagram overflowed for Dev\n"));
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("WARNING: datagram overflowed for Dev\n"));
     std::vector<std::string> faults = TakeFaults();
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_THAT(faults[0], HasSubstr("WARNING: datagram overflowed for Dev: 4150 bytes since its last packet"));
@@ -154,15 +154,15 @@ TEST_F(PacketsTest, ADatagramThatDoesNotFitAfterTheEntityUpdatesIsLeftOut) {
     sv().SetEntityBytes(client, 2000);
     GameSendsTo(client, 1995);  // 5 + 2000 + 1995: exactly full
     sv().RunFrames(1);
-    std::vector<sandbox::Packet> packets = sv().TakePackets();
+    std::vector<sandbox::Packet> packets = sv().Records().TakePackets();
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].datagramBytes, 1995);
     EXPECT_EQ(packets[0].bytes - packets[0].reliableBytes, 4000);
-    EXPECT_THAT(sv().Faults(), IsEmpty());
+    EXPECT_THAT(sv().Records().Faults().Entries(), IsEmpty());
 
     GameSendsTo(client, 1996);
     sv().RunFrames(1);
-    packets = sv().TakePackets();
+    packets = sv().Records().TakePackets();
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_TRUE(packets[0].datagramLeftOut);
     EXPECT_EQ(packets[0].datagramBytes, 0);
@@ -181,11 +181,11 @@ TEST_F(PacketsTest, TheRateChokesAClientThatIsNotLoopback) {
     sv().SetUserInfo(client, "rate", "2500");
     sv().SetEntityBytes(client, 1467);  // packets of 5 + 1467 bytes: (1472 + 28) / 2500 = 0.6 s each
     sv().RunFrames(100);
-    sv().TakePackets();
+    sv().Records().TakePackets();
     gClientDataCalls.clear();
     const int chokesBefore = sv().Client(client).chokes;
     sv().RunFrames(200);
-    std::vector<sandbox::Packet> packets = sv().TakePackets();
+    std::vector<sandbox::Packet> packets = sv().Records().TakePackets();
     ASSERT_EQ(packets.size(), 3u);
     int chokes = 0;
     for (size_t i = 1; i < packets.size(); ++i) {
@@ -201,7 +201,7 @@ TEST_F(PacketsTest, TheRateChokesAClientThatIsNotLoopback) {
     sv().SetEntityBytes(local, 1467);
     sv().RunFrames(10);
     int localPackets = 0;
-    for (const sandbox::Packet &p : sv().TakePackets()) localPackets += p.client == local;
+    for (const sandbox::Packet &p : sv().Records().TakePackets()) localPackets += p.client == local;
     EXPECT_EQ(localPackets, 10);
     EXPECT_EQ(sv().Client(local).chokes, 0);
 }

@@ -46,12 +46,12 @@ TEST(PlatformLoader, AFileThatIsNoLibraryIsRefusedWithTheSystemsReason) {
     sandbox::Server server{sandbox::Options()};
     EXPECT_FALSE(server.LoadPlugin(path));
     EXPECT_FALSE(server.PluginLoaded());
-    std::string console = server.TakeConsole();
+    std::string console = server.Records().TakeConsole();
     std::string prefix = "[META] error: Failed to dlopen " + path + ": ";
     ASSERT_EQ(console.compare(0, prefix.size(), prefix), 0) << console;
     EXPECT_GT(console.size(), prefix.size() + 1) << "no reason given: " << console;
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
-    EXPECT_TRUE(server.TakeFaults().empty());
+    EXPECT_TRUE(server.Records().TakeFaults().empty());
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ protected:
     void SetUp() override {
         options.maxClients = 2;
         Start(false);
-        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/probes.map"))) << sv().TakeConsole();
-        sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMap(FixturePath("maps/probes.map"))) << sv().Records().TakeConsole();
+        sv().Records().TakeConsole();
         local = ConnectLocal();
-        sv().TakeChat();
-        sv().TakeMessages();
+        sv().Records().TakeChat();
+        sv().Records().TakeMessages();
     }
     // Puts the player's origin there (the eyes are 28 units higher) and turns its view.
     void Place(const Vector &origin, const Vector &viewAngles = Vector()) {
@@ -87,7 +87,7 @@ TEST_P(TraceReportTest, PrintsTheEnginesResultFieldByField) {
     for (const std::string &line : ReportLines(c.report)) want.push_back(line);
     want.insert(want.end(), c.after.begin(), c.after.end());
     EXPECT_THAT(RunLines(c.line), ElementsAreArray(want));
-    EXPECT_EQ(sv().TakeBeams().size(), 1u);
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 1u);
 }
 
 const char kLine10000[] = "Tracing a LINE 10000 units forward from player's view angles (0.0 0.0 0.0)";
@@ -190,7 +190,7 @@ TEST_P(TraceArgumentTest, ReadsDistancesAndKeywordsInAnyOrder) {
     EXPECT_THAT(before, ElementsAreArray(c.lines));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("The syntax is: ", 0) == 0, c.hint) << lines.back();
-    sv().TakeBeams();
+    sv().Records().TakeBeams();
 }
 
 std::string LineAnnouncement(const char *distance) {
@@ -242,13 +242,13 @@ TEST_F(ProbesTest, TheLastHullKeywordDecidesTheHull) {
     EXPECT_THAT(lines, ::testing::Contains("   vecEndPos = Vector (68.0, 0.0, 64.0)"));
     lines = RunLines("tracehull large_hull point_hull");
     EXPECT_THAT(lines, ::testing::Contains("   vecEndPos = Vector (100.0, 0.0, 64.0)"));
-    sv().TakeBeams();
+    sv().Records().TakeBeams();
 }
 
 TEST_F(ProbesTest, TheTraceBeamRunsFromTheEyesToWhereTheTraceStopped) {
     Place(Vector(0, 0, 36), Vector(0, 0, 0));
     Run("traceline ignore_glass");
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 1u);
     const sandbox::Beam &b = beams[0];
     EXPECT_EQ(b.client, 1);
@@ -268,7 +268,7 @@ TEST_F(ProbesTest, TheAnnouncementShowsTheViewAnglesTheTraceFollows) {
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Tracing a LINE 100 units forward from player's view angles (90.0 -20.5 0.0)");
     EXPECT_EQ(lines[6], "   flFraction = 0.64 (63% completed)");
-    sv().TakeBeams();
+    sv().Records().TakeBeams();
 }
 
 struct TextureCase {
@@ -288,7 +288,7 @@ TEST_P(TextureTest, NamesTheTextureAsTheEngineGivesItAndTheGamesType) {
                   "Tracing for a TEXTURE NAME forward from player's view angles (%.1f %.1f %.1f)", c.viewAngles.x,
                   c.viewAngles.y, c.viewAngles.z);
     EXPECT_THAT(RunLines("tracetexture"), ElementsAre(announcement, c.line));
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,7 +360,7 @@ TEST_F(ProbesTest, LocateDrawsAWhiteBeamFromTheOriginToTheAbsolutePosition) {
     EXPECT_EQ(Run("locate 100"), "Locating (100.0, 0.0, 0.0) position relatively to player for 10 seconds\n");
     EXPECT_EQ(Run("locate 0.06 -1e2 7 99"),
               "Locating (0.1, -100.0, 7.0) position relatively to player for 10 seconds\n");
-    std::vector<sandbox::Beam> beams = sv().TakeBeams();
+    std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_EQ(beams.size(), 3u);
     EXPECT_EQ(beams[0].start, Vector(10, 20, 36));  // the origin, not the eyes
     EXPECT_EQ(beams[0].end, Vector(0, 0, 0));
@@ -388,7 +388,7 @@ TEST_F(ProbesTest, TeleportMovesThePlayerThroughSetOriginAndNothingElse) {
     EXPECT_EQ(local->v.origin, Vector(0, 0, 0));
     EXPECT_EQ(Run("teleport 12.5"), "Teleporting player to (12.5, 0.0, 0.0)\n");
     EXPECT_EQ(local->v.origin, Vector(12.5f, 0, 0));
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // Positions are decimal numbers: hexadecimal, "inf" and "nan" read as no number (the 0 of a
@@ -400,7 +400,7 @@ TEST_F(ProbesTest, PositionsAreDecimalAndFinite) {
     EXPECT_EQ(Run("teleport 5 1e39 0"), "teleport: coordinate 1e39 is out of range\n");
     EXPECT_EQ(local->v.origin, Vector(1, 2, 3));
     EXPECT_EQ(Run("locate -1e999"), "locate: coordinate -1e999 is out of range\n");
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // With angles, teleport turns the view as the engine does for a teleport: angles and v_angle
@@ -454,7 +454,7 @@ TEST_F(NoLocalClientTest, EveryProbeRefusesWithOneLineAndDoesNothing) {
         EXPECT_EQ(Run(line), command + ": only works from a local client console\n") << line;
     }
     EXPECT_EQ(remote->v.origin, before);
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // ---- getpos ----
@@ -494,7 +494,7 @@ TEST_P(GetposTest, PrintsTheTeleportLineThatReturnsToTheSameSpot) {
         << local->v.v_angle.x << " " << local->v.v_angle.y << " " << local->v.v_angle.z;
     EXPECT_EQ(local->v.fixangle, 1);
     EXPECT_EQ(RunLines("getpos"), lines);
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 const Vector kView(5, -90.5f, 0.25f);
@@ -550,14 +550,14 @@ TEST_F(ProbesTest, AimentDumpsTheEntityHitAsPrintentDoes) {
     } const aims[] = {{Vector(0, 0, 36), 5}, {Vector(150, 0, 36), 4}};  // the glass wall; the scientist behind it
     for (const auto &aim : aims) {
         Place(aim.origin);
-        sv().TakeBeams();
+        sv().Records().TakeBeams();
         const std::string aimed = Run("aiment");
         const std::string printed = Run("printent " + std::to_string(aim.index));
         EXPECT_EQ(aimed, printed);
         EXPECT_THAT(aimed, HasSubstr("Printing out entity #" + std::to_string(aim.index) + " variable information"));
         // The outlines of both, in the order sent, over the frames the outbox needs.
         Deliver();
-        const std::vector<sandbox::Beam> beams = sv().TakeBeams();
+        const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
         ASSERT_EQ(beams.size() % 2, 0u);
         ASSERT_FALSE(beams.empty());
         const auto half = beams.begin() + static_cast<long>(beams.size() / 2);
@@ -569,19 +569,19 @@ TEST_F(ProbesTest, AimentAtTheWorldGivesOneLineWithThePointHit) {
     Place(Vector(0, 0, 36), Vector(0, 180, 0));
     const std::string traced = Run("traceline");
     EXPECT_THAT(traced, HasSubstr("pHit = Entity #0 (\"worldspawn\")"));
-    sv().TakeBeams();
+    sv().Records().TakeBeams();
     const std::string end = traced.substr(traced.find("vecEndPos = ") + 12);
     const std::string aimed = Run("aiment");
     EXPECT_EQ(aimed, "Aiming at the world, hit at " + end.substr(0, end.find('\n')) + "\n");
     EXPECT_THAT(aimed, HasSubstr("Vector (-256.0, "));
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 TEST_F(ProbesTest, AimentAtNothingGivesOneLineWithTheLinesEnd) {
-    ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "open")) << sv().TakeConsole();
+    ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "open")) << sv().Records().TakeConsole();
     Place(Vector(0, 0, 36));
     EXPECT_EQ(Run("aiment"), "Aiming at nothing within 10000 units (the line ends at Vector (10000.0, 0.0, 64.0))\n");
-    EXPECT_THAT(sv().TakeBeams(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
 // ---- useent ----
@@ -595,8 +595,8 @@ protected:
         door = sv().Engine().pfnFindEntityByString(nullptr, "classname", "func_door");
         ASSERT_NE(door, nullptr);
         index = std::to_string(sv().IndexOf(door));
-        sv().TakeChat();
-        sv().TakeConsole();
+        sv().Records().TakeChat();
+        sv().Records().TakeConsole();
     }
     // Whether a line across the door's closed place meets it.
     bool DoorInItsClosedPlace() {
@@ -639,7 +639,7 @@ TEST_F(UseentTest, UsingTheDoorOpensItAndUsingItAgainClosesIt) {
     EXPECT_EQ(door->v.absmin.x, 213.0f);
     EXPECT_FALSE(DoorInItsClosedPlace());
     std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().TakeChat()) chat.push_back(line.text);
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
     const std::string head = "Entity " + index + " origin: ";
     EXPECT_THAT(chat, ElementsAre(head + "Vector (0.0, 0.0, 0.0) -> Vector (10.0, 0.0, 0.0) (time 1.200)\n",
                                   head + "Vector (10.0, 0.0, 0.0) -> Vector (14.0, 0.0, 0.0) (time 1.300)\n"));

@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
+#include "../src/entry/commands.h"
+#include "../src/state/variables.h"
 #include "support/fixture.h"
 
 namespace tests {
@@ -71,6 +72,26 @@ TEST(ReadmeTest, ReadmeLayoutNamesEveryFolderOfThePlugin) {
     std::multiset<std::string> folders;
     for (const auto &entry : std::filesystem::directory_iterator(QUORBEX_SOURCE_DIR "/src"))
         if (entry.is_directory()) folders.insert("src/" + entry.path().filename().string() + "/");
+    EXPECT_EQ(listed, folders);
+}
+
+// The sandbox's parts table names every folder of sandbox/ that holds sources, each once.
+TEST(ReadmeTest, ReadmeSandboxPartsNameEveryFolderOfTheSandbox) {
+    std::multiset<std::string> listed;
+    for (const std::vector<std::string> &row : TableAfter("### The sandbox's parts"))
+        if (row.size() >= 2) {
+            std::istringstream cell(row[1]);  // "sandbox/engine/, sandbox/fs/"
+            for (std::string folder; std::getline(cell >> std::ws, folder, ',');) listed.insert(folder);
+        }
+    std::multiset<std::string> folders;
+    for (const auto &entry : std::filesystem::directory_iterator(QUORBEX_SOURCE_DIR "/sandbox")) {
+        if (!entry.is_directory()) continue;
+        bool sources = false;
+        for (const auto &file : std::filesystem::directory_iterator(entry.path()))
+            sources = sources || file.path().extension() == ".cpp";
+        if (sources) folders.insert("sandbox/" + entry.path().filename().string() + "/");
+    }
+    folders.insert("sandbox/recorder.h");
     EXPECT_EQ(listed, folders);
 }
 

@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(server->LoadPlugin(QUORBEX_MISBEHAVING_PLUGIN_PATH));
         ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
         server->Connect("Dev", "loopback");
-        server->TakeFaults();
+        server->Records().TakeFaults();
     }
     std::unique_ptr<sandbox::Server> server;
 };
@@ -39,7 +39,7 @@ class SandboxFaultTest : public MisbehavingPluginTest, public ::testing::WithPar
 
 TEST_P(SandboxFaultTest, RecordsTheFault) {
     server->Exec(GetParam().command);
-    std::vector<std::string> faults = server->TakeFaults();
+    std::vector<std::string> faults = server->Records().TakeFaults();
     ASSERT_FALSE(faults.empty()) << GetParam().command << " was not caught";
     EXPECT_THAT(faults[0], HasSubstr(GetParam().fault));
 }
@@ -56,22 +56,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, SandboxFaultTest,
 // The engine drops the whole frame's datagram for the client, the game's own messages too, and
 // says so when the packet goes; a reliable buffer that overflows drops the client.
 TEST_F(MisbehavingPluginTest, AnOverflowedDatagramIsDroppedAtThePacketAndTheEngineSaysSo) {
-    server->TakeConsole();
+    server->Records().TakeConsole();
     server->Exec("bad_flood");
-    server->TakeFaults();
+    server->Records().TakeFaults();
     server->RunFrames(1);
-    EXPECT_THAT(server->TakeConsole(), HasSubstr("WARNING: datagram overflowed for Dev\n"));
-    std::vector<sandbox::Packet> packets = server->TakePackets();
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("WARNING: datagram overflowed for Dev\n"));
+    std::vector<sandbox::Packet> packets = server->Records().TakePackets();
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_TRUE(packets[0].datagramDropped);
     EXPECT_EQ(packets[0].datagramBytes, 0);
     server->RunFrames(1);  // the next frame's datagram starts empty
-    for (const std::string &fault : server->TakeFaults()) EXPECT_THAT(fault, Not(HasSubstr("overflowed")));
+    for (const std::string &fault : server->Records().TakeFaults()) EXPECT_THAT(fault, Not(HasSubstr("overflowed")));
 
     server->Exec("bad_flood_reliable");
-    server->TakeFaults();
+    server->Records().TakeFaults();
     server->RunFrames(1);
-    EXPECT_THAT(server->TakeConsole(), HasSubstr("Dropped Dev from server\nReason:  Reliable channel overflowed\n"));
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("Dropped Dev from server\nReason:  Reliable channel overflowed\n"));
     EXPECT_FALSE(server->IsConnected(1));
 }
 
@@ -79,7 +79,7 @@ TEST_F(MisbehavingPluginTest, AnOverflowedDatagramIsDroppedAtThePacketAndTheEngi
 // the last payload is acknowledged, which the local client does by the next frame.
 TEST_F(MisbehavingPluginTest, BuffersCountWireBytesAndTheReliableOneWaitsForItsAcknowledgement) {
     server->RunFrames(1);
-    server->TakePackets();
+    server->Records().TakePackets();
     server->GameSay(0, "hi\n");  // reliable to all: type, length, byte, 3 + 1 bytes of text
     sandbox::Message beam;
     beam.dest = MSG_ONE_UNRELIABLE;
@@ -96,7 +96,7 @@ TEST_F(MisbehavingPluginTest, BuffersCountWireBytesAndTheReliableOneWaitsForItsA
     server->RunFrames(1);
     server->GameSay(0, "again\n");
     server->RunFrames(1);
-    std::vector<sandbox::Packet> packets = server->TakePackets();
+    std::vector<sandbox::Packet> packets = server->Records().TakePackets();
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].datagramBytes, 26);
     EXPECT_EQ(packets[0].reliableBytes, 7);
@@ -106,16 +106,16 @@ TEST_F(MisbehavingPluginTest, BuffersCountWireBytesAndTheReliableOneWaitsForItsA
 
 TEST_F(MisbehavingPluginTest, AHookThatLeavesTheResultUnsetIsAPluginFault) {
     server->RunFrames(2);  // the zombie thinks; the plugin's think hook leaves mres unset
-    std::vector<std::string> faults = server->TakeFaults();
+    std::vector<std::string> faults = server->Records().TakeFaults();
     ASSERT_FALSE(faults.empty());
     EXPECT_THAT(faults[0], HasSubstr("hook pfnThink left mres MRES_UNSET"));
 }
 
 TEST_F(MisbehavingPluginTest, AnOversizedMessageIsDroppedNotDelivered) {
-    server->TakeChat();
+    server->Records().TakeChat();
     server->Exec("bad_oversize");
-    server->TakeFaults();
-    EXPECT_THAT(server->TakeChat(), IsEmpty());
+    server->Records().TakeFaults();
+    EXPECT_THAT(server->Records().TakeChat(), IsEmpty());
 }
 
 class SandboxEngineTest : public SandboxTest {
@@ -163,9 +163,9 @@ void NoCommand() {}
 TEST_F(SandboxEngineTest, ARegistrationUnderAnEngineCommandsNameIsRefused) {
     static char names[][16] = {"god", "noclip", "Status", "say", "changelevel"};
     for (char *name : names) {
-        sv().TakeConsole();
+        sv().Records().TakeConsole();
         sv().Engine().pfnAddServerCommand(name, NoCommand);
-        EXPECT_EQ(sv().TakeConsole(), std::string("Cmd_AddMallocCommand: \"") + name + "\" already defined\n");
+        EXPECT_EQ(sv().Records().TakeConsole(), std::string("Cmd_AddMallocCommand: \"") + name + "\" already defined\n");
         const std::vector<std::string> faults = TakeFaults();
         ASSERT_EQ(faults.size(), 1u) << name;
         EXPECT_EQ(faults[0],
@@ -179,7 +179,7 @@ TEST_F(SandboxEngineTest, ARegistrationUnderAnEngineCommandsNameIsRefused) {
     static char own[] = "own_command";
     sv().Engine().pfnAddServerCommand(own, NoCommand);
     sv().Engine().pfnAddServerCommand(own, NoCommand);
-    EXPECT_EQ(sv().TakeConsole(), "Cmd_AddMallocCommand: \"own_command\" already defined\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "Cmd_AddMallocCommand: \"own_command\" already defined\n");
 }
 
 // The engine's console sets a variable to the first word of an unquoted line.
@@ -197,8 +197,8 @@ TEST_F(SandboxEngineTest, MessagesToABotAreThrownAway) {
     ASSERT_NE(bot, nullptr);
     EXPECT_TRUE(bot->v.flags & FL_FAKECLIENT);
     ConnectLocal();
-    sv().TakeMessages();
-    sv().TakeChat();
+    sv().Records().TakeMessages();
+    sv().Records().TakeChat();
     sandbox::Message toBot;
     toBot.dest = MSG_ONE;
     toBot.type = sv().UserMsgId("SayText");
@@ -207,14 +207,14 @@ TEST_F(SandboxEngineTest, MessagesToABotAreThrownAway) {
     sv().GameSend(toBot);
     toBot.dest = MSG_ONE_UNRELIABLE;
     sv().GameSend(toBot);
-    EXPECT_THAT(sv().TakeMessages(), IsEmpty());
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeMessages(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
     sv().GameSay(0, "all\n");
-    const std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    const std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(sv().LocalPlayer()));
     sv().RunFrames(1);
-    for (const sandbox::Packet &packet : sv().TakePackets()) EXPECT_NE(packet.client, sv().IndexOf(bot));
+    for (const sandbox::Packet &packet : sv().Records().TakePackets()) EXPECT_NE(packet.client, sv().IndexOf(bot));
 }
 
 // The host registered copies of its own: after an unload the engine's records are intact (the

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "sandbox/game/game.h"
+#include "../sandbox/game/game.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;
@@ -76,8 +76,8 @@ protected:
     // and item_healthkit.
     void SetUp() override {
         Start(false);
-        ASSERT_TRUE(sv().LoadMap(FixturePath("tracing/yard.map"))) << sv().TakeConsole();
-        sv().TakeConsole();
+        ASSERT_TRUE(sv().LoadMap(FixturePath("tracing/yard.map"))) << sv().Records().TakeConsole();
+        sv().Records().TakeConsole();
     }
     edict_t *Find(const char *classname) {
         return sv().Engine().pfnFindEntityByString(nullptr, "classname", classname);
@@ -86,7 +86,7 @@ protected:
     int Type(const char *name) { return sv().UserMsgId(name); }
     std::vector<std::string> ChatTexts() {
         std::vector<std::string> out;
-        for (const sandbox::ChatLine &line : sv().TakeChat()) out.push_back(line.text);
+        for (const sandbox::ChatLine &line : sv().Records().TakeChat()) out.push_back(line.text);
         return out;
     }
     const DLL_FUNCTIONS &Game() { return sv().EngineToGame(); }
@@ -103,7 +103,7 @@ TEST_F(TracingTest, EveryDispatchLineWithTheNamesTheEntityHasAtThatMoment) {
     const std::string b = Index(button), z = Index(zombie);
     // The hook runs before the game handles the key: the netname counts from the next call on.
     EXPECT_THAT(
-        Lines(sv().TakeConsole()),
+        Lines(sv().Records().TakeConsole()),
         ElementsAre("Entity " + b +
                         " (\"func_button\") SETS KEY \"targetname\" TO VALUE \"b2\" FOR Classname "
                         "\"func_button\"",
@@ -118,7 +118,7 @@ TEST_F(TracingTest, EveryDispatchLineWithTheNamesTheEntityHasAtThatMoment) {
     Game().pfnUse(button, zombie);
     Game().pfnTouch(button, zombie);
     Game().pfnBlocked(button, zombie);
-    EXPECT_THAT(Lines(sv().TakeConsole()),
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()),
                 ElementsAre("Entity " + z + " (\"monster_zombie\") THINKS",
                             "Entity " + z + " (\"monster_zombie\") USES Entity " + b + " (\"panel\")",
                             "Entity " + z + " (\"monster_zombie\") TOUCHES Entity " + b + " (\"panel\")",
@@ -128,7 +128,7 @@ TEST_F(TracingTest, EveryDispatchLineWithTheNamesTheEntityHasAtThatMoment) {
 TEST_F(TracingTest, ThePlayerWhoActsComesFirstAndThinksWaitForALevelAboveOne) {
     edict_t *local = ConnectLocal("Bob");
     edict_t *button = Find("func_button");
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("hook_dispatch 1");
     Game().pfnUse(button, local);
     Game().pfnTouch(button, local);
@@ -138,7 +138,7 @@ TEST_F(TracingTest, ThePlayerWhoActsComesFirstAndThinksWaitForALevelAboveOne) {
     const std::string head = "Entity " + Index(local) + " (\"Bob\") ";
     const std::string tail = " Entity " + Index(button) + " (\"func_button\")\n";
     EXPECT_THAT(ChatTexts(), ElementsAre(head + "USES" + tail, head + "TOUCHES" + tail, head + "BLOCKS" + tail));
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 struct BandCase {
@@ -162,7 +162,7 @@ TEST_P(DispatchBandTest, EachLevelTracesItsBandOnly) {
     Game().pfnBlocked(button, zombie);
     ASSERT_TRUE(sv().SaveGame());
     ASSERT_TRUE(sv().LoadGame());
-    const std::string out = sv().TakeConsole();
+    const std::string out = sv().Records().TakeConsole();
     auto has = [&](const char *verb) { return out.find(verb) != std::string::npos; };
     for (const char *verb : {") USES ", ") TOUCHES ", ") BLOCKS ", ") SAVES DATA\n", ") RESTORES DATA\n"})
         EXPECT_EQ(has(verb), c.events) << verb;
@@ -179,14 +179,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, DispatchBandTest,
 TEST_F(TracingTest, TheWorldsSpawnLineComesBeforeItsSpriteIsPrecached) {
     Run("hook_dispatch 2");
     bool bSeen = false, bPrecachedFirst = false;
-    sv().onConsole = [&](const std::string &text) {
+    sv().Records().onConsole = [&](const std::string &text) {
         if (text != "Entity 0 (\"worldspawn\") SPAWNS\n") return;
         bSeen = true;
         const auto &p = sv().Precached();
         bPrecachedFirst = std::find(p.begin(), p.end(), "sprites/lgtning.spr") != p.end();
     };
     ASSERT_TRUE(sv().LoadMap(FixturePath("tracing/yard.map")));
-    sv().onConsole = nullptr;
+    sv().Records().onConsole = nullptr;
     EXPECT_TRUE(bSeen);
     EXPECT_FALSE(bPrecachedFirst);
     EXPECT_EQ(sv().Precached().front(), "sprites/lgtning.spr");
@@ -198,23 +198,23 @@ TEST_F(TracingTest, ConnectionLinesFollowHookNetworkAloneWithTheIndexTwice) {
     sv().Connect("Cid", "10.0.0.2:27005");
     sv().Connect("Bob", "10.0.0.3:27005");
     // No dispatch lines and, below 1, no message lines either.
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "Client 1 (Entity 1) CONNECTS AS \"Ann\" FROM 10.0.0.1:27005\n"
               "Client 2 (Entity 2) CONNECTS AS \"Cid\" FROM 10.0.0.2:27005\n"
               "Client 3 (Entity 3) CONNECTS AS \"Bob\" FROM 10.0.0.3:27005\n");
     Run("hook_network 0; hook_dispatch 4");
     sv().Connect("Dee", "10.0.0.4:27005");
-    EXPECT_EQ(sv().TakeConsole().find("CONNECTS"), std::string::npos);
+    EXPECT_EQ(sv().Records().TakeConsole().find("CONNECTS"), std::string::npos);
 }
 
 TEST_F(TracingTest, TheLocalPlayersOwnConnectionLineReachesItsChatArea) {
     Run("hook_network 0.5");
     edict_t *local = ConnectLocal("Dev");
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].text, "Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n");
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 // ---- Network messages ----
@@ -243,7 +243,7 @@ TEST_P(MessageLevelTest, ChoosesWhatToPrintByLevelAndName) {
             "WRITE_BYTE (0 [0x0])\n"
             "WRITE_STRING (\"hi\")\n"
             "MESSAGE_END ()\n";
-    EXPECT_EQ(sv().TakeConsole(), expected);
+    EXPECT_EQ(sv().Records().TakeConsole(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +260,7 @@ TEST_F(TracingTest, TheNameIsFoundAsAPlainSubstringOfHookMessages) {
     const int iText = sv().GameEngineTable().pfnRegUserMsg("Text", -1);
     Run("hook_network 2; hook_messages SayText");
     for (int type : {iSay, Type("TextMsg"), iText}) sv().GameSend(MakeMessage(MSG_ALL, type, {}));
-    EXPECT_EQ(sv().TakeConsole(), Summary("NULLENT [= Game]", iSay, "Say", MSG_ALL, "MSG_ALL", "NULL") +
+    EXPECT_EQ(sv().Records().TakeConsole(), Summary("NULLENT [= Game]", iSay, "Say", MSG_ALL, "MSG_ALL", "NULL") +
                                       "MESSAGE_BEGIN (MSG_ALL, Say, NULL, NULLENT [= Game])\nMESSAGE_END ()\n" +
                                       Summary("NULLENT [= Game]", iText, "Text", MSG_ALL, "MSG_ALL", "NULL") +
                                       "MESSAGE_BEGIN (MSG_ALL, Text, NULL, NULLENT [= Game])\nMESSAGE_END ()\n");
@@ -269,7 +269,7 @@ TEST_F(TracingTest, TheNameIsFoundAsAPlainSubstringOfHookMessages) {
 TEST_F(TracingTest, EachFieldIsListedWithItsValueAsReceived) {
     edict_t *local = ConnectLocal("Bob");
     edict_t *button = Find("func_button");
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("hook_network 2; hook_messages TextMsg");
     const int iFree = sv().Globals().maxEntities - 1;
     sv().GameSend(MakeMessage(MSG_ALL, Type("TextMsg"),
@@ -296,7 +296,7 @@ TEST_F(TracingTest, EachFieldIsListedWithItsValueAsReceived) {
     EXPECT_THAT(ChatTexts(),
                 ElementsAre(Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL")));
     // A character that is not printable stands as an escape, so that its line stays whole.
-    EXPECT_THAT(Lines(sv().TakeConsole()),
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()),
                 ElementsAre("MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])", "WRITE_BYTE (255 [0xff])",
                             "WRITE_BYTE (-1 [0xffffffff])", "WRITE_CHAR (65 ['A'])", "WRITE_CHAR (92 ['\\'])",
                             "WRITE_CHAR (0 ['\\x00'])", "WRITE_CHAR (10 ['\\x0a'])", "WRITE_CHAR (-1 ['\\xff'])",
@@ -317,14 +317,14 @@ TEST_F(TracingTest, OriginTargetAndNamelessTypesInTheSummary) {
     sv().GameSend(WithOrigin(MakeMessage(MSG_PVS, Type("HudText"), {}, 0), Vector(1.75f, -2.0f, 0.0f)));
     sv().GameSend(WithOrigin(MakeMessage(MSG_PAS, kUnnamed, {Int(Kind::Byte, 3), Text("x")}), Vector(10, 20, 30)));
     EXPECT_EQ(
-        sv().TakeConsole(),
+        sv().Records().TakeConsole(),
         Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_BROADCAST, "MSG_BROADCAST", "NULL") +
             Summary("NULLENT [= Game]", Type("HudText"), "HudText", MSG_PVS, "MSG_PVS", "Vector (1.8, -2.0, 0.0)") +
             Summary("NULLENT [= Game]", kUnnamed, "(null)", MSG_PAS, "MSG_PAS", "Vector (10.0, 20.0, 30.0)"));
     // A message without a name is never listed, whatever hook_messages holds.
     Run("hook_network 2; hook_messages \"(null)\"");
     sv().GameSend(MakeMessage(MSG_ALL, kUnnamed, {Int(Kind::Byte, 99)}));
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 // The two hosts name the temporary entity message each its own way, and hook_messages matches
@@ -343,10 +343,10 @@ TEST_P(HostStyleTest, TheTemporaryEntityGoesByTheHostsName) {
     const std::string name = GetParam().name;
     Run(std::string("hook_network 2; hook_messages ") + GetParam().otherName);
     sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
     Run("hook_messages " + name);
     sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
-    EXPECT_EQ(sv().TakeConsole(), Summary("NULLENT [= Game]", SVC_TEMPENTITY, name, MSG_ALL, "MSG_ALL", "NULL") +
+    EXPECT_EQ(sv().Records().TakeConsole(), Summary("NULLENT [= Game]", SVC_TEMPENTITY, name, MSG_ALL, "MSG_ALL", "NULL") +
                                       "MESSAGE_BEGIN (MSG_ALL, " + name +
                                       ", NULL, NULLENT [= Game])\nWRITE_BYTE (99 [0x63])\nMESSAGE_END ()\n");
 }
@@ -364,13 +364,13 @@ TEST_P(DestinationTest, NamesEachDestinationAndNumbersOthers) {
     const int dest = GetParam();
     edict_t *bob = sv().Connect("Bob", "10.0.0.2:27005");
     Run("hook_network 2; hook_messages TextMsg");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     sv().GameSend(MakeMessage(dest, Type("TextMsg"), {}, sv().IndexOf(bob)));
     // A real engine refuses a destination it does not know; whether the sandbox records that
     // is not what this test is about.
     TakeFaults();
     const std::string destText = dest >= 0 && dest <= 9 ? kNames[dest] : std::to_string(dest) + " [???]";
-    EXPECT_EQ(sv().TakeConsole(), Summary("Entity #1 (Bob)", Type("TextMsg"), "TextMsg", dest, destText, "NULL") +
+    EXPECT_EQ(sv().Records().TakeConsole(), Summary("Entity #1 (Bob)", Type("TextMsg"), "TextMsg", dest, destText, "NULL") +
                                       "MESSAGE_BEGIN (" + destText +
                                       ", TextMsg, NULL, Entity #1 (Bob))\nMESSAGE_END ()\n");
 }
@@ -384,7 +384,7 @@ TEST_F(TracingTest, LongOriginsAndNamesAreNeverCut) {
     edict_t *monster = sv().GameSpawn(longClass, {{"origin", "0 200 0"}});
     ASSERT_NE(monster, nullptr);
     Run("hook_network 2; hook_messages TextMsg");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     sv().GameSend(
         MakeMessage(MSG_ONE, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(player)));
     sv().GameSend(WithOrigin(MakeMessage(MSG_PVS, Type("TextMsg"), {}, sv().IndexOf(monster)),
@@ -392,7 +392,7 @@ TEST_F(TracingTest, LongOriginsAndNamesAreNeverCut) {
     const std::string player_text = "Entity #1 (" + name + ")";
     const std::string monster_text = "Entity #" + Index(monster) + " (" + longClass + ")";
     const std::string origin = "Vector (-123456.0, 654321.0, -1000000.0)";
-    EXPECT_EQ(sv().TakeConsole(), Summary(player_text, Type("TextMsg"), "TextMsg", MSG_ONE, "MSG_ONE", "NULL") +
+    EXPECT_EQ(sv().Records().TakeConsole(), Summary(player_text, Type("TextMsg"), "TextMsg", MSG_ONE, "MSG_ONE", "NULL") +
                                       "MESSAGE_BEGIN (MSG_ONE, TextMsg, NULL, " + player_text + ")\nWRITE_ENTITY (" +
                                       Index(monster) + " [" + longClass + "])\nMESSAGE_END ()\n" +
                                       Summary(monster_text, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", origin) +
@@ -405,12 +405,12 @@ TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineKeepingItsEnd) {
     edict_t *monster = sv().GameSpawn(longClass, {});
     ASSERT_NE(monster, nullptr);
     Run("hook_network 2; hook_messages TextMsg");
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     sv().GameSend(
         MakeMessage(MSG_PVS, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(monster)));
     const std::string entity = "Entity #" + Index(monster) + " (" + longClass + ")";
     // Each line cut keeps its line end: no line runs into the next.
-    EXPECT_EQ(sv().TakeConsole(), CutLine(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
+    EXPECT_EQ(sv().Records().TakeConsole(), CutLine(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
                                       CutLine("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
                                       CutLine("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") +
                                       "MESSAGE_END ()\n");
@@ -418,17 +418,17 @@ TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineKeepingItsEnd) {
 
 TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
     edict_t *local = ConnectLocal("Dev");
-    sv().TakeChat();
+    sv().Records().TakeChat();
     Run("hook_network 2; hook_messages SayText");
     sv().GameSay(0, "hi\n");
     // The summary goes out before the game's own message begins.
-    std::vector<sandbox::ChatLine> chat = sv().TakeChat();
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 2u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
     EXPECT_EQ(chat[0].text, Summary("NULLENT [= Game]", Type("SayText"), "SayText", MSG_ALL, "MSG_ALL", "NULL"));
     EXPECT_EQ(chat[1].text, "hi\n");
     EXPECT_EQ(
-        sv().TakeConsole(),
+        sv().Records().TakeConsole(),
         "MESSAGE_BEGIN (MSG_ALL, SayText, NULL, NULLENT [= Game])\nWRITE_BYTE (0 [0x0])\nWRITE_STRING (\"hi\\x0a\")\n"
         "MESSAGE_END ()\n");
 }
@@ -446,15 +446,15 @@ TEST_F(TracingTest, ATracedMessageReachesTheClientUnchanged) {
     std::vector<std::string> received;
     for (const char *settings : {"hook_network 0", "hook_network 1", "hook_network 2; hook_messages TextMsg"}) {
         Run(settings);
-        sv().TakeMessages();
+        sv().Records().TakeMessages();
         sv().GameSend(sent);
-        for (const sandbox::Message &m : sv().TakeMessages())
+        for (const sandbox::Message &m : sv().Records().TakeMessages())
             if (m.type == sent.type) received.push_back(Describe(m));
     }
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[1], received[0]);
     EXPECT_EQ(received[2], received[0]);
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("WRITE_STRING (\"%s %d \\ text\")\n"));
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("WRITE_STRING (\"%s %d \\ text\")\n"));
 }
 
 TEST_F(TracingTest, AMessageBeingListedIsListedToItsEnd) {
@@ -470,7 +470,7 @@ TEST_F(TracingTest, AMessageBeingListedIsListedToItsEnd) {
     sv().Exec("hook_network 2");
     game.pfnWriteByte(2);
     game.pfnMessageEnd();
-    EXPECT_EQ(sv().TakeConsole(), Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL") +
+    EXPECT_EQ(sv().Records().TakeConsole(), Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL") +
                                       "MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])\nWRITE_BYTE (1 [0x1])\n"
                                       "WRITE_STRING (\"still listed\")\nMESSAGE_END ()\n");
 }
@@ -484,9 +484,9 @@ TEST_F(TracingTest, KeyValuesBeforeTheClassnameHaveNoClassName) {
                          "{\n\"origin\" \"8 16 24\"\n\"targetname\" \"t1\"\n\"classname\" \"info_target\"\n"
                          "\"netname\" \"late\"\n\"angle\" \"90\"\n}\n",
                          "late"))
-        << sv().TakeConsole();
+        << sv().Records().TakeConsole();
     std::vector<std::string> keys;
-    for (const std::string &line : Lines(sv().TakeConsole()))
+    for (const std::string &line : Lines(sv().Records().TakeConsole()))
         if (line.find("SETS KEY") != std::string::npos && line.rfind("Entity 0 ", 0) != 0) keys.push_back(line);
     const std::string e = Index(Find("info_target"));
     EXPECT_THAT(
@@ -509,7 +509,7 @@ TEST_F(TracingTest, AStringFieldKeepsItsLineWhole) {
     game.pfnWriteString("caf\xc3\xa9 \\ \" ~");
     game.pfnWriteString(nullptr);
     game.pfnMessageEnd();
-    EXPECT_THAT(Lines(sv().TakeConsole()),
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()),
                 ElementsAre(HasSubstr("SENDS MESSAGE"), "MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])",
                             "WRITE_STRING (\"hello\\x0aagain\")", "WRITE_STRING (\"\\x09tab\\x0d\\x01\\x1f\\x7f end\")",
                             "WRITE_STRING (\"caf\xc3\xa9 \\ \" ~\")", "WRITE_STRING (\"(null)\")", "MESSAGE_END ()"));
@@ -533,7 +533,7 @@ TEST_P(AlertTest, RepeatsTheAlertWithItsTypeName) {
     const AlertCase &c = GetParam();
     Run(std::string("hook_alert ") + c.level);
     sv().GameAlert(static_cast<ALERT_TYPE>(c.type), c.text);
-    EXPECT_EQ(sv().TakeConsole(), c.line);
+    EXPECT_EQ(sv().Records().TakeConsole(), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Alerts, AlertTest,
@@ -630,7 +630,7 @@ TEST_F(TracingTest, AJoiningPlayerGetsTheGamesMessages) {
     Run("hook_network 1");
     sv().Connect("Bob", "10.0.0.2:27005");
     const std::string bob = "Entity #1 (Bob)";
-    EXPECT_EQ(sv().TakeConsole(),
+    EXPECT_EQ(sv().Records().TakeConsole(),
               "Client 1 (Entity 1) CONNECTS AS \"Bob\" FROM 10.0.0.2:27005\n" +
                   Summary(bob, Type("InitHUD"), "InitHUD", MSG_ONE, "MSG_ONE", "NULL") +
                   Summary(bob, Type("ResetHUD"), "ResetHUD", MSG_ONE, "MSG_ONE", "NULL") +
@@ -638,7 +638,7 @@ TEST_F(TracingTest, AJoiningPlayerGetsTheGamesMessages) {
                   Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL"));
     Run("hook_network 2; hook_messages \"Health TextMsg\"");
     sv().Connect("Ann", "10.0.0.3:27005");
-    EXPECT_THAT(Lines(sv().TakeConsole()),
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()),
                 ElementsAre("Client 2 (Entity 2) CONNECTS AS \"Ann\" FROM 10.0.0.3:27005",
                             "Entity #2 (Ann) SENDS MESSAGE type " + std::to_string(Type("Health")) +
                                 " (\"Health\") in 1 (\"MSG_ONE\") from NULL",
@@ -652,7 +652,7 @@ TEST_F(TracingTest, AJoiningPlayerGetsTheGamesMessages) {
 
 TEST_F(TracingTest, TheGamesLogLinesAboutPlayersAreRepeatedAndStillLogged) {
     Run("hook_alert 1");
-    sv().TakeHostLog();
+    sv().Records().TakeHostLog();
     edict_t *bob = sv().Connect("Bob", "10.0.0.2:27005");
     sv().Disconnect(bob);
     const std::vector<std::string> logged = {"\"Bob<1><STEAM_ID_LAN><>\" connected, address \"10.0.0.2:27005\"",
@@ -660,8 +660,8 @@ TEST_F(TracingTest, TheGamesLogLinesAboutPlayersAreRepeatedAndStillLogged) {
                                              "\"Bob<1><STEAM_ID_LAN><>\" disconnected"};
     std::string expected;
     for (const std::string &line : logged) expected += "ALERT MESSAGE (at_logged): " + line + "\n\n";
-    EXPECT_EQ(sv().TakeConsole(), expected);
-    EXPECT_THAT(sv().TakeHostLog(), ElementsAreArray(logged));
+    EXPECT_EQ(sv().Records().TakeConsole(), expected);
+    EXPECT_THAT(sv().Records().TakeHostLog(), ElementsAreArray(logged));
 }
 
 TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
@@ -679,7 +679,7 @@ TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
         restores.push_back("Entity " + std::to_string(e.first) + " (\"" +
                            (e.first == 1 ? std::string("player") : e.second) + "\") RESTORES DATA");
     }
-    EXPECT_THAT(Lines(sv().TakeConsole()), ElementsAreArray(saves));
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()), ElementsAreArray(saves));
 
     // What changes after the save is undone by the load; what was spawned since is gone.
     const Vector vecSaved = zombie->v.origin;
@@ -690,9 +690,9 @@ TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
     ASSERT_NE(wall, nullptr);
     const int iWall = sv().IndexOf(wall);
     bob->v.health = 1.0f;
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     ASSERT_TRUE(sv().LoadGame());
-    EXPECT_THAT(Lines(sv().TakeConsole()), ElementsAreArray(restores));
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()), ElementsAreArray(restores));
     EXPECT_EQ(zombie->v.origin, vecSaved);
     EXPECT_EQ(zombie->v.health, 50.0f);
     EXPECT_EQ(zombie->v.absmin, vecSaved + zombie->v.mins - Vector(1, 1, 1));  // linked again where it stood
@@ -702,12 +702,12 @@ TEST_F(TracingTest, SaveAndLoadGoThroughTheGameForEveryEntity) {
 
 TEST_F(TracingTest, ALoadNeedsASaveOfTheRunningMap) {
     EXPECT_FALSE(sv().LoadGame());
-    EXPECT_EQ(sv().TakeConsole(), "load: no saved game\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "load: no saved game\n");
     ASSERT_TRUE(sv().SaveGame());
     ASSERT_TRUE(sv().LoadMapText("{\n\"classname\" \"worldspawn\"\n}\n", "empty"));
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     EXPECT_FALSE(sv().LoadGame());
-    EXPECT_EQ(sv().TakeConsole(), "load: the saved game is of map yard\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "load: the saved game is of map yard\n");
 }
 
 TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
@@ -717,16 +717,16 @@ TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
     local->v.health = 50.0f;
     Run("hook_dispatch 1");
     sv().RunFrames(1);
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());  // apart, nothing touches
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());  // apart, nothing touches
     const Vector vecOnItem(-64, -64, 36);
     sv().Engine().pfnSetOrigin(local, vecOnItem.Base());
-    sv().TakeMessages();
+    sv().Records().TakeMessages();
     sv().RunFrames(1);
     EXPECT_THAT(ChatTexts(),
                 ElementsAre("Entity 1 (\"Dev\") TOUCHES Entity " + std::to_string(iItem) + " (\"item_healthkit\")\n"));
     EXPECT_EQ(local->v.health, 75.0f);
     // The game tells the player's HUD its new health (after the plugin's chat line).
-    std::vector<sandbox::Message> sent = sv().TakeMessages();
+    std::vector<sandbox::Message> sent = sv().Records().TakeMessages();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].type, Type("SayText"));
     sent.erase(sent.begin());
@@ -737,7 +737,7 @@ TEST_F(TracingTest, APlayerWhoseBoxMeetsAnItemTouchesAndPicksItUp) {
     EXPECT_EQ(sent[0].fields[0].i, 75);
     EXPECT_EQ(sv().Engine().pfnPEntityOfEntIndex(iItem), nullptr);
     sv().RunFrames(1);
-    EXPECT_THAT(sv().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
 }
 
 TEST_F(TracingTest, WithEveryTracingVariableAtZeroNothingIsPrintedOrLogged) {
@@ -753,10 +753,10 @@ TEST_F(TracingTest, WithEveryTracingVariableAtZeroNothingIsPrintedOrLogged) {
     ASSERT_TRUE(sv().SaveGame());
     ASSERT_TRUE(sv().LoadGame());
     ASSERT_TRUE(sv().LoadMap(FixturePath("tracing/yard.map")));
-    EXPECT_EQ(sv().TakeConsole(), "");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
     // The game's own line, and nothing of the plugin's.
     std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().TakeChat())
+    for (const sandbox::ChatLine &line : sv().Records().TakeChat())
         if (line.client == sv().IndexOf(local)) chat.push_back(line.text);
     EXPECT_THAT(chat, ElementsAre("game chat\n"));
     EXPECT_FALSE(std::filesystem::exists(log));
@@ -789,7 +789,7 @@ TEST_P(FilterTest, TracesOnlyTheCallsOfEntitiesThatPassTheFilter) {
     Game().pfnBlocked(Find("info_player_start"), button);
     std::vector<std::string> expected;
     for (int i : passing) expected.push_back(kFilterLines[i]);
-    EXPECT_THAT(Lines(sv().TakeConsole()), ElementsAreArray(expected));
+    EXPECT_THAT(Lines(sv().Records().TakeConsole()), ElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -817,7 +817,7 @@ TEST_F(TracingTest, TheFilterAppliesToKeyValuesAndSpawnsButNotToMessagesAlertsOr
     sv().Connect("Bob", "10.0.0.7:27005");
     sv().GameSay(0, "hello");
     sv().GameAlert(at_console, "careful");
-    const std::vector<std::string> lines = Lines(sv().TakeConsole());
+    const std::vector<std::string> lines = Lines(sv().Records().TakeConsole());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Entity " + Index(zombie) +
                             " (\"monster_zombie\") SETS KEY \"origin\" TO VALUE \"0 0 16\" FOR Classname "
@@ -870,7 +870,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SwitchTest,
 TEST_F(TracingTest, GodmodeAndNoclipmodeTakeEffectAtTheNextFrame) {
     EXPECT_EQ(Run("godmode 1; noclipmode"), "god mode ON\nnoclip ON\n");
     edict_t *local = ConnectLocal();
-    sv().TakeChat();
+    sv().Records().TakeChat();
     sv().RunFrames(1);
     EXPECT_EQ(local->v.takedamage, static_cast<float>(DAMAGE_NO));
     EXPECT_EQ(local->v.movetype, MOVETYPE_NOCLIP);

@@ -16,8 +16,8 @@ namespace {
 
 // What the plugin showed since the last take: the server console, then the local player's chat.
 std::string Shown(sandbox::Server &sv) {
-    std::string text = sv.TakeConsole();
-    for (const sandbox::ChatLine &line : sv.TakeChat()) text += "[chat] " + line.text;
+    std::string text = sv.Records().TakeConsole();
+    for (const sandbox::ChatLine &line : sv.Records().TakeChat()) text += "[chat] " + line.text;
     return text;
 }
 
@@ -140,7 +140,7 @@ TEST_F(VariablesTest, ANameTheGameRegisteredFirstIsReadFromTheGamesRecord) {
     server = std::make_unique<sandbox::Server>(options);
     sv().GameEngineTable().pfnCVarRegister(&gameRecord);
     ASSERT_TRUE(sv().LoadPlugin(PluginPath()));
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Can't register variable hook_alert, already defined\n"));
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Can't register variable hook_alert, already defined\n"));
     ASSERT_EQ(sv().Engine().pfnCVarGetPointer("hook_alert"), &gameRecord);
 
     EXPECT_THAT(RaiseAlert(sv()), HasSubstr("ALERT MESSAGE (at_console): probe"));
@@ -173,7 +173,7 @@ TEST_F(VariablesTest, AReloadInARunningServerKeepsTheValuesAndAttachesAtTheMapCh
     Run("hook_alert 2");
 
     ASSERT_TRUE(sv().LoadPluginWhileRunning(PluginPath()));
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
     EXPECT_FALSE(sv().Plugin().attached);
     EXPECT_EQ(Run("printent 1"), "[metamod: command 'printent' unavailable; plugin unloaded]\n");
     sv().GameAlert(at_console, "while waiting\n");
@@ -181,7 +181,7 @@ TEST_F(VariablesTest, AReloadInARunningServerKeepsTheValuesAndAttachesAtTheMapCh
 
     ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
     ASSERT_TRUE(sv().Plugin().attached);
-    EXPECT_THAT(sv().TakeConsole(), HasSubstr("Quorbex: plugin attaching\n"));
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Quorbex: plugin attaching\n"));
     EXPECT_EQ(Run("hook_alert"), "\"hook_alert\" is \"2\"\n");
     Run("hook_alert 1");
     expectValuesKept("loaded again");

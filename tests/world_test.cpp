@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "sandbox/game/materials.h"
-#include "sandbox/world/map.h"
+#include "../sandbox/game/materials.h"
+#include "../sandbox/world/map.h"
 #include "support/fixture.h"
 
 using ::testing::HasSubstr;

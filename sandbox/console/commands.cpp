@@ -10,10 +10,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "../../src/entry/commands.h"
+#include "../../src/state/variables.h"
+#include "../game/classes.h"
 #include "console.h"
-#include "sandbox/game/classes.h"
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
 
 namespace sbc {
 
@@ -103,7 +103,7 @@ bool CmdMap(Console &c, const Words &w) {
         return true;
     }
     if (c.sv.LoadMap(path)) {
-        c.beams.clear();  // a client drops the old level's beams
+        c.sv.Records().ClearBeams();  // a client drops the old level's beams
         std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
     }
     return true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/sandbox.h"
+#include "../sandbox.h"
 
 namespace sbc {
 
@@ -17,12 +17,6 @@ struct Paths {
     std::string maps;     // the sample maps: "map NAME" finds NAME.map there
 };
 
-// A beam the local player was sent, with the server time it was sent at.
-struct SentBeam {
-    sandbox::Beam beam;
-    float time;
-};
-
 // How the console shows the beams sent: a line each, one line a frame saying how many of
 // which colour and life, or not at all.
 enum class BeamDisplay { Full, Summary, Off };
@@ -30,7 +24,6 @@ enum class BeamDisplay { Full, Summary, Off };
 struct Console {
     sandbox::Server &sv;
     Paths paths;
-    std::vector<SentBeam> beams;  // every beam sent to the local player, for pictures
     bool quit = false;
     int execDepth = 0;
     BeamDisplay beamDisplay = BeamDisplay::Full;

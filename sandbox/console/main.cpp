@@ -55,8 +55,8 @@ struct Settings {
     std::string snapshotAtExit;
     std::string history;
     bool dedicated = false;
-    bool step = false;   // frames only when asked for, as scripts and tests want
-    double fps = 50.0;   // --fps or --ticrate: server frames a second, in real time and stepped
+    bool step = false;  // frames only when asked for, as scripts and tests want
+    double fps = 50.0;  // --fps or --ticrate: server frames a second, in real time and stepped
 };
 
 void Usage() {
@@ -356,87 +356,34 @@ void PrintBeam(const sandbox::Beam &b) {
     Out(text);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    Settings s;
-    if (!ParseArgs(argc, argv, &s)) return 2;
-    if (!s.snapshotAtExit.empty() && !sbc::IsSvgName(s.snapshotAtExit))
-        Fail("--snapshot takes a file name ending in .svg");
-    const sbc::Paths paths = SetUpPaths(&s);
-    sandbox::Server sv(s.options);
-    // One frame time, in real time and for frame N alike, and the engine's sys_ticrate.
-    sv.SetTicrate(s.fps);
-    sbc::Console console{sv, paths, {}};
-    BeamTally tally;
-    sv.onConsole = [](const std::string &text) { Out(text.c_str()); };
-    size_t sent = 0;  // chat lines and beams sent, to tell when the plugin has nothing left to send
-    sv.onChat = [&sent](const sandbox::ChatLine &line) {
-        ++sent;
+// The console shows each record as it comes: the server console, the local player's chat lines
+// and beams (as the display asks), the faults and the host's log.
+void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &tally) {
+    records.onConsole = [](const std::string &text) { Out(text.c_str()); };
+    records.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
-    sv.onBeam = [&console, &sv, &tally, &sent](const sandbox::Beam &b) {
-        ++sent;
+    records.onBeam = [&console, &tally](const sandbox::Beam &b) {
         if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
         if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
-        edict_t *local = sv.LocalPlayer();
-        if (local && b.client == sv.IndexOf(local)) console.beams.push_back({b, sv.Globals().time});
     };
-    sv.onFault = [](const std::string &text) {
+    records.onFault = [](const std::string &text) {
         std::fflush(stdout);
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
     };
-    sv.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
+    records.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
+}
 
-    console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
-    console.interrupted = [] { return g_interrupted != 0; };
-    CatchSignals();
-    if (!sv.LoadPlugin(s.plugin)) {
-        std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
-        return 1;
-    }
-    KeepPluginCopy(sv);
-    if (!sv.LoadMap(s.map)) return 1;
-    if (!s.dedicated) sv.Connect("Player", "loopback");
-
-    const bool interactive = s.script.empty() && isatty(0);
-    if (interactive) {
-        g_interruptible = 1;
-        // A person at a terminal reads a line a frame; scripts and tests get every beam.
-        console.beamDisplay = sbc::BeamDisplay::Summary;
-    }
-    FileWatch watch(paths.run, s.history);
-    if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
-        std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
-    console.frameDone();
-    g_interrupted = 0;
-    watch.Report();
-
-    std::ifstream scriptFile;
-    std::istream *in = &std::cin;
-    if (!s.script.empty()) {
-        scriptFile.open(s.script);
-        if (!scriptFile) {
-            std::fprintf(stderr, "quorbex-sandbox: cannot read %s\n", s.script.c_str());
-            return 2;
-        }
-        in = &scriptFile;
-    }
-    if (interactive)
-        std::printf(
-            "Quorbex sandbox: %s, %s; the server runs in %s.\n"
-            "Type help for the commands, quit or Ctrl-D to leave (Ctrl-C stops a long run or the frames).\n",
-            sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player", paths.run.c_str());
-
+// Reads and runs console lines until quit or the input's end; between them, unless stepping,
+// the server's frames run in real time.
+void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
+    sandbox::Server &sv = console.sv;
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
         return sbc::Completions(console, text, at, word);
     };
-    sbc::LineInput input(*in, interactive, s.history, complete);
-#if defined(_WIN32)
-    s.step = true;  // no waiting on standard input with a timeout there
-#endif
+    sbc::LineInput input(in, interactive, s.history, complete);
     FrameClock clock(s.fps);
     console.stepping = s.step;
     // Ctrl-C while waiting for a line stops the server's frames; while they are stopped, it
@@ -488,16 +435,23 @@ int main(int argc, char **argv) {
         watch.Report();
         std::fflush(stdout);
     }
-    if (interactive && !console.quit) std::printf("\n");
+}
+
+// The end of a session: what the plugin still holds is sent, the snapshot at exit written, and
+// the exit status given: 3, saying why, when the sandbox recorded a fault.
+int Finish(sbc::Console &console, const Settings &s) {
+    sandbox::Server &sv = console.sv;
+    const sandbox::Recorder &records = sv.Records();
     // A server that runs in real time would go on sending what the plugin still holds for the
     // local player: the frames that send it run now, without waiting (at most ten seconds' worth).
     // What is left after them, or at the end of a stepped run, the plugin reports as it unloads.
+    auto sent = [&records] { return records.Chat().Total() + records.Beams().Total(); };
     if (!s.step) {
         for (int frame = 0, limit = static_cast<int>(10 * s.fps); frame < limit; ++frame) {
-            const size_t before = sent;
+            const size_t before = sent();
             sv.RunFrames(1);
             console.frameDone();
-            if (sent == before) break;
+            if (sent() == before) break;
         }
     }
     if (!s.snapshotAtExit.empty()) {
@@ -509,10 +463,71 @@ int main(int argc, char **argv) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    if (sv.Faults().empty()) return 0;
+    if (records.Faults().Total() == 0) return 0;
     // Said last, so that a user who sees the status also sees why.
-    const unsigned faults = static_cast<unsigned>(sv.Faults().size());
+    const unsigned faults = static_cast<unsigned>(records.Faults().Total());
     std::fprintf(stderr, "quorbex-sandbox: exit status 3: the sandbox recorded %u fault%s, the first: %s\n", faults,
-                 faults == 1 ? "" : "s", sv.Faults().front().c_str());
+                 faults == 1 ? "" : "s", records.FirstFault().c_str());
     return 3;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Settings s;
+    if (!ParseArgs(argc, argv, &s)) return 2;
+    if (!s.snapshotAtExit.empty() && !sbc::IsSvgName(s.snapshotAtExit))
+        Fail("--snapshot takes a file name ending in .svg");
+    const sbc::Paths paths = SetUpPaths(&s);
+    sandbox::Server sv(s.options);
+    // One frame time, in real time and for frame N alike, and the engine's sys_ticrate.
+    sv.SetTicrate(s.fps);
+    sbc::Console console{sv, paths};
+    BeamTally tally;
+    ShowRecords(sv.Records(), console, tally);
+    console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
+    console.interrupted = [] { return g_interrupted != 0; };
+    CatchSignals();
+    if (!sv.LoadPlugin(s.plugin)) {
+        std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
+        return 1;
+    }
+    KeepPluginCopy(sv);
+    if (!sv.LoadMap(s.map)) return 1;
+    if (!s.dedicated) sv.Connect("Player", "loopback");
+
+    const bool interactive = s.script.empty() && isatty(0);
+    if (interactive) {
+        g_interruptible = 1;
+        // A person at a terminal reads a line a frame; scripts and tests get every beam.
+        console.beamDisplay = sbc::BeamDisplay::Summary;
+    }
+    FileWatch watch(paths.run, s.history);
+    if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
+        std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
+    console.frameDone();
+    g_interrupted = 0;
+    watch.Report();
+
+    std::ifstream scriptFile;
+    std::istream *in = &std::cin;
+    if (!s.script.empty()) {
+        scriptFile.open(s.script);
+        if (!scriptFile) {
+            std::fprintf(stderr, "quorbex-sandbox: cannot read %s\n", s.script.c_str());
+            return 2;
+        }
+        in = &scriptFile;
+    }
+    if (interactive)
+        std::printf(
+            "Quorbex sandbox: %s, %s; the server runs in %s.\n"
+            "Type help for the commands, quit or Ctrl-D to leave (Ctrl-C stops a long run or the frames).\n",
+            sv.MapName().c_str(), s.dedicated ? "dedicated server" : "you are the local player", paths.run.c_str());
+#if defined(_WIN32)
+    s.step = true;  // no waiting on standard input with a timeout there
+#endif
+    ReadLines(console, s, *in, interactive, watch);
+    if (interactive && !console.quit) std::printf("\n");
+    return Finish(console, s);
 }

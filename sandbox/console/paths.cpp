@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "../../src/entry/commands.h"
+#include "../../src/state/variables.h"
+#include "../game/classes.h"
 #include "console.h"
-#include "sandbox/game/classes.h"
-#include "src/entry/commands.h"
-#include "src/state/variables.h"
 
 namespace sbc {
 

@@ -1,14 +1,16 @@
 // snapshot: the level seen from above as an SVG picture: brushes, entity boxes with their
 // class names, the players with their view direction, the beams the local player was sent
-// that are still alive, a grid with its unit and a legend of the colours.
+// that are still alive, a grid with its unit and a legend of what was drawn, in the colours drawn.
+// The scene is collected from the server first; small functions then draw each part of it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "../world/world.h"
 #include "console.h"
-#include "sandbox/world/world.h"
 
 namespace sbc {
 
@@ -54,14 +56,6 @@ constexpr BrushKind kBrushKinds[] = {
 constexpr const char *kEntityColour = "#f8f";
 constexpr const char *kPlayerColour = "#ff0";
 
-// Clip and origin brushes are not drawn.
-const char *BrushColour(int contents) {
-    if (contents == CONTENTS_CLIP || contents == CONTENTS_ORIGIN) return nullptr;
-    for (const BrushKind &kind : kBrushKinds)
-        if (kind.contents == contents) return kind.colour;
-    return kBrushKinds[0].colour;
-}
-
 std::string Escape(const std::string &text) {
     std::string out;
     for (char c : text) {
@@ -80,8 +74,8 @@ std::string Escape(const std::string &text) {
 }
 
 // A beam shows for its life, given in tenths of a second in a field one byte wide.
-bool Alive(const SentBeam &sent, float now) {
-    return sent.time + static_cast<float>(sent.beam.life & 0xff) / 10.0f > now;
+bool Alive(const sandbox::Beam &beam, float now) {
+    return beam.time + static_cast<float>(beam.life & 0xff) / 10.0f > now;
 }
 
 // The grid step: a power of two that gives some eight to sixteen lines across the level.
@@ -139,228 +133,372 @@ private:
     std::vector<Box> placed_;
 };
 
-}  // namespace
+// ---- The scene: what the picture shows, collected from the server, no text yet ----
 
-bool WriteSnapshot(Console &console, const std::string &path, std::string *error) {
-    sandbox::Server &sv = console.sv;
-    struct Shape {
-        std::vector<Vector> outline;
-        const char *colour;
-        float top;
-        bool overhead;  // wholly above the local player's eyes: a ceiling, drawn as an outline only
-    };
-    edict_t *local = sv.LocalPlayer();
-    const float now = sv.Globals().time;
-    const float eyes = local ? local->v.origin.z + local->v.view_ofs.z : 1e9f;
-    std::vector<Shape> shapes;
-    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-    auto grow = [&](float x, float y) {
+struct Shape {
+    std::vector<Vector> outline;
+    const BrushKind *kind;
+    float top;
+    bool overhead;  // wholly above the local player's eyes: a ceiling, drawn as an outline only
+};
+
+struct SceneEntity {
+    entvars_t v;
+    std::string name;  // the class name; a player's own name
+};
+
+// The colours of the beams drawn, each with how many were drawn in it, in the order first seen.
+struct BeamColour {
+    int red, green, blue;
+    int count;
+};
+
+struct Scene {
+    std::string mapName;
+    float now = 0.0f;
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;  // the level's bounds, with the margin
+    float step = 0.0f;                                           // the grid's
+    std::vector<Shape> shapes;                                   // lower brushes first
+    std::vector<SceneEntity> entities, players;
+    bool hasLocal = false;
+    entvars_t local{};
+    std::vector<sandbox::Beam> beams;  // those still alive
+    std::vector<BeamColour> beamColours;
+    int expired = 0;
+
+    float Width() const { return maxX - minX; }
+    float Height() const { return maxY - minY; }
+    void Grow(float x, float y) {
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-    };
-    // The brushes of each brush model where its entity stands now (the world's at the origin).
+    }
+    bool Has(const BrushKind &kind, bool overhead) const {
+        for (const Shape &s : shapes)
+            if (s.overhead == overhead && (overhead || s.kind == &kind)) return true;
+        return false;
+    }
+};
+
+const BrushKind *KindOf(int contents) {
+    if (contents == CONTENTS_CLIP || contents == CONTENTS_ORIGIN) return nullptr;  // not drawn
+    for (const BrushKind &kind : kBrushKinds)
+        if (kind.contents == contents) return &kind;
+    return &kBrushKinds[0];
+}
+
+// The brushes of each brush model where its entity stands now (the world's at the origin).
+void CollectBrushes(sandbox::Server &sv, float eyes, Scene *scene) {
     for (int i = 0; i < sv.Globals().maxEntities; ++i) {
         const edict_t *e = sv.Edict(i);
-        const sandbox::BrushModel *model = e->free ? nullptr : sandbox::BrushModelOf(e);
+        const sandbox::BrushModel *model = e->free ? nullptr : sv.GetWorld().BrushModelOf(e);
         if (model == nullptr || model->entity >= sv.Map().entities.size()) continue;
         for (const sandbox::Brush &brush : sv.Map().entities[model->entity].brushes) {
             std::vector<Vector> corners = sandbox::BrushCorners(brush);
-            const char *colour = BrushColour(brush.contents);
-            if (corners.size() < 3 || colour == nullptr) continue;
+            const BrushKind *kind = KindOf(brush.contents);
+            if (corners.size() < 3 || kind == nullptr) continue;
             float top = -1e9f, bottom = 1e9f;
             for (Vector &c : corners) {
                 c = c + e->v.origin;
-                top = std::max(top, c.z), bottom = std::min(bottom, c.z), grow(c.x, c.y);
+                top = std::max(top, c.z), bottom = std::min(bottom, c.z), scene->Grow(c.x, c.y);
             }
-            shapes.push_back({Outline(corners), colour, top, bottom > eyes});
+            scene->shapes.push_back({Outline(corners), kind, top, bottom > eyes});
         }
     }
-    for (int i = 1; i < sv.Globals().maxEntities; ++i) {
-        const edict_t &e = *sv.Edict(i);
-        if (!e.free && e.v.classname != 0) grow(e.v.origin.x, e.v.origin.y);
-    }
-    if (minX > maxX) minX = minY = -256, maxX = maxY = 256;
-    minX -= kMargin, minY -= kMargin, maxX += kMargin, maxY += kMargin;
-    const float mapW = maxX - minX, mapH = maxY - minY;
-    const float legendH = 330.0f;
-    const float width = mapW + kLegendWidth, height = std::max(mapH, legendH) + kTitleHeight;
     // Lower brushes first, so that walls and pillars stand over floors.
-    std::stable_sort(shapes.begin(), shapes.end(), [](const Shape &a, const Shape &b) { return a.top < b.top; });
+    std::stable_sort(scene->shapes.begin(), scene->shapes.end(),
+                     [](const Shape &a, const Shape &b) { return a.top < b.top; });
+}
 
-    std::ostringstream svg;
-    auto X = [&](float x) { return x - minX; };
-    auto Y = [&](float y) { return maxY - y + kTitleHeight; };  // north up
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\">\n";
-    svg << "<rect width=\"100%\" height=\"100%\" fill=\"#222\"/>\n";
-    char title[256];
-    std::snprintf(title, sizeof(title), "%s from above (x to the right, y up) at server time %.1f",
-                  sv.MapName().c_str(), now);
-    svg << "<text x=\"8\" y=\"16\" font-size=\"12\" fill=\"#eee\">" << Escape(title) << "</text>\n";
-    // What lies beyond the level (a long trace, the view cone) is cut at its edge.
-    svg << "<clipPath id=\"level\"><rect x=\"0\" y=\"" << kTitleHeight << "\" width=\"" << mapW << "\" height=\""
-        << mapH << "\"/></clipPath>\n<g clip-path=\"url(#level)\">\n";
-
-    for (const Shape &s : shapes) {
-        svg << "<polygon points=\"";
-        for (const Vector &p : s.outline) svg << X(p.x) << "," << Y(p.y) << " ";
-        if (s.overhead)
-            svg << "\" fill=\"none\" stroke=\"#666\" stroke-dasharray=\"4 4\" stroke-width=\"1\"/>\n";
-        else
-            svg << "\" fill=\"" << s.colour << "\" fill-opacity=\"0.6\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
-    }
-
-    // The grid over the brushes, with its coordinates along the lower and left edges.
-    const float step = GridStep(std::max(mapW, mapH));
-    svg << "<g class=\"grid\" stroke=\"#fff\" stroke-opacity=\"0.15\" stroke-width=\"1\">\n";
-    for (float x = std::ceil(minX / step) * step; x <= maxX; x += step)
-        svg << "<line x1=\"" << X(x) << "\" y1=\"" << Y(maxY) << "\" x2=\"" << X(x) << "\" y2=\"" << Y(minY)
-            << "\"/>\n";
-    for (float y = std::ceil(minY / step) * step; y <= maxY; y += step)
-        svg << "<line x1=\"" << X(minX) << "\" y1=\"" << Y(y) << "\" x2=\"" << X(maxX) << "\" y2=\"" << Y(y)
-            << "\"/>\n";
-    svg << "</g>\n<g class=\"grid-labels\" font-size=\"9\" fill=\"#bbb\">\n";
-    for (float x = std::ceil(minX / step) * step; x <= maxX - step / 2; x += step)
-        svg << "<text x=\"" << X(x) + 2 << "\" y=\"" << Y(minY) - 3 << "\">" << x << "</text>\n";
-    for (float y = std::ceil(minY / step) * step; y <= maxY - step / 2; y += step)
-        svg << "<text x=\"2\" y=\"" << Y(y) - 3 << "\">" << y << "</text>\n";
-    svg << "</g>\n";
-
-    // The local player's view: its direction and the cone that search and listent test.
-    if (local) {
-        const entvars_t &v = local->v;
-        const float yaw = v.v_angle.y * kPi / 180.0f, reach = std::max(mapW, mapH) * 0.25f;
-        auto at = [&](float angle, float r, char axis) {
-            return axis == 'x' ? X(v.origin.x + r * std::cos(angle)) : Y(v.origin.y + r * std::sin(angle));
-        };
-        const float a = yaw - kViewCone * kPi / 180.0f, b = yaw + kViewCone * kPi / 180.0f;
-        svg << "<path class=\"view\" d=\"M" << X(v.origin.x) << "," << Y(v.origin.y) << " L" << at(a, reach, 'x') << ","
-            << at(a, reach, 'y') << " A" << reach << "," << reach << " 0 0 0 " << at(b, reach, 'x') << ","
-            << at(b, reach, 'y') << " Z\" fill=\"" << kPlayerColour << "\" fill-opacity=\"0.08\" stroke=\""
-            << kPlayerColour << "\" stroke-opacity=\"0.3\" stroke-width=\"1\"/>\n";
-        svg << "<line class=\"view\" x1=\"" << X(v.origin.x) << "\" y1=\"" << Y(v.origin.y) << "\" x2=\""
-            << at(yaw, reach, 'x') << "\" y2=\"" << at(yaw, reach, 'y') << "\" stroke=\"" << kPlayerColour
-            << "\" stroke-width=\"1\" stroke-dasharray=\"6 3\"/>\n";
-    }
-
-    // Entities, then their labels, placed so that none overlaps another or leaves the level.
-    LabelPlacer labels(0.0f, kTitleHeight, mapW, kTitleHeight + mapH);
-    struct Label {
-        float x, y;
-        std::string text;
-        const char *colour;
-        float size;
-    };
-    std::vector<Label> pending;
+void CollectEntities(sandbox::Server &sv, Scene *scene) {
     for (int i = 1; i < sv.Globals().maxEntities; ++i) {
         const edict_t &e = *sv.Edict(i);
         if (e.free || e.v.classname == 0) continue;
-        const entvars_t &v = e.v;
-        if (v.flags & FL_CLIENT) {
-            float yaw = v.v_angle.y * kPi / 180.0f;
-            svg << "<circle cx=\"" << X(v.origin.x) << "\" cy=\"" << Y(v.origin.y)
-                << "\" r=\"16\" fill=\"none\" stroke=\"" << kPlayerColour << "\" stroke-width=\"2\"/>\n";
-            svg << "<line x1=\"" << X(v.origin.x) << "\" y1=\"" << Y(v.origin.y) << "\" x2=\""
-                << X(v.origin.x + 48 * std::cos(yaw)) << "\" y2=\"" << Y(v.origin.y + 48 * std::sin(yaw))
-                << "\" stroke=\"" << kPlayerColour << "\" stroke-width=\"2\"/>\n";
-            pending.push_back({X(v.origin.x) + 14, Y(v.origin.y) - 14, sv.String(v.netname), kPlayerColour, 11});
+        scene->Grow(e.v.origin.x, e.v.origin.y);
+        if (e.v.flags & FL_CLIENT)
+            scene->players.push_back({e.v, sv.String(e.v.netname)});
+        else
+            scene->entities.push_back({e.v, sv.String(e.v.classname)});
+    }
+}
+
+// The beams the local player was sent that are still alive, and the colours they are drawn in.
+void CollectBeams(sandbox::Server &sv, Scene *scene) {
+    edict_t *local = sv.LocalPlayer();
+    if (local == nullptr) return;
+    for (const sandbox::Beam &b : sv.Records().Beams().Entries()) {
+        if (b.client != sv.IndexOf(local)) continue;
+        if (!Alive(b, scene->now)) {
+            ++scene->expired;
             continue;
         }
+        scene->beams.push_back(b);
+        const int r = b.red & 0xff, g = b.green & 0xff, bl = b.blue & 0xff;
+        auto same = [&](const BeamColour &c) { return c.red == r && c.green == g && c.blue == bl; };
+        auto it = std::find_if(scene->beamColours.begin(), scene->beamColours.end(), same);
+        if (it == scene->beamColours.end())
+            scene->beamColours.push_back({r, g, bl, 1});
+        else
+            ++it->count;
+    }
+}
+
+Scene CollectScene(sandbox::Server &sv) {
+    Scene scene;
+    scene.mapName = sv.MapName();
+    scene.now = sv.Globals().time;
+    edict_t *local = sv.LocalPlayer();
+    if (local) scene.hasLocal = true, scene.local = local->v;
+    CollectBrushes(sv, local ? local->v.origin.z + local->v.view_ofs.z : 1e9f, &scene);
+    CollectEntities(sv, &scene);
+    CollectBeams(sv, &scene);
+    if (scene.minX > scene.maxX) scene.minX = scene.minY = -256, scene.maxX = scene.maxY = 256;
+    scene.minX -= kMargin, scene.minY -= kMargin, scene.maxX += kMargin, scene.maxY += kMargin;
+    scene.step = GridStep(std::max(scene.Width(), scene.Height()));
+    return scene;
+}
+
+// ---- Drawing: each part of the picture from the scene ----
+
+std::string Hex(int r, int g, int b) {
+    char colour[16];
+    std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", r, g, b);
+    return colour;
+}
+
+// Picture units from world units: x to the right, north up, below the title.
+struct Frame {
+    float minX, maxY;
+    float X(float x) const { return x - minX; }
+    float Y(float y) const { return maxY - y + kTitleHeight; }
+};
+
+void DrawBrushes(const Scene &scene, const Frame &f, std::ostream &svg) {
+    for (const Shape &s : scene.shapes) {
+        svg << "<polygon points=\"";
+        for (const Vector &p : s.outline) svg << f.X(p.x) << "," << f.Y(p.y) << " ";
+        if (s.overhead)
+            svg << "\" fill=\"none\" stroke=\"#666\" stroke-dasharray=\"4 4\" stroke-width=\"1\"/>\n";
+        else
+            svg << "\" fill=\"" << s.kind->colour << "\" fill-opacity=\"0.6\" stroke=\"#ccc\" stroke-width=\"1\"/>\n";
+    }
+}
+
+// The grid over the brushes, with its coordinates along the lower and left edges.
+void DrawGrid(const Scene &scene, const Frame &f, std::ostream &svg) {
+    const float step = scene.step, minX = scene.minX, maxX = scene.maxX, minY = scene.minY, maxY = scene.maxY;
+    svg << "<g class=\"grid\" stroke=\"#fff\" stroke-opacity=\"0.15\" stroke-width=\"1\">\n";
+    for (float x = std::ceil(minX / step) * step; x <= maxX; x += step)
+        svg << "<line x1=\"" << f.X(x) << "\" y1=\"" << f.Y(maxY) << "\" x2=\"" << f.X(x) << "\" y2=\"" << f.Y(minY)
+            << "\"/>\n";
+    for (float y = std::ceil(minY / step) * step; y <= maxY; y += step)
+        svg << "<line x1=\"" << f.X(minX) << "\" y1=\"" << f.Y(y) << "\" x2=\"" << f.X(maxX) << "\" y2=\"" << f.Y(y)
+            << "\"/>\n";
+    svg << "</g>\n<g class=\"grid-labels\" font-size=\"9\" fill=\"#bbb\">\n";
+    for (float x = std::ceil(minX / step) * step; x <= maxX - step / 2; x += step)
+        svg << "<text x=\"" << f.X(x) + 2 << "\" y=\"" << f.Y(minY) - 3 << "\">" << x << "</text>\n";
+    for (float y = std::ceil(minY / step) * step; y <= maxY - step / 2; y += step)
+        svg << "<text x=\"2\" y=\"" << f.Y(y) - 3 << "\">" << y << "</text>\n";
+    svg << "</g>\n";
+}
+
+// The local player's view: its direction and the cone that search and listent test.
+void DrawView(const Scene &scene, const Frame &f, std::ostream &svg) {
+    if (!scene.hasLocal) return;
+    const entvars_t &v = scene.local;
+    const float yaw = v.v_angle.y * kPi / 180.0f, reach = std::max(scene.Width(), scene.Height()) * 0.25f;
+    auto at = [&](float angle, float r, char axis) {
+        return axis == 'x' ? f.X(v.origin.x + r * std::cos(angle)) : f.Y(v.origin.y + r * std::sin(angle));
+    };
+    const float a = yaw - kViewCone * kPi / 180.0f, b = yaw + kViewCone * kPi / 180.0f;
+    svg << "<path class=\"view\" d=\"M" << f.X(v.origin.x) << "," << f.Y(v.origin.y) << " L" << at(a, reach, 'x') << ","
+        << at(a, reach, 'y') << " A" << reach << "," << reach << " 0 0 0 " << at(b, reach, 'x') << ","
+        << at(b, reach, 'y') << " Z\" fill=\"" << kPlayerColour << "\" fill-opacity=\"0.08\" stroke=\"" << kPlayerColour
+        << "\" stroke-opacity=\"0.3\" stroke-width=\"1\"/>\n";
+    svg << "<line class=\"view\" x1=\"" << f.X(v.origin.x) << "\" y1=\"" << f.Y(v.origin.y) << "\" x2=\""
+        << at(yaw, reach, 'x') << "\" y2=\"" << at(yaw, reach, 'y') << "\" stroke=\"" << kPlayerColour
+        << "\" stroke-width=\"1\" stroke-dasharray=\"6 3\"/>\n";
+}
+
+struct Label {
+    float x, y;
+    std::string text;
+    const char *colour;
+    float size;
+};
+
+// Players and entities, each with its label to place once everything is drawn.
+void DrawEntities(const Scene &scene, const Frame &f, std::ostream &svg, std::vector<Label> *labels) {
+    for (const SceneEntity &p : scene.players) {
+        const entvars_t &v = p.v;
+        const float yaw = v.v_angle.y * kPi / 180.0f;
+        svg << "<circle cx=\"" << f.X(v.origin.x) << "\" cy=\"" << f.Y(v.origin.y)
+            << "\" r=\"16\" fill=\"none\" stroke=\"" << kPlayerColour << "\" stroke-width=\"2\"/>\n";
+        svg << "<line x1=\"" << f.X(v.origin.x) << "\" y1=\"" << f.Y(v.origin.y) << "\" x2=\""
+            << f.X(v.origin.x + 48 * std::cos(yaw)) << "\" y2=\"" << f.Y(v.origin.y + 48 * std::sin(yaw))
+            << "\" stroke=\"" << kPlayerColour << "\" stroke-width=\"2\"/>\n";
+        labels->push_back({f.X(v.origin.x) + 14, f.Y(v.origin.y) - 14, p.name, kPlayerColour, 11});
+    }
+    for (const SceneEntity &e : scene.entities) {
+        const entvars_t &v = e.v;
         if (v.size == Vector()) {
-            svg << "<circle cx=\"" << X(v.origin.x) << "\" cy=\"" << Y(v.origin.y) << "\" r=\"3\" fill=\""
+            svg << "<circle cx=\"" << f.X(v.origin.x) << "\" cy=\"" << f.Y(v.origin.y) << "\" r=\"3\" fill=\""
                 << kEntityColour << "\"/>\n";
         } else {
-            svg << "<rect x=\"" << X(v.absmin.x) << "\" y=\"" << Y(v.absmax.y) << "\" width=\""
+            svg << "<rect x=\"" << f.X(v.absmin.x) << "\" y=\"" << f.Y(v.absmax.y) << "\" width=\""
                 << (v.absmax.x - v.absmin.x) << "\" height=\"" << (v.absmax.y - v.absmin.y)
                 << "\" fill=\"none\" stroke=\"" << kEntityColour << "\" stroke-width=\"1\"/>\n";
         }
         // Brush entities sit at the origin of the world: their label goes to their box.
         const Vector at = v.size == Vector() ? v.origin : v.absmin + v.size * 0.5f;
-        pending.push_back({X(at.x), Y(at.y), sv.String(v.classname), kEntityColour, 10});
+        labels->push_back({f.X(at.x), f.Y(at.y), e.name, kEntityColour, 10});
     }
-    // Beams last, over everything; those whose life ended are gone, as they are in a game.
-    int alive = 0, expired = 0;
-    for (const SentBeam &sent : console.beams) {
-        if (!Alive(sent, now)) {
-            ++expired;
-            continue;
-        }
-        ++alive;
-        const sandbox::Beam &b = sent.beam;
-        char colour[16];
-        std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", b.red & 0xff, b.green & 0xff, b.blue & 0xff);
-        svg << "<line class=\"beam\" x1=\"" << X(b.start.x) << "\" y1=\"" << Y(b.start.y) << "\" x2=\"" << X(b.end.x)
-            << "\" y2=\"" << Y(b.end.y) << "\" stroke=\"" << colour
-            << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
-    }
-    svg << "</g>\n<g class=\"labels\">\n";
+}
+
+// Beams last, over everything; those whose life ended are gone, as they are in a game.
+void DrawBeams(const Scene &scene, const Frame &f, std::ostream &svg) {
+    for (const sandbox::Beam &b : scene.beams)
+        svg << "<line class=\"beam\" x1=\"" << f.X(b.start.x) << "\" y1=\"" << f.Y(b.start.y) << "\" x2=\""
+            << f.X(b.end.x) << "\" y2=\"" << f.Y(b.end.y) << "\" stroke=\""
+            << Hex(b.red & 0xff, b.green & 0xff, b.blue & 0xff) << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
+}
+
+// Labels placed so that none overlaps another or leaves the level.
+void DrawLabels(const Scene &scene, const std::vector<Label> &pending, std::ostream &svg) {
+    LabelPlacer placer(0.0f, kTitleHeight, scene.Width(), kTitleHeight + scene.Height());
+    svg << "<g class=\"labels\">\n";
     for (const Label &l : pending) {
         float x = 0, y = 0;
-        labels.Place(l.x, l.y, l.text, l.size, &x, &y);
+        placer.Place(l.x, l.y, l.text, l.size, &x, &y);
         svg << "<text x=\"" << x << "\" y=\"" << y << "\" font-size=\"" << l.size << "\" fill=\"" << l.colour << "\">"
             << Escape(l.text) << "</text>\n";
     }
     svg << "</g>\n";
+}
 
-    // The legend, in the column right of the level.
-    const float lx = mapW + 12.0f;
-    float ly = kTitleHeight + 8.0f;
+// The legend: a row for each kind of thing drawn, with its swatch in the colour it was drawn.
+class Legend {
+public:
+    Legend(float x, float y, std::ostream &svg) : x_(x), y_(y), svg_(svg) {}
+    void Box(const std::string &style, const std::string &text) {
+        Row("<rect x=\"" + Num(x_) + "\" y=\"" + Num(y_) + "\" width=\"18\" height=\"12\" " + style + "/>", text);
+    }
+    void Dot(float r, const std::string &style, const std::string &text) {
+        Row("<circle cx=\"" + Num(x_ + 9) + "\" cy=\"" + Num(y_ + 6) + "\" r=\"" + Num(r) + "\" " + style + "/>", text);
+    }
+    void Line(const std::string &style, const std::string &text) {
+        Row("<line x1=\"" + Num(x_) + "\" y1=\"" + Num(y_ + 6) + "\" x2=\"" + Num(x_ + 18) + "\" y2=\"" + Num(y_ + 6) +
+                "\" " + style + "/>",
+            text);
+    }
+    void Text(const std::string &text, float below, const char *attributes = "") {
+        svg_ << "<text" << attributes << " x=\"" << x_ << "\" y=\"" << y_ << "\">" << Escape(text) << "</text>\n";
+        y_ += below;
+    }
+    float Y() const { return y_; }
+    void Skip(float by) { y_ += by; }
+
+private:
+    static std::string Num(float v) {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    }
+    void Row(const std::string &swatch, const std::string &text) {
+        svg_ << swatch << "<text x=\"" << x_ + 26 << "\" y=\"" << y_ + 10 << "\">" << Escape(text) << "</text>\n";
+        y_ += 18.0f;
+    }
+    float x_, y_;
+    std::ostream &svg_;
+};
+
+void DrawLegend(const Scene &scene, float height, std::ostream &svg) {
+    const float lx = scene.Width() + 12.0f;
     svg << "<g class=\"legend\" font-size=\"11\" fill=\"#ddd\">\n";
-    svg << "<rect x=\"" << mapW << "\" y=\"0\" width=\"" << kLegendWidth << "\" height=\"" << height
+    svg << "<rect x=\"" << scene.Width() << "\" y=\"0\" width=\"" << kLegendWidth << "\" height=\"" << height
         << "\" fill=\"#1a1a1a\"/>\n";
-    auto row = [&](const std::string &swatch, const std::string &text) {
-        svg << swatch << "<text x=\"" << lx + 26 << "\" y=\"" << ly + 10 << "\">" << Escape(text) << "</text>\n";
-        ly += 18.0f;
-    };
-    auto box = [&](const std::string &style) {
-        std::ostringstream s;
-        s << "<rect x=\"" << lx << "\" y=\"" << ly << "\" width=\"18\" height=\"12\" " << style << "/>";
-        return s.str();
-    };
-    auto line = [&](const std::string &style) {
-        std::ostringstream s;
-        s << "<line x1=\"" << lx << "\" y1=\"" << ly + 6 << "\" x2=\"" << lx + 18 << "\" y2=\"" << ly + 6 << "\" "
-          << style << "/>";
-        return s.str();
-    };
-    svg << "<text x=\"" << lx << "\" y=\"" << ly + 10 << "\" font-size=\"12\" font-weight=\"bold\">Legend</text>\n";
-    ly += 20.0f;
+    Legend legend(lx, kTitleHeight + 8.0f, svg);
+    svg << "<text x=\"" << lx << "\" y=\"" << legend.Y() + 10
+        << "\" font-size=\"12\" font-weight=\"bold\">Legend</text>\n";
+    legend.Skip(20.0f);
     for (const BrushKind &kind : kBrushKinds)
-        row(box(std::string("fill=\"") + kind.colour + "\" fill-opacity=\"0.6\" stroke=\"#ccc\""), kind.name);
-    row(box("fill=\"none\" stroke=\"#666\" stroke-dasharray=\"4 4\""), "brush above your eyes");
-    row(box(std::string("fill=\"none\" stroke=\"") + kEntityColour + "\""), "entity box, class name");
-    row("<circle cx=\"" + std::to_string(lx + 9) + "\" cy=\"" + std::to_string(ly + 6) + "\" r=\"3\" fill=\"" +
-            kEntityColour + "\"/>",
-        "point entity (no size)");
-    row("<circle cx=\"" + std::to_string(lx + 9) + "\" cy=\"" + std::to_string(ly + 6) +
-            "\" r=\"6\" fill=\"none\" stroke=\"" + kPlayerColour + "\" stroke-width=\"2\"/>",
-        "player, facing its view");
-    row(line(std::string("stroke=\"") + kPlayerColour + "\" stroke-dasharray=\"6 3\""), "your view direction and cone");
-    row(line("stroke=\"#0f0\" stroke-width=\"2\""), "beams sent to you, in their");
-    svg << "<text x=\"" << lx + 26 << "\" y=\"" << ly + 6 << "\">colours (green: boxes, red: eyes,</text>\n";
-    ly += 14.0f;
-    svg << "<text x=\"" << lx + 26 << "\" y=\"" << ly + 6 << "\">white: traces and locate)</text>\n";
-    ly += 20.0f;
+        if (scene.Has(kind, false))
+            legend.Box(std::string("fill=\"") + kind.colour + "\" fill-opacity=\"0.6\" stroke=\"#ccc\"", kind.name);
+    if (scene.Has(kBrushKinds[0], true))
+        legend.Box("fill=\"none\" stroke=\"#666\" stroke-dasharray=\"4 4\"", "brush above your eyes");
+    auto sized = [](const SceneEntity &e) { return e.v.size != Vector(); };
+    if (std::any_of(scene.entities.begin(), scene.entities.end(), sized))
+        legend.Box(std::string("fill=\"none\" stroke=\"") + kEntityColour + "\"", "entity box, class name");
+    if (!std::all_of(scene.entities.begin(), scene.entities.end(), sized))
+        legend.Dot(3, std::string("fill=\"") + kEntityColour + "\"", "point entity (no size)");
+    if (!scene.players.empty())
+        legend.Dot(6, std::string("fill=\"none\" stroke=\"") + kPlayerColour + "\" stroke-width=\"2\"",
+                   "player, facing its view");
+    if (scene.hasLocal)
+        legend.Line(std::string("stroke=\"") + kPlayerColour + "\" stroke-dasharray=\"6 3\"",
+                    "your view direction and cone");
+    for (const BeamColour &c : scene.beamColours) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "beams sent to you: %d in %d %d %d", c.count, c.red, c.green, c.blue);
+        legend.Line("stroke=\"" + Hex(c.red, c.green, c.blue) + "\" stroke-width=\"2\"", text);
+    }
+    legend.Skip(8.0f);
     char text[160];
-    std::snprintf(text, sizeof(text), "beams alive at time %.1f: %d", now, alive);
-    svg << "<text x=\"" << lx << "\" y=\"" << ly << "\">" << text << "</text>\n";
-    ly += 16.0f;
-    std::snprintf(text, sizeof(text), "beams whose life has ended: %d", expired);
-    svg << "<text x=\"" << lx << "\" y=\"" << ly << "\">" << text << "</text>\n";
-    ly += 22.0f;
-    std::snprintf(text, sizeof(text), "grid: %.0f units a square", step);
-    svg << "<text class=\"grid-unit\" x=\"" << lx << "\" y=\"" << ly << "\">" << text << "</text>\n";
-    ly += 8.0f;
-    if (step <= kLegendWidth - 24)  // the scale bar: one square's side, as drawn
-        svg << "<line x1=\"" << lx << "\" y1=\"" << ly + 6 << "\" x2=\"" << lx + step << "\" y2=\"" << ly + 6
-            << "\" stroke=\"#ddd\" stroke-width=\"2\"/>\n";
-    svg << "</g>\n</svg>\n";
+    std::snprintf(text, sizeof(text), "beams alive at time %.1f: %d", scene.now, static_cast<int>(scene.beams.size()));
+    legend.Text(text, 16.0f);
+    std::snprintf(text, sizeof(text), "beams whose life has ended: %d", scene.expired);
+    legend.Text(text, 22.0f);
+    std::snprintf(text, sizeof(text), "grid: %.0f units a square", scene.step);
+    legend.Text(text, 8.0f, " class=\"grid-unit\"");
+    if (scene.step <= kLegendWidth - 24)  // the scale bar: one square's side, as drawn
+        svg << "<line x1=\"" << lx << "\" y1=\"" << legend.Y() + 6 << "\" x2=\"" << lx + scene.step << "\" y2=\""
+            << legend.Y() + 6 << "\" stroke=\"#ddd\" stroke-width=\"2\"/>\n";
+    svg << "</g>\n";
+}
 
+// The legend's height: its title, a row for each kind drawn (at most every kind and colour),
+// the counts and the scale.
+float LegendHeight(const Scene &scene) {
+    const size_t rows = std::size(kBrushKinds) + 5 + scene.beamColours.size();
+    return kTitleHeight + 8.0f + 20.0f + 18.0f * static_cast<float>(rows) + 8.0f + 16.0f + 22.0f + 8.0f + 24.0f;
+}
+
+std::string DrawScene(const Scene &scene) {
+    const Frame f{scene.minX, scene.maxY};
+    const float width = scene.Width() + kLegendWidth;
+    const float height = std::max(scene.Height() + kTitleHeight, LegendHeight(scene));
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\">\n";
+    svg << "<rect width=\"100%\" height=\"100%\" fill=\"#222\"/>\n";
+    char title[256];
+    std::snprintf(title, sizeof(title), "%s from above (x to the right, y up) at server time %.1f",
+                  scene.mapName.c_str(), scene.now);
+    svg << "<text x=\"8\" y=\"16\" font-size=\"12\" fill=\"#eee\">" << Escape(title) << "</text>\n";
+    // What lies beyond the level (a long trace, the view cone) is cut at its edge.
+    svg << "<clipPath id=\"level\"><rect x=\"0\" y=\"" << kTitleHeight << "\" width=\"" << scene.Width()
+        << "\" height=\"" << scene.Height() << "\"/></clipPath>\n<g clip-path=\"url(#level)\">\n";
+    DrawBrushes(scene, f, svg);
+    DrawGrid(scene, f, svg);
+    DrawView(scene, f, svg);
+    std::vector<Label> labels;
+    DrawEntities(scene, f, svg, &labels);
+    DrawBeams(scene, f, svg);
+    svg << "</g>\n";
+    DrawLabels(scene, labels, svg);
+    DrawLegend(scene, height, svg);
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+}  // namespace
+
+bool WriteSnapshot(Console &console, const std::string &path, std::string *error) {
+    const std::string svg = DrawScene(CollectScene(console.sv));
     std::ofstream out(path, std::ios::binary);
     if (!out) {
         *error = "cannot write " + path;
         return false;
     }
-    out << svg.str();
+    out << svg;
     if (!out) *error = "cannot write " + path;
     return static_cast<bool>(out);
 }

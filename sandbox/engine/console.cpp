@@ -17,7 +17,7 @@ void CvarSetText(cvar_t *var, const std::string &value) {
     auto text = std::make_unique<std::string>(value);
     var->string = &(*text)[0];
     var->value = static_cast<float>(std::atof(text->c_str()));
-    S().cvarStrings[var] = std::move(text);
+    S().engine.cvarStrings[var] = std::move(text);
 }
 
 void CVarRegister(cvar_t *pCvar) {
@@ -29,8 +29,8 @@ void CVarRegister(cvar_t *pCvar) {
     char seen[512];
     std::snprintf(seen, sizeof(seen), "%s \"%s\" flags %d value %g next %s", pCvar->name,
                   pCvar->string ? pCvar->string : "(null)", pCvar->flags, pCvar->value, pCvar->next ? "set" : "null");
-    sv.cvarRegistrations.emplace_back(seen);
-    sv.registrationOrder += std::string("cvar ") + pCvar->name + "\n";
+    sv.engine.cvarRegistrations.emplace_back(seen);
+    sv.engine.registrationOrder += std::string("cvar ") + pCvar->name + "\n";
     if (sv.FindCvar(pCvar->name) != nullptr) {
         sv.Print(std::string("Can't register variable ") + pCvar->name + ", already defined\n");
         return;
@@ -38,7 +38,7 @@ void CVarRegister(cvar_t *pCvar) {
     // The engine owns the text and value from here on; the record itself stays the caller's,
     // linked into the list in its place by name.
     CvarSetText(pCvar, pCvar->string ? pCvar->string : "");
-    cvar_t **link = &sv.cvarList;
+    cvar_t **link = &sv.engine.cvarList;
     while (*link != nullptr && strcasecmp((*link)->name, pCvar->name) < 0) link = &(*link)->next;
     pCvar->next = *link;
     *link = pCvar;
@@ -96,7 +96,7 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.Fault("pfnAddServerCommand given a null name or function");
         return;
     }
-    sv.registrationOrder += std::string("command ") + cmd_name + "\n";
+    sv.engine.registrationOrder += std::string("command ") + cmd_name + "\n";
     const std::string refused = std::string("Cmd_AddMallocCommand: \"") + cmd_name + "\" already defined\n";
     if (FindEngineCommand(cmd_name) != nullptr) {
         // The command would never run, and a host that removes its plugins' commands at unload
@@ -105,22 +105,22 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.Fault("server command \"%s\" refused: the engine has a command of that name", cmd_name);
         return;
     }
-    for (const CommandEntry &c : sv.commands)
+    for (const CommandEntry &c : sv.engine.commands)
         if (strcasecmp(c.name, cmd_name) == 0) {
             sv.Print(refused);
             return;
         }
-    sv.commands.push_back({cmd_name, function});
+    sv.engine.commands.push_back({cmd_name, function});
 }
 
 const char *CmdArgv(int argc) {
     ServerState &sv = S();
-    if (argc < 0 || static_cast<size_t>(argc) >= sv.argv.size()) return "";
-    return sv.argv[argc].c_str();
+    if (argc < 0 || static_cast<size_t>(argc) >= sv.engine.argv.size()) return "";
+    return sv.engine.argv[argc].c_str();
 }
 
-int CmdArgc() { return static_cast<int>(S().argv.size()); }
-const char *CmdArgs() { return S().args.c_str(); }
+int CmdArgc() { return static_cast<int>(S().engine.argv.size()); }
+const char *CmdArgs() { return S().engine.args.c_str(); }
 
 void ServerPrint(const char *szMsg) {
     if (szMsg == nullptr) {
@@ -146,8 +146,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (atype == at_logged) {
         std::string line = text;
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        sv.hostLog.push_back(line);
-        if (sv.onHostLog) sv.onHostLog(line);
+        sv.recorder.HostLog(line);
         return;
     }
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
@@ -190,11 +189,11 @@ void RegisterEngineCvars(ServerState &server) {
     };
     auto registerRows = [&server](const auto &rows) {
         for (const auto &row : rows) {
-            server.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
+            server.engine.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
             auto var = std::make_unique<cvar_t>();
-            *var = cvar_t{&(*server.ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
+            *var = cvar_t{&(*server.engine.ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
             CVarRegister(var.get());
-            server.ownCvars.push_back(std::move(var));
+            server.engine.ownCvars.push_back(std::move(var));
         }
     };
     registerRows(kNames);
@@ -202,7 +201,7 @@ void RegisterEngineCvars(ServerState &server) {
 }
 
 cvar_t *ServerState::FindCvar(const std::string &name) {
-    for (cvar_t *var = cvarList; var != nullptr; var = var->next)
+    for (cvar_t *var = engine.cvarList; var != nullptr; var = var->next)
         if (strcasecmp(var->name, name.c_str()) == 0) return var;
     return nullptr;
 }
@@ -272,14 +271,14 @@ bool Server::ExecWords(const std::vector<std::string> &words) {
         Print("Can't \"" + words[0] + "\", not connected\n");
         return true;
     }
-    for (const CommandEntry &c : commands) {
+    for (const CommandEntry &c : engine.commands) {
         if (strcasecmp(c.name, words[0].c_str()) != 0) continue;
-        argv = words;
-        args.clear();
-        for (size_t i = 1; i < words.size(); ++i) args += (i > 1 ? " " : "") + words[i];
+        engine.argv = words;
+        engine.args.clear();
+        for (size_t i = 1; i < words.size(); ++i) engine.args += (i > 1 ? " " : "") + words[i];
         c.function();
-        argv.clear();
-        args.clear();
+        engine.argv.clear();
+        engine.args.clear();
         return true;
     }
     if (cvar_t *var = FindCvar(words[0])) {

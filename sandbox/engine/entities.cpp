@@ -26,14 +26,14 @@ int PrecacheName(const char *s, const char *kind) {
         sv.Fault("%s: precache of an empty name", kind);
         return 0;
     }
-    for (size_t i = 0; i < sv.precached.size(); ++i)
-        if (sv.precached[i] == s) return static_cast<int>(i) + 1;
-    if (!sv.spawning) {
+    for (size_t i = 0; i < sv.engine.precached.size(); ++i)
+        if (sv.engine.precached[i] == s) return static_cast<int>(i) + 1;
+    if (!sv.engine.spawning) {
         sv.Fault("Host_Error: PF_precache_%s_I: '%s' Precache can only be done in spawn functions", kind, s);
         return 0;
     }
-    sv.precached.emplace_back(s);
-    return static_cast<int>(sv.precached.size());
+    sv.engine.precached.emplace_back(s);
+    return static_cast<int>(sv.engine.precached.size());
 }
 
 int PrecacheModel(char *s) { return PrecacheName(s, "model"); }
@@ -41,8 +41,8 @@ int PrecacheSound(char *s) { return PrecacheName(s, "sound"); }
 int PrecacheGeneric(char *s) { return PrecacheName(s, "generic"); }
 
 int ModelIndex(const char *m) {
-    for (size_t i = 0; i < S().precached.size(); ++i)
-        if (S().precached[i] == m) return static_cast<int>(i) + 1;
+    for (size_t i = 0; i < S().engine.precached.size(); ++i)
+        if (S().engine.precached[i] == m) return static_cast<int>(i) + 1;
     S().Fault("SV_ModelIndex: model %s not precached", m);
     return 0;
 }
@@ -56,14 +56,14 @@ void SetModel(edict_t *e, const char *m) {
     }
     // A brush model of the map: the entity takes its bounds, and is linked with them.
     int n = std::atoi(m + 1);
-    if (n < 1 || n >= static_cast<int>(S().map.models.size())) {
+    if (n < 1 || n >= static_cast<int>(S().world.Map().models.size())) {
         S().Fault("SV_ModelIndex: model %s not precached", m);
         return;
     }
     e->v.model = S().AllocString(m);
     e->v.modelindex = n + 1000;
-    e->v.mins = S().map.models[n].mins;
-    e->v.maxs = S().map.models[n].maxs;
+    e->v.mins = S().world.Map().models[n].mins;
+    e->v.maxs = S().world.Map().models[n].maxs;
     e->v.size = e->v.maxs - e->v.mins;
     LinkEntity(e);
 }
@@ -88,13 +88,13 @@ edict_t *CreateEntity() { return AllocEdict(); }
 void RemoveEntity(edict_t *e) {
     if (!CheckedEdict(e, "pfnRemoveEntity")) return;
     int index = S().IndexOf(e);
-    if (index == 0 || index <= S().globals.maxClients) {
+    if (index == 0 || index <= S().engine.globals.maxClients) {
         S().Fault("pfnRemoveEntity: entity %d may not be removed", index);
         return;
     }
     ClearEdict(e);
     e->free = 1;
-    e->freetime = S().globals.time;
+    e->freetime = S().engine.globals.time;
 }
 
 edict_t *CreateNamedEntity(int className) {
@@ -132,7 +132,8 @@ edict_t *PEntityOfEntOffset(int iEntOffset) {
 // The byte distance from the world's edict.
 int EntOffsetOfPEntity(const edict_t *pEdict) {
     if (!CheckedEdict(pEdict, "pfnEntOffsetOfPEntity")) return 0;
-    return static_cast<int>(reinterpret_cast<const char *>(pEdict) - reinterpret_cast<const char *>(S().edicts.get()));
+    return static_cast<int>(reinterpret_cast<const char *>(pEdict) -
+                            reinterpret_cast<const char *>(S().engine.edicts.get()));
 }
 
 int IndexOfEdict(const edict_t *pEdict) {
@@ -143,28 +144,28 @@ int IndexOfEdict(const edict_t *pEdict) {
 
 // Null outside 0..maxEntities-1 and for a free slot; client slots are never free.
 edict_t *PEntityOfEntIndex(int iEntIndex) {
-    if (iEntIndex < 0 || iEntIndex >= S().globals.maxEntities) return nullptr;
-    edict_t *e = &S().edicts[iEntIndex];
+    if (iEntIndex < 0 || iEntIndex >= S().engine.globals.maxEntities) return nullptr;
+    edict_t *e = &S().engine.edicts[iEntIndex];
     return e->free ? nullptr : e;
 }
 
 edict_t *FindEntityByVars(entvars_t *pvars) {
-    for (int i = 0; i < S().globals.maxEntities; ++i)
-        if (&S().edicts[i].v == pvars) return &S().edicts[i];
+    for (int i = 0; i < S().engine.globals.maxEntities; ++i)
+        if (&S().engine.edicts[i].v == pvars) return &S().engine.edicts[i];
     return nullptr;
 }
 
 int NumberOfEntities() {
     int n = 0;
-    for (int i = 0; i < S().globals.maxEntities; ++i)
-        if (!S().edicts[i].free) ++n;
+    for (int i = 0; i < S().engine.globals.maxEntities; ++i)
+        if (!S().engine.edicts[i].free) ++n;
     return n;
 }
 
 edict_t *FindEntityByString(edict_t *pStart, const char *pszField, const char *pszValue) {
     int from = pStart ? S().IndexOf(pStart) + 1 : 0;
-    for (int i = from; i < S().globals.maxEntities; ++i) {
-        edict_t *e = &S().edicts[i];
+    for (int i = from; i < S().engine.globals.maxEntities; ++i) {
+        edict_t *e = &S().engine.edicts[i];
         if (e->free) continue;
         string_t field = 0;
         if (std::strcmp(pszField, "classname") == 0)
@@ -185,8 +186,8 @@ edict_t *FindEntityByString(edict_t *pStart, const char *pszField, const char *p
 char *GetInfoKeyBuffer(edict_t *e) {
     static char empty[1] = "";
     int index = e ? S().IndexOf(e) : -1;
-    if (index >= 1 && index <= S().globals.maxClients && S().clients[index].connected)
-        return &S().clients[index].info[0];
+    if (index >= 1 && index <= S().engine.globals.maxClients && S().engine.clients[index].connected)
+        return &S().engine.clients[index].info[0];
     return empty;  // the server's own buffer for anything that is not a connected client
 }
 
@@ -221,24 +222,26 @@ char *InfoKeyValue(char *infobuffer, char *key) {
 int GetPlayerUserId(edict_t *e) { return e ? S().IndexOf(e) : -1; }
 const char *GetPlayerAuthId(edict_t *e) {
     int index = e ? S().IndexOf(e) : 0;
-    return (index >= 1 && index <= S().globals.maxClients && S().clients[index].connected) ? "STEAM_ID_LAN" : "";
+    return (index >= 1 && index <= S().engine.globals.maxClients && S().engine.clients[index].connected)
+               ? "STEAM_ID_LAN"
+               : "";
 }
 
 int RandomLong(int lLow, int lHigh) { return lLow + (lHigh > lLow ? (lHigh - lLow) / 2 : 0); }
 float RandomFloat(float flLow, float flHigh) { return (flLow + flHigh) * 0.5f; }
-float Time() { return S().globals.time; }
+float Time() { return S().engine.globals.time; }
 int IsDedicatedServer() { return 0; }
 
 int RegUserMsg(const char *pszName, int iSize) {
     ServerState &sv = S();
-    for (size_t i = 0; i < sv.userMessages.size(); ++i)
-        if (sv.userMessages[i].name == pszName) return FIRST_USER_MSG + static_cast<int>(i);
-    if (FIRST_USER_MSG + sv.userMessages.size() > 255) {
+    for (size_t i = 0; i < sv.engine.userMessages.size(); ++i)
+        if (sv.engine.userMessages[i].name == pszName) return FIRST_USER_MSG + static_cast<int>(i);
+    if (FIRST_USER_MSG + sv.engine.userMessages.size() > 255) {
         sv.Fault("pfnRegUserMsg: too many user messages");
         return 0;
     }
-    sv.userMessages.push_back({pszName, iSize});
-    return FIRST_USER_MSG + static_cast<int>(sv.userMessages.size()) - 1;
+    sv.engine.userMessages.push_back({pszName, iSize});
+    return FIRST_USER_MSG + static_cast<int>(sv.engine.userMessages.size()) - 1;
 }
 
 }  // namespace
@@ -286,8 +289,8 @@ void ClearEdict(edict_t *pEntity) {
 // The first free slot after the client slots.
 edict_t *AllocEdict() {
     ServerState &sv = S();
-    for (int i = sv.globals.maxClients + 1; i < sv.globals.maxEntities; ++i) {
-        edict_t *e = &sv.edicts[i];
+    for (int i = sv.engine.globals.maxClients + 1; i < sv.engine.globals.maxEntities; ++i) {
+        edict_t *e = &sv.engine.edicts[i];
         if (e->free) {
             e->free = 0;
             e->serialnumber++;

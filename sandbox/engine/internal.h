@@ -23,6 +23,10 @@ void SendPackets();
 double ClientUpdateInterval(ServerState &sv, int client);
 double ClientRate(ServerState &sv, int client);
 
+// The engine's touches at each frame: every trigger whose box meets the box of a solid entity
+// is touched by it (the game's Touch through the host).
+void TouchTriggers(ServerState &server);
+
 // Links an entity after a move: the game sets its box through the host.
 void LinkEntity(edict_t *pEntity);
 void ClearEdict(edict_t *pEntity);

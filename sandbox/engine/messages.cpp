@@ -15,16 +15,15 @@ namespace sandbox {
 namespace {
 
 const char *MessageName(int type) {
-    if (type >= FIRST_USER_MSG && type - FIRST_USER_MSG < static_cast<int>(S().userMessages.size()))
-        return S().userMessages[type - FIRST_USER_MSG].name.c_str();
+    if (const UserMessage *message = S().UserMessageOf(type)) return message->name.c_str();
     return type == SVC_TEMPENTITY ? "svc_tempentity" : "engine message";
 }
 
 void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
     ServerState &sv = S();
-    if (sv.messageOpen) {
+    if (sv.engine.messageOpen) {
         sv.Fault("Host_Error: MESSAGE_BEGIN: New message started when msg '%s' has not been sent yet",
-                 MessageName(sv.current.type));
+                 MessageName(sv.engine.current.type));
     }
     if (msg_dest == MSG_ONE || msg_dest == MSG_ONE_UNRELIABLE) {
         int index = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
@@ -33,22 +32,22 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
     }
     if (msg_dest < MSG_BROADCAST || msg_dest > MSG_SPEC)
         sv.Fault("MESSAGE_BEGIN of '%s' with bad destination %d", MessageName(msg_type), msg_dest);
-    if (msg_type >= FIRST_USER_MSG && msg_type - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size()))
+    if (msg_type >= FIRST_USER_MSG && sv.UserMessageOf(msg_type) == nullptr)
         sv.Fault("MESSAGE_BEGIN of unregistered user message type %d", msg_type);
-    sv.messageOpen = true;
-    sv.current = Message();
-    sv.current.dest = msg_dest;
-    sv.current.type = msg_type;
-    sv.current.hasOrigin = pOrigin != nullptr;
-    if (pOrigin) sv.current.origin = Vector(pOrigin);
-    sv.current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
-    sv.current.byGame = sv.gameMessageBegin;
-    sv.gameMessageBegin = false;
+    sv.engine.messageOpen = true;
+    sv.engine.current = Message();
+    sv.engine.current.dest = msg_dest;
+    sv.engine.current.type = msg_type;
+    sv.engine.current.hasOrigin = pOrigin != nullptr;
+    if (pOrigin) sv.engine.current.origin = Vector(pOrigin);
+    sv.engine.current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
+    sv.engine.current.byGame = sv.engine.gameMessageBegin;
+    sv.engine.gameMessageBegin = false;
 }
 
 void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes) {
     ServerState &sv = S();
-    if (!sv.messageOpen) {
+    if (!sv.engine.messageOpen) {
         sv.Fault("a message field written with no message begun");
         return;
     }
@@ -57,8 +56,8 @@ void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes)
     field.i = i;
     field.f = f;
     if (s) field.s = s;
-    sv.current.fields.push_back(field);
-    sv.current.size += bytes;
+    sv.engine.current.fields.push_back(field);
+    sv.engine.current.size += bytes;
 }
 
 void WriteByte(int v) { AddField(MessageField::Byte, v, 0, nullptr, 1); }
@@ -76,7 +75,7 @@ void WriteString(const char *sz) {
     AddField(MessageField::String, 0, 0, sz, static_cast<int>(std::strlen(sz)) + 1);
 }
 
-bool IsBot(int client) { return S().IsConnected(client) && S().clients[client].fakeClient; }
+bool IsBot(int client) { return S().IsConnected(client) && S().engine.clients[client].fakeClient; }
 
 bool AimedAtBot(const Message &m) { return (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) && IsBot(m.target); }
 
@@ -88,7 +87,7 @@ std::vector<int> Receivers(const Message &m) {
         return out;
     }
     if (m.dest == MSG_INIT) return out;
-    for (int i = 1; i <= S().globals.maxClients; ++i)
+    for (int i = 1; i <= S().engine.globals.maxClients; ++i)
         if (S().IsConnected(i) && !IsBot(i)) out.push_back(i);
     return out;
 }
@@ -101,8 +100,7 @@ void DecodeChat(const Message &m) {
     }
     for (int client : Receivers(m)) {
         ChatLine line{client, m.fields[0].i, m.fields[1].s};
-        sv.chat.push_back(line);
-        if (sv.onChat) sv.onChat(line);
+        sv.recorder.Chat(line);
     }
 }
 
@@ -140,21 +138,17 @@ void DecodeTempEntity(const Message &m) {
                f[14].i,
                f[15].i,
                f[16].i,
-               f[17].i};
-        sv.beams.push_back(b);
-        if (sv.beamLog.size() == ServerState::kBeamLogSize) sv.beamLog.pop_front();
-        sv.beamLog.push_back(b);
-        ++sv.beamsLogged;
-        if (sv.onBeam) sv.onBeam(b);
+               f[17].i,
+               sv.engine.globals.time};
+        sv.recorder.SentBeam(b);
     }
 }
 
 // Bytes on the wire: the type, the length of a user message of variable size, the data.
 int WireSize(const Message &m) {
     int bytes = 1 + m.size;
-    if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(S().userMessages.size()) &&
-        S().userMessages[m.type - FIRST_USER_MSG].size == -1)
-        ++bytes;
+    const UserMessage *message = S().UserMessageOf(m.type);
+    if (message != nullptr && message->size == -1) ++bytes;
     return bytes;
 }
 
@@ -175,7 +169,7 @@ void Buffer(const Message &m) {
     if (m.dest == MSG_INIT) return;  // the signon data of new clients: no client's buffer
     const int bytes = WireSize(m);
     for (int client : Receivers(m)) {
-        ClientSlot &slot = sv.clients[client];
+        ClientSlot &slot = sv.engine.clients[client];
         if (IsReliable(m.dest)) {
             slot.reliableBytes += bytes;
             if (slot.reliableBytes > kReliableSize && !slot.reliableOverflowed) {
@@ -197,19 +191,19 @@ void Buffer(const Message &m) {
 
 void MessageEnd() {
     ServerState &sv = S();
-    if (!sv.messageOpen) {
+    if (!sv.engine.messageOpen) {
         sv.Fault("MESSAGE_END with no message begun");
         return;
     }
-    sv.messageOpen = false;
-    Message m = sv.current;
+    sv.engine.messageOpen = false;
+    Message m = sv.engine.current;
     if (m.type >= FIRST_USER_MSG && m.size > MAX_USER_MSG_DATA) {
         sv.Fault("SV_WriteUserMessages: user message '%s' of %d bytes exceeds %d; dropped", MessageName(m.type), m.size,
                  MAX_USER_MSG_DATA);
         return;
     }
-    if (m.type >= FIRST_USER_MSG && m.type - FIRST_USER_MSG < static_cast<int>(sv.userMessages.size())) {
-        int registered = sv.userMessages[m.type - FIRST_USER_MSG].size;
+    if (const UserMessage *message = sv.UserMessageOf(m.type)) {
+        const int registered = message->size;
         if (registered != -1 && registered != m.size) {
             sv.Fault("user message '%s' sent with %d bytes, but registered with %d", MessageName(m.type), m.size,
                      registered);
@@ -217,7 +211,7 @@ void MessageEnd() {
         }
     }
     if (AimedAtBot(m)) return;  // the engine throws it away: nothing is sent
-    sv.messages.push_back(m);
+    sv.recorder.SentMessage(m);
     Buffer(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
     if (m.type == SVC_TEMPENTITY) DecodeTempEntity(m);
@@ -251,10 +245,10 @@ float CvarValue(const char *name) {
 // client data and entity updates, then the datagram whole, or none of it when it does not fit.
 Packet BuildPacket(ServerState &sv, int client) {
     static unsigned char clientData[512];  // the game fills it; the sandbox sends its stated bytes
-    ClientSlot &slot = sv.clients[client];
+    ClientSlot &slot = sv.engine.clients[client];
     sv.engineToGame.pfnUpdateClientData(sv.Edict(client), 1, reinterpret_cast<clientdata_t *>(clientData));
-    Packet packet{sv.frameNumber, client, 0, 0, slot.datagramOverflowed};
-    packet.time = sv.realtime;
+    Packet packet{sv.engine.frameNumber, client, 0, 0, slot.datagramOverflowed};
+    packet.time = sv.engine.realtime;
     int unreliable = kPacketTimeBytes + slot.entityBytes;
     if (slot.datagramOverflowed) {
         sv.Print("WARNING: datagram overflowed for " + ClientName(client) + "\n");
@@ -280,13 +274,14 @@ Packet BuildPacket(ServerState &sv, int client) {
 // once its update interval has passed since the last and its rate's clear time is past (a
 // frame due but held back by the rate is a choke). A bot gets none.
 bool PacketDue(ServerState &sv, int client) {
-    ClientSlot &slot = sv.clients[client];
+    ClientSlot &slot = sv.engine.clients[client];
     if (slot.fakeClient) return false;
     if (slot.address == "loopback") return true;
     // A frame time's thousandth of slack: the clock is a sum of frame times, inexact in binary.
-    const double slack = sv.globals.frametime * 1e-3;
-    if (slot.sentPacket && sv.realtime - slot.lastPacketTime + slack < ClientUpdateInterval(sv, client)) return false;
-    if (slot.sentPacket && sv.realtime + slack < slot.clearTime) {
+    const double slack = sv.engine.globals.frametime * 1e-3;
+    if (slot.sentPacket && sv.engine.realtime - slot.lastPacketTime + slack < ClientUpdateInterval(sv, client))
+        return false;
+    if (slot.sentPacket && sv.engine.realtime + slack < slot.clearTime) {
         ++slot.chokes;
         return false;
     }
@@ -296,7 +291,7 @@ bool PacketDue(ServerState &sv, int client) {
 }  // namespace
 
 double ClientUpdateInterval(ServerState &sv, int client) {
-    const int rate = InfoNumber(sv.clients[client], "cl_updaterate", 20);
+    const int rate = InfoNumber(sv.engine.clients[client], "cl_updaterate", 20);
     double interval = rate < 10 ? 0.1 : 1.0 / rate;
     const float maxRate = CvarValue("sv_maxupdaterate"), minRate = CvarValue("sv_minupdaterate");
     if (maxRate > 0.0f) interval = std::max(interval, 1.0 / maxRate);
@@ -305,7 +300,7 @@ double ClientUpdateInterval(ServerState &sv, int client) {
 }
 
 double ClientRate(ServerState &sv, int client) {
-    double rate = std::clamp(InfoNumber(sv.clients[client], "rate", 30000), 1000, 100000);
+    double rate = std::clamp(InfoNumber(sv.engine.clients[client], "rate", 30000), 1000, 100000);
     const float maxRate = CvarValue("sv_maxrate"), minRate = CvarValue("sv_minrate");
     if (maxRate > 0.0f) rate = std::min(rate, static_cast<double>(maxRate));
     if (minRate > 0.0f) rate = std::max(rate, static_cast<double>(minRate));
@@ -316,15 +311,15 @@ double ClientRate(ServerState &sv, int client) {
 void SendPackets() {
     ServerState &sv = S();
     std::vector<int> dropped;
-    for (int client = 1; client <= sv.globals.maxClients; ++client) {
-        ClientSlot &slot = sv.clients[client];
+    for (int client = 1; client <= sv.engine.globals.maxClients; ++client) {
+        ClientSlot &slot = sv.engine.clients[client];
         if (!slot.connected || !PacketDue(sv, client)) continue;
         Packet packet = BuildPacket(sv, client);
         // The game's UpdateClientData may have dropped the client.
         if (!slot.connected) continue;
         // The reliable buffer goes out once the last payload is acknowledged: every client of
         // the sandbox acknowledges by its next packet, as the local client does.
-        if (slot.reliableUnacknowledged && slot.acknowledgedByFrame <= sv.frameNumber)
+        if (slot.reliableUnacknowledged && slot.acknowledgedByFrame <= sv.engine.frameNumber)
             slot.reliableUnacknowledged = false;
         if (slot.reliableOverflowed) {
             dropped.push_back(client);
@@ -333,15 +328,15 @@ void SendPackets() {
             packet.bytes += slot.reliableBytes;
             slot.reliableBytes = 0;
             slot.reliableUnacknowledged = true;
-            slot.acknowledgedByFrame = sv.frameNumber + 1;
+            slot.acknowledgedByFrame = sv.engine.frameNumber + 1;
         }
         // Each packet pushes the clear time on by its bytes and the headers at the client's rate.
         if (slot.address != "loopback")
-            slot.clearTime =
-                std::max(slot.clearTime, sv.realtime) + (packet.bytes + kPacketHeaderBytes) / ClientRate(sv, client);
+            slot.clearTime = std::max(slot.clearTime, sv.engine.realtime) +
+                             (packet.bytes + kPacketHeaderBytes) / ClientRate(sv, client);
         slot.sentPacket = true;
-        slot.lastPacketTime = sv.realtime;
-        sv.packets.push_back(packet);
+        slot.lastPacketTime = sv.engine.realtime;
+        sv.recorder.SentPacket(packet);
     }
     for (int client : dropped) {
         sv.Print("Dropped " + ClientName(client) + " from server\nReason:  Reliable channel overflowed\n");
@@ -362,9 +357,15 @@ void FillMessageSlots(enginefuncs_t *t) {
     t->pfnWriteEntity = WriteEntity;
 }
 
+const UserMessage *ServerState::UserMessageOf(int id) const {
+    // Compared before subtracting: any int may arrive, INT_MIN included.
+    if (id < FIRST_USER_MSG || id - FIRST_USER_MSG >= static_cast<int>(engine.userMessages.size())) return nullptr;
+    return &engine.userMessages[id - FIRST_USER_MSG];
+}
+
 int ServerState::UserMsgId(const std::string &name) const {
-    for (size_t i = 0; i < userMessages.size(); ++i)
-        if (userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);
+    for (size_t i = 0; i < engine.userMessages.size(); ++i)
+        if (engine.userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);
     return 0;
 }
 

@@ -149,18 +149,18 @@ byte *LoadFileForMe(char *filename, int *pLength) {
     }
     buffer[where.length] = 0;  // the engine ends every loaded file with a zero byte
     if (pLength) *pLength = static_cast<int>(where.length);
-    S().lentBuffers[buffer] = where.length;
+    S().engine.lentBuffers[buffer] = where.length;
     return buffer;
 }
 
 void FreeFile(void *buffer) {
     if (buffer == nullptr) return;
-    auto it = S().lentBuffers.find(buffer);
-    if (it == S().lentBuffers.end()) {
+    auto it = S().engine.lentBuffers.find(buffer);
+    if (it == S().engine.lentBuffers.end()) {
         S().Fault("pfnFreeFile given a buffer the engine did not lend (or one already given back)");
         return;
     }
-    S().lentBuffers.erase(it);
+    S().engine.lentBuffers.erase(it);
     std::free(buffer);
 }
 
@@ -181,12 +181,12 @@ void FillFileSlots(enginefuncs_t *t) {
 }
 
 void Server::CheckLentBuffers() {
-    for (auto &lent : lentBuffers) {
+    for (auto &lent : engine.lentBuffers) {
         Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
               std::to_string(lent.second).c_str());
         std::free(const_cast<void *>(lent.first));
     }
-    lentBuffers.clear();
+    engine.lentBuffers.clear();
 }
 
 }  // namespace sandbox

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "../engine/internal.h"
 #include "game.h"
 
 namespace sandbox {
@@ -28,7 +27,7 @@ constexpr float kThinkInterval = 0.1f;
 constexpr float kDefaultSpeed = 100.0f;
 
 bool IsDoor(const edict_t *pent) {
-    return std::strncmp(S().String(pent->v.classname), "func_door", std::strlen("func_door")) == 0;
+    return std::strncmp(GameString(pent->v.classname), "func_door", std::strlen("func_door")) == 0;
 }
 
 float Length(const Vector &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -78,14 +77,14 @@ bool UseDoor(edict_t *pent) {
     const Vector vecWay = vecTo - pent->v.origin;
     const float flLength = Length(vecWay);
     pent->v.velocity = flLength > 0.0f ? vecWay * (pent->v.speed / flLength) : Vector();
-    pent->v.nextthink = S().globals.time + kThinkInterval;
+    pent->v.nextthink = GameGlobals().time + kThinkInterval;
     return true;
 }
 
 bool UseButton(edict_t *pent) {
-    if (std::strcmp(S().String(pent->v.classname), "func_button") != 0) return false;
+    if (std::strcmp(GameString(pent->v.classname), "func_button") != 0) return false;
     if (pent->v.target == 0) return true;
-    const char *szTarget = S().String(pent->v.target);
+    const char *szTarget = GameString(pent->v.target);
     for (edict_t *e = GameEngine().pfnFindEntityByString(nullptr, "targetname", szTarget); e != nullptr;
          e = GameEngine().pfnFindEntityByString(e, "targetname", szTarget))
         UseDoor(e);
@@ -109,7 +108,7 @@ bool ThinkDoor(edict_t *pent) {
     }
     const Vector vecNext = pent->v.origin + vecWay * (flStep / flLength);
     GameEngine().pfnSetOrigin(pent, vecNext.Base());
-    pent->v.nextthink = S().globals.time + kThinkInterval;
+    pent->v.nextthink = GameGlobals().time + kThinkInterval;
     return true;
 }
 

@@ -3,22 +3,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
-#include "../engine/internal.h"
 #include "materials.h"
 
 namespace sandbox {
 
-enginefuncs_t &GameEngine() { return S().gameEngineTable; }
-
 namespace {
 
-const char *Str(string_t s) { return S().String(s); }
+enginefuncs_t gEngine;
+globalvars_t *gpGlobals = nullptr;
+GameSetup gSetup;
+
+// The user messages the game registered, by name: the ids the engine gave it.
+struct MessageId {
+    const char *name;
+    int id;
+};
+MessageId gMessageIds[] = {{"SayText", 0}, {"TextMsg", 0}, {"HudText", 0},   {"ResetHUD", 0},  {"InitHUD", 0},
+                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0}};
+
+int MessageIdOf(const char *name) {
+    for (const MessageId &m : gMessageIds)
+        if (std::strcmp(m.name, name) == 0) return m.id;
+    return 0;
+}
+
+void Fault(const std::string &text) {
+    if (gSetup.fault) gSetup.fault(text);
+}
+
+const char *Str(string_t s) { return gpGlobals->pStringBase + s; }
 
 constexpr int kHudPrintNotify = 1;  // TextMsg destination: the notify area
 
 bool StartsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// Items, weapons and ammunition: what a player picks up.
+bool IsItem(const char *classname) {
+    return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");
+}
 
 Vector ReadVector(const char *text) {
     Vector v;
@@ -27,16 +52,12 @@ Vector ReadVector(const char *text) {
 }
 
 void GameInit() {
-    enginefuncs_t &e = GameEngine();
-    if (S().options.gameHasSayText) e.pfnRegUserMsg("SayText", -1);
-    e.pfnRegUserMsg("TextMsg", -1);
-    e.pfnRegUserMsg("HudText", -1);
-    e.pfnRegUserMsg("ResetHUD", 1);
-    e.pfnRegUserMsg("InitHUD", 0);
-    e.pfnRegUserMsg("Health", 1);
-    e.pfnRegUserMsg("Damage", 12);
-    e.pfnRegUserMsg("ScoreInfo", 9);
-    e.pfnRegUserMsg("ServerName", -1);
+    static constexpr int kSizes[] = {-1, -1, -1, 1, 0, 1, 12, 9, -1};  // the rows of gMessageIds
+    static_assert(std::size(kSizes) == std::size(gMessageIds), "a size for each message");
+    for (size_t i = 0; i < std::size(gMessageIds); ++i) {
+        MessageId &m = gMessageIds[i];
+        m.id = (i == 0 && !gSetup.hasSayText) ? 0 : gEngine.pfnRegUserMsg(m.name, kSizes[i]);
+    }
 }
 
 void KeyValue(edict_t *pent, KeyValueData *pkvd) {
@@ -91,7 +112,7 @@ int Spawn(edict_t *pent) {
         v.solid = SOLID_BSP;
         v.movetype = MOVETYPE_PUSH;
         v.modelindex = 1;
-        v.model = e.pfnAllocString(("maps/" + S().mapName + ".bsp").c_str());
+        v.model = e.pfnAllocString(("maps/" + std::string(Str(gpGlobals->mapname)) + ".bsp").c_str());
         return 0;
     }
     if (StartsWith(classname, "monster_")) {
@@ -104,9 +125,9 @@ int Spawn(edict_t *pent) {
         v.max_health = v.health;
         v.takedamage = DAMAGE_AIM;
         v.view_ofs = Vector(0, 0, 64);
-        v.nextthink = S().globals.time + 0.1f;
+        v.nextthink = gpGlobals->time + 0.1f;
         SetSizeOf(pent, Vector(-16, -16, 0), Vector(16, 16, 72));
-    } else if (StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_")) {
+    } else if (IsItem(classname)) {
         e.pfnPrecacheModel(const_cast<char *>("models/item.mdl"));
         v.model = e.pfnAllocString("models/item.mdl");
         v.solid = SOLID_TRIGGER;
@@ -128,17 +149,13 @@ int Spawn(edict_t *pent) {
 }
 
 void Think(edict_t *pent) {
-    if (pent->v.flags & FL_MONSTER) pent->v.nextthink = S().globals.time + 0.1f;
+    if (pent->v.flags & FL_MONSTER) pent->v.nextthink = gpGlobals->time + 0.1f;
     ThinkDoor(pent);
 }
 
 // A door opens when used, and closes when used again; a button fires its target.
 void Use(edict_t *pentUsed, edict_t *) {
     if (!UseDoor(pentUsed)) UseButton(pentUsed);
-}
-
-bool IsItem(const char *classname) {
-    return StartsWith(classname, "item_") || StartsWith(classname, "weapon_") || StartsWith(classname, "ammo_");
 }
 
 // A player picks up an item it touches: the item goes away, and a health kit heals up to the
@@ -149,7 +166,7 @@ void Touch(edict_t *pentTouched, edict_t *pentOther) {
     if (std::strcmp(Str(pentTouched->v.classname), "item_healthkit") == 0) {
         entvars_t &v = pentOther->v;
         v.health = v.health + 25.0f > v.max_health ? v.max_health : v.health + 25.0f;
-        e.pfnMessageBegin(MSG_ONE, S().UserMsgId("Health"), nullptr, pentOther);
+        e.pfnMessageBegin(MSG_ONE, MessageIdOf("Health"), nullptr, pentOther);
         e.pfnWriteByte(static_cast<int>(v.health));
         e.pfnMessageEnd();
     }
@@ -161,7 +178,7 @@ void Blocked(edict_t *, edict_t *) {}
 // The game's saved data of an entity is its variables, written and read whole.
 void Save(edict_t *pent, SAVERESTOREDATA *pSaveData) {
     if (pSaveData == nullptr || pSaveData->pWrite == nullptr) {
-        S().Fault("pfnSave given no save data to write");
+        Fault("pfnSave given no save data to write");
         return;
     }
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&pent->v);
@@ -171,7 +188,7 @@ void Save(edict_t *pent, SAVERESTOREDATA *pSaveData) {
 int Restore(edict_t *pent, SAVERESTOREDATA *pSaveData, int) {
     if (pSaveData == nullptr || pSaveData->pRead == nullptr ||
         pSaveData->pRead->size() < pSaveData->readPos + sizeof(entvars_t)) {
-        S().Fault("pfnRestore given no saved data to read");
+        Fault("pfnRestore given no saved data to read");
         return 0;
     }
     std::memcpy(static_cast<void *>(&pent->v), pSaveData->pRead->data() + pSaveData->readPos, sizeof(entvars_t));
@@ -212,18 +229,17 @@ void ClientDisconnect(edict_t *pEntity) {
 // every player is told who joined (a name cut to the 31 characters a player name can have).
 void SendJoinMessages(edict_t *pent) {
     enginefuncs_t &e = GameEngine();
-    ServerState &sv = S();
-    e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("InitHUD"), nullptr, pent);
+    e.pfnMessageBegin(MSG_ONE, MessageIdOf("InitHUD"), nullptr, pent);
     e.pfnMessageEnd();
-    e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("ResetHUD"), nullptr, pent);
+    e.pfnMessageBegin(MSG_ONE, MessageIdOf("ResetHUD"), nullptr, pent);
     e.pfnWriteByte(0);
     e.pfnMessageEnd();
-    e.pfnMessageBegin(MSG_ONE, sv.UserMsgId("Health"), nullptr, pent);
+    e.pfnMessageBegin(MSG_ONE, MessageIdOf("Health"), nullptr, pent);
     e.pfnWriteByte(static_cast<int>(pent->v.health));
     e.pfnMessageEnd();
     char name[32];
     std::snprintf(name, sizeof(name), "%s", Str(pent->v.netname));
-    e.pfnMessageBegin(MSG_ALL, sv.UserMsgId("TextMsg"), nullptr, nullptr);
+    e.pfnMessageBegin(MSG_ALL, MessageIdOf("TextMsg"), nullptr, nullptr);
     e.pfnWriteByte(kHudPrintNotify);
     e.pfnWriteString("#Game_connected");
     e.pfnWriteString(name);
@@ -274,27 +290,19 @@ char PM_FindTextureType(char *name) { return MaterialType(name); }
 
 }  // namespace
 
-void Server::GameSend(const Message &m) {
-    enginefuncs_t &e = GameEngine();
-    e.pfnMessageBegin(m.dest, m.type, m.hasOrigin ? m.origin.Base() : nullptr,
-                      m.target >= 0 ? Edict(m.target) : nullptr);
-    for (const MessageField &f : m.fields) {
-        switch (f.kind) {
-        case MessageField::Byte: e.pfnWriteByte(f.i); break;
-        case MessageField::Char: e.pfnWriteChar(f.i); break;
-        case MessageField::Short: e.pfnWriteShort(f.i); break;
-        case MessageField::Long: e.pfnWriteLong(f.i); break;
-        case MessageField::Angle: e.pfnWriteAngle(f.f); break;
-        case MessageField::Coord: e.pfnWriteCoord(f.f); break;
-        case MessageField::String: e.pfnWriteString(f.s.c_str()); break;
-        case MessageField::Entity: e.pfnWriteEntity(f.i); break;
-        }
-    }
-    e.pfnMessageEnd();
-}
-
 // The client data of a packet: the sandbox's client reads none of it, so the game fills none.
 void UpdateClientData(const edict_t *, int, clientdata_t *) {}
+
+void GiveFnptrsToGame(const GameSetup &setup) {
+    gEngine = *setup.engine;
+    gpGlobals = setup.globals;
+    gSetup = setup;
+    for (MessageId &m : gMessageIds) m.id = 0;  // registered again at the game's init
+}
+
+enginefuncs_t &GameEngine() { return gEngine; }
+globalvars_t &GameGlobals() { return *gpGlobals; }
+const char *GameString(string_t offset) { return Str(offset); }
 
 void FillGameTable(DLL_FUNCTIONS *t) {
     *t = DLL_FUNCTIONS{};

@@ -1,12 +1,15 @@
 // The sandbox's game DLL: a small game that spawns map entities, sets up players, registers
-// user messages and answers texture types. It calls the engine through the host, as a real
-// game DLL behind Metamod does, so the plugin's engine hooks see its calls.
+// user messages and answers texture types. As a real game DLL it sees only what it is handed:
+// the engine's table (the host's, so the plugin's engine hooks see its calls) and the engine's
+// globals; and, from the sandbox, where to report what a real game would crash on.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "../sandbox.h"
+#include "../../src/host/host.h"
 
 // The engine's save data as the sandbox passes it to the game: a save writes the entity's
 // bytes to pWrite; a restore reads them from pRead, starting at readPos.
@@ -18,12 +21,22 @@ struct SAVERESTOREDATA {
 
 namespace sandbox {
 
-// The engine table the game uses: the host's routed table.
-enginefuncs_t &GameEngine();
+// What the game is handed when it is loaded.
+struct GameSetup {
+    const enginefuncs_t *engine;  // copied, as a game copies the table it is given
+    globalvars_t *globals;
+    bool hasSayText;                                 // whether it registers "SayText"
+    std::function<void(const std::string &)> fault;  // what a real game would crash on
+};
+void GiveFnptrsToGame(const GameSetup &setup);
+// The game's own functions, for the host to route the engine's calls through the plugin.
+void FillGameTable(DLL_FUNCTIONS *table);
 
-// The engine's touches at each frame: every trigger whose box meets the box of a solid entity
-// is touched by it (the game's Touch through the host).
-void TouchTriggers(ServerState &server);
+// The engine table the game uses: its copy of the table it was handed; the globals it was
+// handed, and a text of the string pool they lead to.
+enginefuncs_t &GameEngine();
+globalvars_t &GameGlobals();
+const char *GameString(string_t offset);
 
 // The game's doors: the direction and speed set at spawn; a use starts the door to its other
 // position, each think moves it a step. Use and think give false for an entity that is no door.

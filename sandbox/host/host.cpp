@@ -30,32 +30,49 @@ F SlotOf(const void *table, size_t offset) {
 // After a pre-hook: MRES_UNSET is a plugin fault. Gives true when the hook superseded the call.
 bool CheckResult(const char *slotName) {
     ServerState &sv = S();
-    META_RES res = sv.metaGlobals.mres;
+    META_RES res = sv.host.metaGlobals.mres;
     if (res == MRES_UNSET || res > MRES_SUPERCEDE) {
-        sv.Fault("plugin %s: hook %s left mres %s", sv.plugin.info ? sv.plugin.info->logtag : "?", slotName,
+        sv.Fault("plugin %s: hook %s left mres %s", sv.host.plugin.info ? sv.host.plugin.info->logtag : "?", slotName,
                  res == MRES_UNSET ? "MRES_UNSET" : "out of range");
         return false;
     }
     return res == MRES_SUPERCEDE;
 }
 
-template <size_t Offset, typename Fn>
-struct EngineRoute;
+// The two tables the host routes: where the plugin's pre-hooks and the called functions are,
+// the slots' names, and what a call of a slot with no function is.
+struct EngineSide {
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.engineHooks; }
+    static const void *Called(ServerState &sv) { return &sv.engineTable; }
+    static const char *Name(size_t slot) { return kEngineSlotNames[slot]; }
+    static constexpr bool kMissingIsFault = true;  // the game called what the engine lacks
+};
+struct GameSide {
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.dllHooks; }
+    static const void *Called(ServerState &sv) { return &sv.gameDll; }
+    static const char *Name(size_t slot) { return kDllSlotNames[slot]; }
+    static constexpr bool kMissingIsFault = false;  // a game without the function: nothing happens
+};
 
-template <size_t Offset, typename R, typename... A>
-struct EngineRoute<Offset, R (*)(A...)> {
+// A routed slot: the plugin's pre-hook, its result checked, then the function unless superseded.
+template <typename Side, size_t Offset, typename Fn>
+struct Route;
+
+template <typename Side, size_t Offset, typename R, typename... A>
+struct Route<Side, Offset, R (*)(A...)> {
     using F = R (*)(A...);
     static R Call(A... a) {
         ServerState &sv = S();
-        const char *name = kEngineSlotNames[Offset / sizeof(void *)];
+        const char *name = Side::Name(Offset / sizeof(void *));
         bool supersede = false;
-        if (F hook = SlotOf<F>(&sv.plugin.engineHooks, Offset)) {
-            sv.metaGlobals.mres = MRES_UNSET;
+        if (F hook = SlotOf<F>(Side::Hooks(sv), Offset)) {
+            sv.host.metaGlobals.mres = MRES_UNSET;
             hook(a...);
             supersede = CheckResult(name);
         }
-        F real = SlotOf<F>(&sv.engineTable, Offset);
-        if (real == nullptr) sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
+        F real = SlotOf<F>(Side::Called(sv), Offset);
+        if (real == nullptr && Side::kMissingIsFault)
+            sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
         if (supersede || real == nullptr) {
             if constexpr (std::is_void_v<R>)
                 return;
@@ -63,40 +80,22 @@ struct EngineRoute<Offset, R (*)(A...)> {
                 return R();
         }
         // The engine tells the game's messages from the plugin's own, which bypass the host.
-        if constexpr (Offset == offsetof(enginefuncs_t, pfnMessageBegin)) sv.gameMessageBegin = true;
+        if constexpr (std::is_same_v<Side, EngineSide> && Offset == offsetof(enginefuncs_t, pfnMessageBegin))
+            sv.NoteGameMessageBegin();
         return real(a...);
     }
 };
 
-template <size_t Offset, typename Fn>
-struct GameRoute;
-
-template <size_t Offset, typename R, typename... A>
-struct GameRoute<Offset, R (*)(A...)> {
-    using F = R (*)(A...);
-    static R Call(A... a) {
-        ServerState &sv = S();
-        const char *name = kDllSlotNames[Offset / sizeof(void *)];
-        bool supersede = false;
-        if (F hook = SlotOf<F>(&sv.plugin.dllHooks, Offset)) {
-            sv.metaGlobals.mres = MRES_UNSET;
-            hook(a...);
-            supersede = CheckResult(name);
-        }
-        F real = SlotOf<F>(&sv.gameDll, Offset);
-        if (supersede || real == nullptr) {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R();
-        }
-        return real(a...);
-    }
+// A slot with a variable argument list is routed by its own function.
+template <typename Side, size_t Offset, typename R, typename... A>
+struct Route<Side, Offset, R (*)(A..., ...)> {
+    static constexpr R (*Call)(A..., ...) = nullptr;
 };
 
 #define ROUTE_ENGINE(member) \
-    t.member = &EngineRoute<offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
-#define ROUTE_GAME(member) g.member = &GameRoute<offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
+    t.member = Route<EngineSide, offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
+#define ROUTE_GAME(member) \
+    g.member = Route<GameSide, offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
 
 // The host formats an alert once and hands the text on as "%s", as a real host does.
 void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
@@ -111,8 +110,8 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     std::vsnprintf(text, sizeof(text), szFmt, args);
     va_end(args);
     bool supersede = false;
-    if (auto hook = sv.plugin.engineHooks.pfnAlertMessage) {
-        sv.metaGlobals.mres = MRES_UNSET;
+    if (auto hook = sv.host.plugin.engineHooks.pfnAlertMessage) {
+        sv.host.metaGlobals.mres = MRES_UNSET;
         hook(atype, const_cast<char *>("%s"), text);
         supersede = CheckResult("pfnAlertMessage");
     }
@@ -130,7 +129,7 @@ std::string FormatV(const char *fmt, va_list args) {
 const char *TagOf(plid_t plid) { return (plid && plid->logtag) ? plid->logtag : "unknown"; }
 
 void CheckPlid(plid_t plid, const char *call) {
-    if (plid != S().plugin.info) S().Fault("%s given a PLID that is not the plugin's information record", call);
+    if (plid != S().host.plugin.info) S().Fault("%s given a PLID that is not the plugin's information record", call);
 }
 
 void LogConsole(plid_t plid, const char *fmt, ...) {
@@ -172,13 +171,13 @@ void LogDeveloper(plid_t plid, const char *fmt, ...) {
 
 int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
     CheckPlid(plid, "pfnGetUserMsgID");
-    ServerState &sv = S();
-    for (size_t i = 0; i < sv.userMessages.size(); ++i)
-        if (sv.userMessages[i].name == msgname) {
-            if (size) *size = sv.userMessages[i].size;
-            return FIRST_USER_MSG + static_cast<int>(i);
-        }
-    return 0;
+    if (msgname == nullptr) {
+        S().Fault("pfnGetUserMsgID given a null name");
+        return 0;
+    }
+    const int id = S().UserMsgId(msgname);
+    if (id != 0 && size) *size = S().UserMessageOf(id)->size;
+    return id;
 }
 
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
@@ -186,11 +185,10 @@ const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     ServerState &sv = S();
     // Of the engine's own messages the host names the temporary entity only, each host its own way.
     if (msgid == SVC_TEMPENTITY) return sv.options.hostStyle == HostStyle::MetamodR ? "svc_temp_entity" : "tempentity?";
-    // Compared before subtracting: any int may arrive, INT_MIN included.
-    if (msgid < FIRST_USER_MSG || msgid - FIRST_USER_MSG >= static_cast<int>(sv.userMessages.size())) return nullptr;
-    const int i = msgid - FIRST_USER_MSG;
-    if (size) *size = sv.userMessages[i].size;
-    return sv.userMessages[i].name.c_str();
+    const UserMessage *message = sv.UserMessageOf(msgid);
+    if (message == nullptr) return nullptr;
+    if (size) *size = message->size;
+    return message->name.c_str();
 }
 
 bool AllZero(const void *p, size_t n) {
@@ -209,7 +207,7 @@ void HostCVarRegister(cvar_t *pCvar) {
         return;
     }
     HostCvar *copy = nullptr;
-    for (const auto &known : sv.hostCvars)
+    for (const auto &known : sv.host.hostCvars)
         if (strcasecmp(known->name.c_str(), pCvar->name) == 0) copy = known.get();
     if (copy == nullptr) {
         auto made = std::make_unique<HostCvar>();
@@ -217,10 +215,10 @@ void HostCVarRegister(cvar_t *pCvar) {
         made->text = pCvar->string ? pCvar->string : "";
         made->record = cvar_t{&made->name[0], &made->text[0], pCvar->flags, pCvar->value, nullptr};
         copy = made.get();
-        sv.hostCvars.push_back(std::move(made));
+        sv.host.hostCvars.push_back(std::move(made));
         sv.engineTable.pfnCVarRegister(&copy->record);
     }
-    sv.plugin.cvars.push_back(&copy->record);
+    sv.host.plugin.cvars.push_back(&copy->record);
 }
 
 // The engine runs this for every command registered through the host; the command's name is
@@ -228,7 +226,7 @@ void HostCVarRegister(cvar_t *pCvar) {
 void HostCommandDispatch() {
     ServerState &sv = S();
     const char *word = sv.engineTable.pfnCmd_Argv(0);
-    for (const auto &command : sv.hostCommands) {
+    for (const auto &command : sv.host.hostCommands) {
         if (strcasecmp(command->name.c_str(), word) != 0) continue;
         if (command->handler)
             command->handler();
@@ -246,16 +244,16 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
         return;
     }
     HostCommand *command = nullptr;
-    for (const auto &known : sv.hostCommands)
+    for (const auto &known : sv.host.hostCommands)
         if (strcasecmp(known->name.c_str(), cmd_name) == 0) command = known.get();
     if (command == nullptr) {
-        sv.hostCommands.push_back(std::make_unique<HostCommand>());
-        command = sv.hostCommands.back().get();
+        sv.host.hostCommands.push_back(std::make_unique<HostCommand>());
+        command = sv.host.hostCommands.back().get();
         command->name = cmd_name;
         sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
     }
     command->handler = function;
-    sv.plugin.commands.push_back(command->name.c_str());
+    sv.host.plugin.commands.push_back(command->name.c_str());
 }
 
 int HostRegUserMsg(const char *pszName, int iSize) {
@@ -270,28 +268,28 @@ int HostRegUserMsg(const char *pszName, int iSize) {
 
 // The library leaves the process; the commands it registered stay, unavailable.
 void ClosePlugin(ServerState &sv) {
-    for (const auto &command : sv.hostCommands) command->handler = nullptr;
-    CloseLibrary(sv.plugin.handle);
+    for (const auto &command : sv.host.hostCommands) command->handler = nullptr;
+    CloseLibrary(sv.host.plugin.handle);
     std::error_code ec;
-    std::filesystem::remove(sv.plugin.copyPath, ec);
-    sv.plugin = PluginSlot();
+    std::filesystem::remove(sv.host.plugin.copyPath, ec);
+    sv.host.plugin = PluginSlot();
 }
 
 // Attach and the table queries. A refused attach unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
-    sv.metaGlobals = meta_globals_t{};
-    sv.gamedllFuncs.dllapi_table = &sv.gameDll;
-    sv.gamedllFuncs.newapi_table = nullptr;
-    if (!sv.plugin.attach(now, &sv.plugin.metaFunctions, &sv.metaGlobals, &sv.gamedllFuncs)) {
+    sv.host.metaGlobals = meta_globals_t{};
+    sv.host.gamedllFuncs.dllapi_table = &sv.gameDll;
+    sv.host.gamedllFuncs.newapi_table = nullptr;
+    if (!sv.host.plugin.attach(now, &sv.host.plugin.metaFunctions, &sv.host.metaGlobals, &sv.host.gamedllFuncs)) {
         sv.Print("[META] Plugin refused to attach\n");
         ClosePlugin(sv);
         return false;
     }
-    sv.plugin.attached = true;
-    sv.plugin.attachAtMapChange = false;
+    sv.host.plugin.attached = true;
+    sv.host.plugin.attachAtMapChange = false;
 
     // Each table is zeroed before the plugin fills it; every non-null slot is a hook.
-    PluginSlot &plugin = sv.plugin;
+    PluginSlot &plugin = sv.host.plugin;
     const META_FUNCTIONS &mf = plugin.metaFunctions;
     int dllVersion = kDllInterfaceVersion, engVersion = kEngineInterfaceVersion;
     if (mf.pfnGetEntityAPI2 && !mf.pfnGetEntityAPI2(&plugin.dllHooks, &dllVersion))
@@ -328,7 +326,7 @@ void SweepStaleCopies(const std::filesystem::path &folder) {
 // Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query. Gives false when
 // the library is unusable or the plugin refused.
 bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
-    if (sv.plugin.handle != nullptr) {
+    if (sv.host.plugin.handle != nullptr) {
         sv.Fault("a plugin is already loaded");
         return false;
     }
@@ -360,12 +358,12 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
     auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
     auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
-    sv.plugin = PluginSlot();
-    sv.plugin.handle = handle;
-    sv.plugin.copyPath = copy.string();
-    sv.plugin.sourcePath = libraryPath;
-    sv.plugin.attach = attach;
-    sv.plugin.detach = detach;
+    sv.host.plugin = PluginSlot();
+    sv.host.plugin.handle = handle;
+    sv.host.plugin.copyPath = copy.string();
+    sv.host.plugin.sourcePath = libraryPath;
+    sv.host.plugin.attach = attach;
+    sv.host.plugin.detach = detach;
     if (!give || !query || !attach || !detach) {
         sv.Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
         ClosePlugin(sv);
@@ -373,23 +371,23 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     }
 
     // The engine's table as Metamod hands it over: the registrations go through the host.
-    sv.pluginEngineTable = sv.engineTable;
-    sv.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
-    sv.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
-    sv.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
-    give(&sv.pluginEngineTable, &sv.globals);
+    sv.host.pluginEngineTable = sv.engineTable;
+    sv.host.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
+    sv.host.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
+    sv.host.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
+    give(&sv.host.pluginEngineTable, sv.GlobalsRecord());
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &sv.plugin.info, &sv.metaUtil);
-    if (sv.plugin.info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
-    if (!accepted || sv.plugin.info == nullptr) {
+    int accepted = query(version.data(), &sv.host.plugin.info, &sv.host.metaUtil);
+    if (sv.host.plugin.info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
+    if (!accepted || sv.host.plugin.info == nullptr) {
         sv.Print("[META] Plugin refused the query\n");
         ClosePlugin(sv);
         return false;
     }
-    sv.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
+    sv.host.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
 
@@ -406,101 +404,17 @@ void FillMetaUtilTable(mutil_funcs_t *table) {
 }
 
 void RouteGameToEngine(ServerState &sv) {
-    enginefuncs_t &t = sv.gameEngineTable;
-    t = sv.engineTable;
-    ROUTE_ENGINE(pfnPrecacheModel);
-    ROUTE_ENGINE(pfnPrecacheSound);
-    ROUTE_ENGINE(pfnSetModel);
-    ROUTE_ENGINE(pfnModelIndex);
-    ROUTE_ENGINE(pfnSetSize);
-    ROUTE_ENGINE(pfnFindEntityByString);
-    ROUTE_ENGINE(pfnFindEntityInSphere);
-    ROUTE_ENGINE(pfnMakeVectors);
-    ROUTE_ENGINE(pfnAngleVectors);
-    ROUTE_ENGINE(pfnCreateEntity);
-    ROUTE_ENGINE(pfnRemoveEntity);
-    ROUTE_ENGINE(pfnCreateNamedEntity);
-    ROUTE_ENGINE(pfnSetOrigin);
-    ROUTE_ENGINE(pfnTraceLine);
-    ROUTE_ENGINE(pfnTraceHull);
-    ROUTE_ENGINE(pfnTraceTexture);
-    ROUTE_ENGINE(pfnServerCommand);
-    ROUTE_ENGINE(pfnPointContents);
-    ROUTE_ENGINE(pfnMessageBegin);
-    ROUTE_ENGINE(pfnMessageEnd);
-    ROUTE_ENGINE(pfnWriteByte);
-    ROUTE_ENGINE(pfnWriteChar);
-    ROUTE_ENGINE(pfnWriteShort);
-    ROUTE_ENGINE(pfnWriteLong);
-    ROUTE_ENGINE(pfnWriteAngle);
-    ROUTE_ENGINE(pfnWriteCoord);
-    ROUTE_ENGINE(pfnWriteString);
-    ROUTE_ENGINE(pfnWriteEntity);
-    ROUTE_ENGINE(pfnCVarRegister);
-    ROUTE_ENGINE(pfnCVarGetFloat);
-    ROUTE_ENGINE(pfnCVarGetString);
-    ROUTE_ENGINE(pfnCVarSetFloat);
-    ROUTE_ENGINE(pfnCVarSetString);
-    t.pfnAlertMessage = RoutedAlertMessage;
-    ROUTE_ENGINE(pfnPvAllocEntPrivateData);
-    ROUTE_ENGINE(pfnPvEntPrivateData);
-    ROUTE_ENGINE(pfnFreeEntPrivateData);
-    ROUTE_ENGINE(pfnSzFromIndex);
-    ROUTE_ENGINE(pfnAllocString);
-    ROUTE_ENGINE(pfnGetVarsOfEnt);
-    ROUTE_ENGINE(pfnPEntityOfEntOffset);
-    ROUTE_ENGINE(pfnEntOffsetOfPEntity);
-    ROUTE_ENGINE(pfnIndexOfEdict);
-    ROUTE_ENGINE(pfnPEntityOfEntIndex);
-    ROUTE_ENGINE(pfnFindEntityByVars);
-    ROUTE_ENGINE(pfnRegUserMsg);
-    ROUTE_ENGINE(pfnServerPrint);
-    ROUTE_ENGINE(pfnCmd_Args);
-    ROUTE_ENGINE(pfnCmd_Argv);
-    ROUTE_ENGINE(pfnCmd_Argc);
-    ROUTE_ENGINE(pfnRandomLong);
-    ROUTE_ENGINE(pfnRandomFloat);
-    ROUTE_ENGINE(pfnTime);
-    ROUTE_ENGINE(pfnLoadFileForMe);
-    ROUTE_ENGINE(pfnFreeFile);
-    ROUTE_ENGINE(pfnGetGameDir);
-    ROUTE_ENGINE(pfnNumberOfEntities);
-    ROUTE_ENGINE(pfnGetInfoKeyBuffer);
-    ROUTE_ENGINE(pfnInfoKeyValue);
-    ROUTE_ENGINE(pfnPrecacheGeneric);
-    ROUTE_ENGINE(pfnGetPlayerUserId);
-    ROUTE_ENGINE(pfnIsDedicatedServer);
-    ROUTE_ENGINE(pfnCVarGetPointer);
-    ROUTE_ENGINE(pfnAddServerCommand);
-    ROUTE_ENGINE(pfnGetPlayerAuthId);
-    ROUTE_ENGINE(pfnGetFileSize);
-
+    // Every slot of each table goes through the host: one the engine does not serve is a fault
+    // when the game calls it, one the game lacks does nothing, as under Metamod.
+    enginefuncs_t &t = sv.host.gameEngineTable;
+#define ROUTE_ENGINE_SLOT(number, member) ROUTE_ENGINE(member);
+    ENGINE_FUNCS_SLOT_LIST(ROUTE_ENGINE_SLOT)
+#undef ROUTE_ENGINE_SLOT
+    t.pfnAlertMessage = RoutedAlertMessage;  // a variable argument list: formatted once by the host
     DLL_FUNCTIONS &g = sv.engineToGame;
-    g = sv.gameDll;
-    ROUTE_GAME(pfnGameInit);
-    ROUTE_GAME(pfnSpawn);
-    ROUTE_GAME(pfnThink);
-    ROUTE_GAME(pfnUse);
-    ROUTE_GAME(pfnTouch);
-    ROUTE_GAME(pfnBlocked);
-    ROUTE_GAME(pfnKeyValue);
-    ROUTE_GAME(pfnSave);
-    ROUTE_GAME(pfnRestore);
-    ROUTE_GAME(pfnSetAbsBox);
-    ROUTE_GAME(pfnClientConnect);
-    ROUTE_GAME(pfnClientDisconnect);
-    ROUTE_GAME(pfnClientKill);
-    ROUTE_GAME(pfnClientPutInServer);
-    ROUTE_GAME(pfnClientCommand);
-    ROUTE_GAME(pfnClientUserInfoChanged);
-    ROUTE_GAME(pfnServerActivate);
-    ROUTE_GAME(pfnServerDeactivate);
-    ROUTE_GAME(pfnPlayerPreThink);
-    ROUTE_GAME(pfnPlayerPostThink);
-    ROUTE_GAME(pfnStartFrame);
-    ROUTE_GAME(pfnGetGameDescription);
-    ROUTE_GAME(pfnPM_FindTextureType);
-    ROUTE_GAME(pfnUpdateClientData);
+#define ROUTE_GAME_SLOT(number, member) ROUTE_GAME(member);
+    DLL_FUNCTIONS_SLOT_LIST(ROUTE_GAME_SLOT)
+#undef ROUTE_GAME_SLOT
 }
 
 bool Server::LoadPlugin(const std::string &libraryPath) {
@@ -509,20 +423,20 @@ bool Server::LoadPlugin(const std::string &libraryPath) {
 
 bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
     if (!OpenAndQuery(*this, libraryPath)) return false;
-    if (plugin.info->loadable >= PT_ANYTIME) return AttachPlugin(*this, PT_ANYTIME);
-    plugin.attachAtMapChange = true;
-    Print(std::string("[META] Plugin '") + plugin.info->name + "' loaded; it attaches at the next map change\n");
+    if (host.plugin.info->loadable >= PT_ANYTIME) return AttachPlugin(*this, PT_ANYTIME);
+    host.plugin.attachAtMapChange = true;
+    Print(std::string("[META] Plugin '") + host.plugin.info->name + "' loaded; it attaches at the next map change\n");
     return true;
 }
 
 void AttachAtMapChange(ServerState &sv) {
-    if (sv.plugin.attachAtMapChange) AttachPlugin(sv, PT_CHANGELEVEL);
+    if (sv.host.plugin.attachAtMapChange) AttachPlugin(sv, PT_CHANGELEVEL);
 }
 
 bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (!PluginLoaded()) return true;
     // A plugin still waiting for its attach was only queried: it is closed without a detach.
-    if (plugin.attached && !plugin.detach(now, reason)) return false;
+    if (host.plugin.attached && !host.plugin.detach(now, reason)) return false;
     ClosePlugin(*this);
     return true;
 }

@@ -112,8 +112,6 @@ constexpr TexturePrefix kTextureContents[] = {
     {"*", CONTENTS_WATER},
 };
 
-float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 Vector Cross(const Vector &a, const Vector &b) {
     return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
@@ -148,13 +146,13 @@ std::vector<Vector> BrushCorners(const Brush &brush) {
             for (size_t k = j + 1; k < f.size(); ++k) {
                 const Vector &n1 = f[i].plane.normal, &n2 = f[j].plane.normal, &n3 = f[k].plane.normal;
                 Vector c23 = Cross(n2, n3);
-                float det = Dot(n1, c23);
+                float det = DotProduct(n1, c23);
                 if (std::fabs(det) < 1e-6f) continue;
                 Vector p = (c23 * f[i].plane.dist + Cross(n3, n1) * f[j].plane.dist + Cross(n1, n2) * f[k].plane.dist) *
                            (1.0f / det);
                 bool inside = true;
                 for (const BrushFace &other : f)
-                    if (Dot(other.plane.normal, p) - other.plane.dist > 0.01f) inside = false;
+                    if (DotProduct(other.plane.normal, p) - other.plane.dist > 0.01f) inside = false;
                 if (inside) corners.push_back(p);
             }
     return corners;
@@ -207,9 +205,9 @@ void AddBevels(Brush *brush) {
 void MoveBrush(Brush *brush, const Vector &by) {
     for (BrushFace &face : brush->faces) {
         for (Vector &p : face.p) p = p + by;
-        face.plane.dist += Dot(face.plane.normal, by);
+        face.plane.dist += DotProduct(face.plane.normal, by);
     }
-    for (Plane &bevel : brush->bevels) bevel.dist += Dot(bevel.normal, by);
+    for (Plane &bevel : brush->bevels) bevel.dist += DotProduct(bevel.normal, by);
     brush->mins = brush->mins + by;
     brush->maxs = brush->maxs + by;
 }

@@ -15,14 +15,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "../engine/internal.h"
 #include "world.h"
 
 namespace sandbox {
 
 namespace {
-
-float Dot(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Which contents wins where brushes overlap: earlier rows win; anything else loses to them all.
 constexpr int kContentsRank[] = {
@@ -51,7 +48,7 @@ int HullContents(int brushContents, int hull) {
 // touches the original one.
 Plane Expanded(const Plane &p, const Vector &offset, const HullSize &h) {
     Plane out = p;
-    out.dist += Dot(p.normal, offset);
+    out.dist += DotProduct(p.normal, offset);
     const float *n = p.normal.Base();
     const float *lo = h.mins.Base();
     const float *hi = h.maxs.Base();
@@ -107,8 +104,8 @@ Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Ve
     float tin = -1.0f, tout = 2.0f;
     bool haveEnter = false, haveLeave = false;
     for (const Plane &p : planes) {
-        float d1 = Dot(p.normal, s) - p.dist;
-        float d2 = Dot(p.normal, e) - p.dist;
+        float d1 = DotProduct(p.normal, s) - p.dist;
+        float d2 = DotProduct(p.normal, e) - p.dist;
         if (d1 >= 0.0f && d2 >= 0.0f) return c;  // wholly in front: outside (on the plane counts as outside)
         if (d1 < 0.0f && d2 < 0.0f) continue;
         float t = d1 / (d1 - d2);
@@ -134,7 +131,7 @@ Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Ve
 
 bool StrictlyInside(const std::vector<Plane> &planes, const Vector &p) {
     for (const Plane &plane : planes)
-        if (Dot(plane.normal, p) - plane.dist >= 0.0f) return false;
+        if (DotProduct(plane.normal, p) - plane.dist >= 0.0f) return false;
     return true;
 }
 
@@ -175,8 +172,8 @@ struct BoxExit {
 BoxExit ExitOfBox(const std::vector<Plane> &boxPlanes, const Vector &s, const Vector &e) {
     BoxExit exit;
     for (const Plane &p : boxPlanes) {
-        float d1 = Dot(p.normal, s) - p.dist;
-        float d2 = Dot(p.normal, e) - p.dist;
+        float d1 = DotProduct(p.normal, s) - p.dist;
+        float d2 = DotProduct(p.normal, e) - p.dist;
         if (!(d1 <= 0.0f && d2 > 0.0f)) continue;
         float t = d1 / (d1 - d2);
         if (t < exit.t) {
@@ -284,15 +281,15 @@ int HitgroupAt(const edict_t *e, const Vector &at) {
     return kParts[std::size(kParts) - 1].group;
 }
 
-bool HasStudioModel(const edict_t *e) {
-    const char *model = S().String(e->v.model);
+bool HasStudioModel(const World &w, const edict_t *e) {
+    const char *model = w.String(e->v.model);
     size_t len = std::strlen(model);
     return len > 4 && std::strcmp(model + len - 4, ".mdl") == 0;
 }
 
-VoidBox WorldVoid(int hull) {
+VoidBox WorldVoid(const World &w, int hull) {
     VoidBox box;
-    const MapData &map = S().map;
+    const MapData &map = w.Map();
     if (map.models.empty() || map.entities.empty() || map.entities[0].brushes.empty()) return box;
     box.present = true;
     box.mins = map.models[0].mins - kHullSizes[hull].mins;
@@ -300,11 +297,11 @@ VoidBox WorldVoid(int hull) {
     return box;
 }
 
-std::vector<Volume> EntityVolumes(const edict_t *e, int hull) {
+std::vector<Volume> EntityVolumes(const World &w, const edict_t *e, int hull) {
     std::vector<Volume> volumes;
-    const BrushModel *model = e->v.solid == SOLID_BSP ? BrushModelOf(e) : nullptr;
+    const BrushModel *model = e->v.solid == SOLID_BSP ? w.BrushModelOf(e) : nullptr;
     if (model != nullptr) {
-        AddBrushVolumes(&volumes, S().map.entities[model->entity], e->v.origin, hull);
+        AddBrushVolumes(&volumes, w.Map().entities[model->entity], e->v.origin, hull);
         return volumes;
     }
     const HullSize &h = kHullSizes[hull];
@@ -316,42 +313,40 @@ std::vector<Volume> EntityVolumes(const edict_t *e, int hull) {
 
 }  // namespace
 
-const BrushModel *BrushModelOf(const edict_t *pEntity) {
-    ServerState &sv = S();
-    if (pEntity == nullptr || sv.map.models.empty()) return nullptr;
-    if (pEntity == &sv.edicts[0]) return &sv.map.models[0];
-    const char *model = sv.String(pEntity->v.model);
+const BrushModel *World::BrushModelOf(const edict_t *pEntity) const {
+    if (pEntity == nullptr || map_.models.empty()) return nullptr;
+    if (pEntity == &edicts_[0]) return &map_.models[0];
+    const char *model = String(pEntity->v.model);
     if (model[0] != '*') return nullptr;
     int n = std::atoi(model + 1);
-    if (n < 1 || n >= static_cast<int>(sv.map.models.size())) return nullptr;
-    return &sv.map.models[n];
+    if (n < 1 || n >= static_cast<int>(map_.models.size())) return nullptr;
+    return &map_.models[n];
 }
 
-void TraceWorld(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) {
-    ServerState &sv = S();
+void World::Trace(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) const {
     std::vector<Volume> worldVolumes;
-    if (!sv.map.entities.empty()) AddBrushVolumes(&worldVolumes, sv.map.entities[0], Vector(), hull);
-    ObjectTrace best = TraceObject(worldVolumes, WorldVoid(hull), start, end);
-    edict_t *pHit = (best.hit || best.startSolid) ? &sv.edicts[0] : nullptr;
+    if (!map_.entities.empty()) AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), hull);
+    ObjectTrace best = TraceObject(worldVolumes, WorldVoid(*this, hull), start, end);
+    edict_t *pHit = (best.hit || best.startSolid) ? &edicts_[0] : nullptr;
     int hitgroup = 0;
 
     const int type = flags & 0xFF;
     const bool ignoreGlass = (flags & ignore_glass) != 0;
-    for (int i = 1; i < sv.globals.maxEntities && !best.allSolid; ++i) {
-        edict_t *e = &sv.edicts[i];
+    for (int i = 1; i < count_ && !best.allSolid; ++i) {
+        edict_t *e = &edicts_[i];
         if (e->free || e == pSkip) continue;
         if (e->v.solid == SOLID_NOT || e->v.solid == SOLID_TRIGGER) continue;
         if (type == ignore_monsters && e->v.solid != SOLID_BSP) continue;
         if (ignoreGlass && e->v.rendermode != 0) continue;
         if (pSkip != nullptr && (e->v.owner == pSkip || pSkip->v.owner == e)) continue;
-        ObjectTrace t = TraceObject(EntityVolumes(e, hull), VoidBox(), start, end);
+        ObjectTrace t = TraceObject(EntityVolumes(*this, e, hull), VoidBox(), start, end);
         if (t.allSolid || t.startSolid || (t.hit && t.fraction < best.fraction)) {
             bool wasStartSolid = best.startSolid;
             best = t;
             best.startSolid = best.startSolid || wasStartSolid;
             pHit = e;
             hitgroup = 0;
-            if (t.hit && hull == 0 && e->v.solid != SOLID_BSP && HasStudioModel(e))
+            if (t.hit && hull == 0 && e->v.solid != SOLID_BSP && HasStudioModel(*this, e))
                 hitgroup = HitgroupAt(e, start + (end - start) * t.fraction);
         } else if (t.startSolid) {
             best.startSolid = true;
@@ -371,13 +366,12 @@ void TraceWorld(const Vector &start, const Vector &end, int flags, int hull, edi
     out->iHitgroup = hitgroup;
 }
 
-int ContentsAt(const Vector &point) {
-    ServerState &sv = S();
+int World::ContentsAt(const Vector &point) const {
     int contents = CONTENTS_EMPTY;
-    VoidBox world = WorldVoid(0);
+    VoidBox world = WorldVoid(*this, 0);
     if (world.present && OutsideBox(world, point)) return CONTENTS_SOLID;
-    if (!sv.map.entities.empty())
-        for (const Brush &brush : sv.map.entities[0].brushes) {
+    if (!map_.entities.empty())
+        for (const Brush &brush : map_.entities[0].brushes) {
             int c = HullContents(brush.contents, 0);
             if (c == 0) continue;
             std::vector<Plane> planes;
@@ -388,12 +382,12 @@ int ContentsAt(const Vector &point) {
     // The engine reports currents as plain water.
     if (contents <= CONTENTS_CURRENT_0 && contents >= CONTENTS_CURRENT_DOWN) contents = CONTENTS_WATER;
     // Brush entities that are not solid carry their contents in their skin.
-    for (int i = 1; i < sv.globals.maxEntities; ++i) {
-        const edict_t *e = &sv.edicts[i];
+    for (int i = 1; i < count_; ++i) {
+        const edict_t *e = &edicts_[i];
         if (e->free || e->v.solid != SOLID_NOT || e->v.skin == 0) continue;
         const BrushModel *model = BrushModelOf(e);
         if (model == nullptr) continue;
-        for (const Brush &brush : sv.map.entities[model->entity].brushes) {
+        for (const Brush &brush : map_.entities[model->entity].brushes) {
             std::vector<Plane> planes;
             for (const BrushFace &face : brush.faces)
                 planes.push_back(Expanded(face.plane, e->v.origin, kHullSizes[0]));
@@ -403,15 +397,13 @@ int ContentsAt(const Vector &point) {
     return contents;
 }
 
-const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end) {
-    ServerState &sv = S();
-    const BrushModel *model = BrushModelOf(pTextureEntity != nullptr ? pTextureEntity : &sv.edicts[0]);
+const char *World::TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end) const {
+    const BrushModel *model = BrushModelOf(pTextureEntity != nullptr ? pTextureEntity : &edicts_[0]);
     if (model == nullptr) return nullptr;
-    Vector offset =
-        (pTextureEntity != nullptr && pTextureEntity != &sv.edicts[0]) ? pTextureEntity->v.origin : Vector();
+    Vector offset = (pTextureEntity != nullptr && pTextureEntity != &edicts_[0]) ? pTextureEntity->v.origin : Vector();
     const char *name = nullptr;
     float nearest = 2.0f;
-    for (const Brush &brush : sv.map.entities[model->entity].brushes) {
+    for (const Brush &brush : map_.entities[model->entity].brushes) {
         if (HullContents(brush.contents, 0) == 0) continue;  // clip brushes are not drawn
         std::vector<Plane> planes;
         for (const BrushFace &face : brush.faces) planes.push_back(Expanded(face.plane, offset, kHullSizes[0]));

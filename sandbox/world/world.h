@@ -2,7 +2,8 @@
 // and brush entities), entity boxes, the four hulls and the contents of space.
 #pragma once
 
-#include "../sandbox.h"
+#include "../../src/host/host.h"
+#include "map.h"
 
 namespace sandbox {
 
@@ -21,20 +22,37 @@ constexpr HullSize kHullSizes[4] = {
 // the plane it stops at, so that the end point lies in open space.
 constexpr float kDistEpsilon = 0.03125f;
 
-// A trace from start to end through the world and the entities. flags: ignore_monsters (1)
-// leaves out every entity that is not a brush entity; ignore_glass (0x100) those drawn
-// translucent. pSkip (may be null) and what it owns are passed through.
-void TraceWorld(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out);
+// The world: the map it holds, and the engine's entities as it is handed them (it reads them,
+// never changes them), against which it answers traces, contents and texture queries.
+class World {
+public:
+    // The engine's entities (the world entity first) and its string pool.
+    void See(edict_t *edicts, int count, const char *strings) { edicts_ = edicts, count_ = count, strings_ = strings; }
+    void SetMap(const MapData &map) { map_ = map; }
+    const MapData &Map() const { return map_; }
 
-// The contents at a point: the world's brushes (outside the world's bounds is solid), then
-// the non-solid brush entities that carry contents in their skin (water, ladders...).
-int ContentsAt(const Vector &point);
+    // A trace from start to end through the world and the entities. flags: ignore_monsters (1)
+    // leaves out every entity that is not a brush entity; ignore_glass (0x100) those drawn
+    // translucent. pSkip (may be null) and what it owns are passed through.
+    void Trace(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) const;
+    // The contents at a point: the world's brushes (outside the world's bounds is solid), then
+    // the non-solid brush entities that carry contents in their skin (water, ladders...).
+    int ContentsAt(const Vector &point) const;
+    // The texture of the first face that a line from start to end enters, of the entity's brush
+    // model (the world when null); null when it meets none or the entity has no brush model.
+    const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end) const;
+    // The brush model of an entity ("*N" models and the world), or null.
+    const BrushModel *BrushModelOf(const edict_t *pEntity) const;
 
-// The texture of the first face that a line from start to end enters, of the entity's brush
-// model (the world when null); null when it meets none or the entity has no brush model.
-const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end);
+    edict_t *Entity(int index) const { return &edicts_[index]; }
+    int EntityCount() const { return count_; }
+    const char *String(string_t offset) const { return strings_ + offset; }
 
-// The brush model of an entity ("*N" models and the world), or null.
-const BrushModel *BrushModelOf(const edict_t *pEntity);
+private:
+    MapData map_;
+    edict_t *edicts_ = nullptr;
+    int count_ = 0;
+    const char *strings_ = "";
+};
 
 }  // namespace sandbox

@@ -11,15 +11,14 @@
 //   stays whole, with its control characters escaped (Printable).
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
+#include "../draw/beams.h"
 #include "../host/hostapi.h"
-#include "../listing/beams.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
 #include "decoders.h"
@@ -165,9 +164,6 @@ constexpr FieldRow kEntityFields[] = {
 static_assert(std::size(kEntityFields) == kEntityFieldCount, "one row for each of the 123 members of entvars_t");
 static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
               "the rows follow entvars_t member by member");
-
-float VectorLength(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y + vec.z * vec.z); }
-float VectorLength2D(const Vector &vec) { return std::sqrt(vec.x * vec.x + vec.y * vec.y); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "../host/hostapi.h"
-#include "../output/print.h"
+#include "../output/hud.h"
 #include "../state/localstate.h"
 #include "dump.h"
 #include "entityfields.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "../output/print.h"
+#include "../output/hud.h"
 #include "../state/variables.h"
 #include "events.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "../host/hostapi.h"
+#include "../output/hud.h"
 #include "../output/outbox.h"
-#include "../output/print.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
 #include "events.h"

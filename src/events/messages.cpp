@@ -11,7 +11,8 @@
 #include <iterator>
 
 #include "../host/hostapi.h"
-#include "../output/print.h"
+#include "../output/hud.h"
+#include "../output/outbox.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
 #include "events.h"

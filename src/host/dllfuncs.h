@@ -64,22 +64,70 @@ struct DLL_FUNCTIONS {
 constexpr int DLL_FUNCTIONS_SLOTS = 50;
 static_assert(sizeof(DLL_FUNCTIONS) == DLL_FUNCTIONS_SLOTS * sizeof(void *), "one pointer per slot");
 
+// Every slot of the table in order, X(number, member): one list, from which the layout check
+// below, the sandbox's slot names and its host's routes all come. A new slot is one row here
+// and its member above.
+// clang-format off
+#define DLL_FUNCTIONS_SLOT_LIST(X) \
+    X(0, pfnGameInit)                  \
+    X(1, pfnSpawn)                     \
+    X(2, pfnThink)                     \
+    X(3, pfnUse)                       \
+    X(4, pfnTouch)                     \
+    X(5, pfnBlocked)                   \
+    X(6, pfnKeyValue)                  \
+    X(7, pfnSave)                      \
+    X(8, pfnRestore)                   \
+    X(9, pfnSetAbsBox)                 \
+    X(10, pfnSaveWriteFields)          \
+    X(11, pfnSaveReadFields)           \
+    X(12, pfnSaveGlobalState)          \
+    X(13, pfnRestoreGlobalState)       \
+    X(14, pfnResetGlobalState)         \
+    X(15, pfnClientConnect)            \
+    X(16, pfnClientDisconnect)         \
+    X(17, pfnClientKill)               \
+    X(18, pfnClientPutInServer)        \
+    X(19, pfnClientCommand)            \
+    X(20, pfnClientUserInfoChanged)    \
+    X(21, pfnServerActivate)           \
+    X(22, pfnServerDeactivate)         \
+    X(23, pfnPlayerPreThink)           \
+    X(24, pfnPlayerPostThink)          \
+    X(25, pfnStartFrame)               \
+    X(26, pfnParmsNewLevel)            \
+    X(27, pfnParmsChangeLevel)         \
+    X(28, pfnGetGameDescription)       \
+    X(29, pfnPlayerCustomization)      \
+    X(30, pfnSpectatorConnect)         \
+    X(31, pfnSpectatorDisconnect)      \
+    X(32, pfnSpectatorThink)           \
+    X(33, pfnSys_Error)                \
+    X(34, pfnPM_Move)                  \
+    X(35, pfnPM_Init)                  \
+    X(36, pfnPM_FindTextureType)       \
+    X(37, pfnSetupVisibility)          \
+    X(38, pfnUpdateClientData)         \
+    X(39, pfnAddToFullPack)            \
+    X(40, pfnCreateBaseline)           \
+    X(41, pfnRegisterEncoders)         \
+    X(42, pfnGetWeaponData)            \
+    X(43, pfnCmdStart)                 \
+    X(44, pfnCmdEnd)                   \
+    X(45, pfnConnectionlessPacket)     \
+    X(46, pfnGetHullBounds)            \
+    X(47, pfnCreateInstancedBaselines) \
+    X(48, pfnInconsistentFile)         \
+    X(49, pfnAllowLagCompensation)
+// clang-format on
+
 #define DLL_SLOT(member) (offsetof(DLL_FUNCTIONS, member) / sizeof(void *))
-static_assert(DLL_SLOT(pfnSpawn) == 1, "");
-static_assert(DLL_SLOT(pfnThink) == 2, "");
-static_assert(DLL_SLOT(pfnUse) == 3, "");
-static_assert(DLL_SLOT(pfnTouch) == 4, "");
-static_assert(DLL_SLOT(pfnBlocked) == 5, "");
-static_assert(DLL_SLOT(pfnKeyValue) == 6, "");
-static_assert(DLL_SLOT(pfnSave) == 7, "");
-static_assert(DLL_SLOT(pfnRestore) == 8, "");
-static_assert(DLL_SLOT(pfnSetAbsBox) == 9, "");
-static_assert(DLL_SLOT(pfnClientConnect) == 15, "");
-static_assert(DLL_SLOT(pfnClientDisconnect) == 16, "");
-static_assert(DLL_SLOT(pfnStartFrame) == 25, "");
-static_assert(DLL_SLOT(pfnPM_FindTextureType) == 36, "");
-static_assert(DLL_SLOT(pfnUpdateClientData) == 38, "");
-static_assert(DLL_SLOT(pfnAllowLagCompensation) == 49, "");
+#define DLL_SLOT_CHECK(number, member) static_assert(DLL_SLOT(member) == number, #member " is slot " #number);
+DLL_FUNCTIONS_SLOT_LIST(DLL_SLOT_CHECK)
+#undef DLL_SLOT_CHECK
+#define DLL_SLOT_COUNT(number, member) +1
+static_assert(0 DLL_FUNCTIONS_SLOT_LIST(DLL_SLOT_COUNT) == DLL_FUNCTIONS_SLOTS, "one row for each slot");
+#undef DLL_SLOT_COUNT
 #if HOST_ABI_32
 static_assert(sizeof(DLL_FUNCTIONS) == 200, "DLL_FUNCTIONS size");
 #endif

@@ -170,36 +170,175 @@ struct enginefuncs_t {
 constexpr int ENGINE_FUNCS_SLOTS = 155;
 static_assert(sizeof(enginefuncs_t) == ENGINE_FUNCS_SLOTS * sizeof(void *), "one pointer per slot");
 
+// Every slot of the table in order, X(number, member): one list, from which the layout check
+// below, the sandbox's slot names and its host's routes all come. A new slot is one row here
+// and its member above.
+// clang-format off
+#define ENGINE_FUNCS_SLOT_LIST(X) \
+    X(0, pfnPrecacheModel)                      \
+    X(1, pfnPrecacheSound)                      \
+    X(2, pfnSetModel)                           \
+    X(3, pfnModelIndex)                         \
+    X(4, pfnModelFrames)                        \
+    X(5, pfnSetSize)                            \
+    X(6, pfnChangeLevel)                        \
+    X(7, pfnGetSpawnParms)                      \
+    X(8, pfnSaveSpawnParms)                     \
+    X(9, pfnVecToYaw)                           \
+    X(10, pfnVecToAngles)                       \
+    X(11, pfnMoveToOrigin)                      \
+    X(12, pfnChangeYaw)                         \
+    X(13, pfnChangePitch)                       \
+    X(14, pfnFindEntityByString)                \
+    X(15, pfnGetEntityIllum)                    \
+    X(16, pfnFindEntityInSphere)                \
+    X(17, pfnFindClientInPVS)                   \
+    X(18, pfnEntitiesInPVS)                     \
+    X(19, pfnMakeVectors)                       \
+    X(20, pfnAngleVectors)                      \
+    X(21, pfnCreateEntity)                      \
+    X(22, pfnRemoveEntity)                      \
+    X(23, pfnCreateNamedEntity)                 \
+    X(24, pfnMakeStatic)                        \
+    X(25, pfnEntIsOnFloor)                      \
+    X(26, pfnDropToFloor)                       \
+    X(27, pfnWalkMove)                          \
+    X(28, pfnSetOrigin)                         \
+    X(29, pfnEmitSound)                         \
+    X(30, pfnEmitAmbientSound)                  \
+    X(31, pfnTraceLine)                         \
+    X(32, pfnTraceToss)                         \
+    X(33, pfnTraceMonsterHull)                  \
+    X(34, pfnTraceHull)                         \
+    X(35, pfnTraceModel)                        \
+    X(36, pfnTraceTexture)                      \
+    X(37, pfnTraceSphere)                       \
+    X(38, pfnGetAimVector)                      \
+    X(39, pfnServerCommand)                     \
+    X(40, pfnServerExecute)                     \
+    X(41, pfnClientCommand)                     \
+    X(42, pfnParticleEffect)                    \
+    X(43, pfnLightStyle)                        \
+    X(44, pfnDecalIndex)                        \
+    X(45, pfnPointContents)                     \
+    X(46, pfnMessageBegin)                      \
+    X(47, pfnMessageEnd)                        \
+    X(48, pfnWriteByte)                         \
+    X(49, pfnWriteChar)                         \
+    X(50, pfnWriteShort)                        \
+    X(51, pfnWriteLong)                         \
+    X(52, pfnWriteAngle)                        \
+    X(53, pfnWriteCoord)                        \
+    X(54, pfnWriteString)                       \
+    X(55, pfnWriteEntity)                       \
+    X(56, pfnCVarRegister)                      \
+    X(57, pfnCVarGetFloat)                      \
+    X(58, pfnCVarGetString)                     \
+    X(59, pfnCVarSetFloat)                      \
+    X(60, pfnCVarSetString)                     \
+    X(61, pfnAlertMessage)                      \
+    X(62, pfnEngineFprintf)                     \
+    X(63, pfnPvAllocEntPrivateData)             \
+    X(64, pfnPvEntPrivateData)                  \
+    X(65, pfnFreeEntPrivateData)                \
+    X(66, pfnSzFromIndex)                       \
+    X(67, pfnAllocString)                       \
+    X(68, pfnGetVarsOfEnt)                      \
+    X(69, pfnPEntityOfEntOffset)                \
+    X(70, pfnEntOffsetOfPEntity)                \
+    X(71, pfnIndexOfEdict)                      \
+    X(72, pfnPEntityOfEntIndex)                 \
+    X(73, pfnFindEntityByVars)                  \
+    X(74, pfnGetModelPtr)                       \
+    X(75, pfnRegUserMsg)                        \
+    X(76, pfnAnimationAutomove)                 \
+    X(77, pfnGetBonePosition)                   \
+    X(78, pfnFunctionFromName)                  \
+    X(79, pfnNameForFunction)                   \
+    X(80, pfnClientPrintf)                      \
+    X(81, pfnServerPrint)                       \
+    X(82, pfnCmd_Args)                          \
+    X(83, pfnCmd_Argv)                          \
+    X(84, pfnCmd_Argc)                          \
+    X(85, pfnGetAttachment)                     \
+    X(86, pfnCRC32_Init)                        \
+    X(87, pfnCRC32_ProcessBuffer)               \
+    X(88, pfnCRC32_ProcessByte)                 \
+    X(89, pfnCRC32_Final)                       \
+    X(90, pfnRandomLong)                        \
+    X(91, pfnRandomFloat)                       \
+    X(92, pfnSetView)                           \
+    X(93, pfnTime)                              \
+    X(94, pfnCrosshairAngle)                    \
+    X(95, pfnLoadFileForMe)                     \
+    X(96, pfnFreeFile)                          \
+    X(97, pfnEndSection)                        \
+    X(98, pfnCompareFileTime)                   \
+    X(99, pfnGetGameDir)                        \
+    X(100, pfnCvar_RegisterVariable)            \
+    X(101, pfnFadeClientVolume)                 \
+    X(102, pfnSetClientMaxspeed)                \
+    X(103, pfnCreateFakeClient)                 \
+    X(104, pfnRunPlayerMove)                    \
+    X(105, pfnNumberOfEntities)                 \
+    X(106, pfnGetInfoKeyBuffer)                 \
+    X(107, pfnInfoKeyValue)                     \
+    X(108, pfnSetKeyValue)                      \
+    X(109, pfnSetClientKeyValue)                \
+    X(110, pfnIsMapValid)                       \
+    X(111, pfnStaticDecal)                      \
+    X(112, pfnPrecacheGeneric)                  \
+    X(113, pfnGetPlayerUserId)                  \
+    X(114, pfnBuildSoundMsg)                    \
+    X(115, pfnIsDedicatedServer)                \
+    X(116, pfnCVarGetPointer)                   \
+    X(117, pfnGetPlayerWONId)                   \
+    X(118, pfnInfo_RemoveKey)                   \
+    X(119, pfnGetPhysicsKeyValue)               \
+    X(120, pfnSetPhysicsKeyValue)               \
+    X(121, pfnGetPhysicsInfoString)             \
+    X(122, pfnPrecacheEvent)                    \
+    X(123, pfnPlaybackEvent)                    \
+    X(124, pfnSetFatPVS)                        \
+    X(125, pfnSetFatPAS)                        \
+    X(126, pfnCheckVisibility)                  \
+    X(127, pfnDeltaSetField)                    \
+    X(128, pfnDeltaUnsetField)                  \
+    X(129, pfnDeltaAddEncoder)                  \
+    X(130, pfnGetCurrentPlayer)                 \
+    X(131, pfnCanSkipPlayer)                    \
+    X(132, pfnDeltaFindField)                   \
+    X(133, pfnDeltaSetFieldByIndex)             \
+    X(134, pfnDeltaUnsetFieldByIndex)           \
+    X(135, pfnSetGroupMask)                     \
+    X(136, pfnCreateInstancedBaseline)          \
+    X(137, pfnCvar_DirectSet)                   \
+    X(138, pfnForceUnmodified)                  \
+    X(139, pfnGetPlayerStats)                   \
+    X(140, pfnAddServerCommand)                 \
+    X(141, pfnVoice_GetClientListening)         \
+    X(142, pfnVoice_SetClientListening)         \
+    X(143, pfnGetPlayerAuthId)                  \
+    X(144, pfnSequenceGet)                      \
+    X(145, pfnSequencePickSentence)             \
+    X(146, pfnGetFileSize)                      \
+    X(147, pfnGetApproxWavePlayLen)             \
+    X(148, pfnIsCareerMatch)                    \
+    X(149, pfnGetLocalizedStringLength)         \
+    X(150, pfnRegisterTutorMessageShown)        \
+    X(151, pfnGetTimesTutorMessageShown)        \
+    X(152, pfnProcessTutorMessageDecayBuffer)   \
+    X(153, pfnConstructTutorMessageDecayBuffer) \
+    X(154, pfnResetTutorMessageDecayData)
+// clang-format on
+
 #define ENGINE_SLOT(member) (offsetof(enginefuncs_t, member) / sizeof(void *))
-static_assert(ENGINE_SLOT(pfnPrecacheModel) == 0, "");
-static_assert(ENGINE_SLOT(pfnFindEntityInSphere) == 16, "");
-static_assert(ENGINE_SLOT(pfnMakeVectors) == 19, "");
-static_assert(ENGINE_SLOT(pfnSetOrigin) == 28, "");
-static_assert(ENGINE_SLOT(pfnTraceLine) == 31, "");
-static_assert(ENGINE_SLOT(pfnTraceHull) == 34, "");
-static_assert(ENGINE_SLOT(pfnTraceTexture) == 36, "");
-static_assert(ENGINE_SLOT(pfnPointContents) == 45, "");
-static_assert(ENGINE_SLOT(pfnMessageBegin) == 46, "");
-static_assert(ENGINE_SLOT(pfnMessageEnd) == 47, "");
-static_assert(ENGINE_SLOT(pfnWriteByte) == 48, "");
-static_assert(ENGINE_SLOT(pfnWriteEntity) == 55, "");
-static_assert(ENGINE_SLOT(pfnCVarRegister) == 56, "");
-static_assert(ENGINE_SLOT(pfnCVarGetFloat) == 57, "");
-static_assert(ENGINE_SLOT(pfnCVarGetString) == 58, "");
-static_assert(ENGINE_SLOT(pfnAlertMessage) == 61, "");
-static_assert(ENGINE_SLOT(pfnEntOffsetOfPEntity) == 70, "");
-static_assert(ENGINE_SLOT(pfnIndexOfEdict) == 71, "");
-static_assert(ENGINE_SLOT(pfnPEntityOfEntIndex) == 72, "");
-static_assert(ENGINE_SLOT(pfnRegUserMsg) == 75, "");
-static_assert(ENGINE_SLOT(pfnServerPrint) == 81, "");
-static_assert(ENGINE_SLOT(pfnCmd_Argv) == 83, "");
-static_assert(ENGINE_SLOT(pfnLoadFileForMe) == 95, "");
-static_assert(ENGINE_SLOT(pfnFreeFile) == 96, "");
-static_assert(ENGINE_SLOT(pfnGetGameDir) == 99, "");
-static_assert(ENGINE_SLOT(pfnGetInfoKeyBuffer) == 106, "");
-static_assert(ENGINE_SLOT(pfnInfoKeyValue) == 107, "");
-static_assert(ENGINE_SLOT(pfnAddServerCommand) == 140, "");
-static_assert(ENGINE_SLOT(pfnResetTutorMessageDecayData) == 154, "");
+#define ENGINE_SLOT_CHECK(number, member) static_assert(ENGINE_SLOT(member) == number, #member " is slot " #number);
+ENGINE_FUNCS_SLOT_LIST(ENGINE_SLOT_CHECK)
+#undef ENGINE_SLOT_CHECK
+#define ENGINE_SLOT_COUNT(number, member) +1
+static_assert(0 ENGINE_FUNCS_SLOT_LIST(ENGINE_SLOT_COUNT) == ENGINE_FUNCS_SLOTS, "one row for each slot");
+#undef ENGINE_SLOT_COUNT
 #if HOST_ABI_32
 static_assert(sizeof(enginefuncs_t) == 620, "enginefuncs_t size");
 #endif

@@ -1,6 +1,7 @@
 // Basic engine types: the three-float vector, string offsets, booleans and bytes.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 typedef int string_t;  // offset of a text in the engine's string pool
@@ -25,6 +26,11 @@ struct Vector {
     float *Base() { return &x; }
 };
 typedef Vector vec3_t;
+
+// The vector helpers the plugin and the sandbox share.
+inline float DotProduct(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float VectorLength(const Vector &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float VectorLength2D(const Vector &v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 static_assert(sizeof(Vector) == 12, "Vector must be exactly three floats");
 static_assert(offsetof(Vector, y) == 4 && offsetof(Vector, z) == 8, "Vector members are x, y, z");

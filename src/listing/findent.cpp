@@ -4,10 +4,10 @@
 // boxed, as listent boxes them.
 #include <cstring>
 
+#include "../draw/beams.h"
 #include "../host/hostapi.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
-#include "beams.h"
 #include "listent.h"
 #include "listing.h"
 

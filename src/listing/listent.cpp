@@ -4,14 +4,13 @@
 #include "listent.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "../draw/beams.h"
 #include "../host/hostapi.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
-#include "beams.h"
 #include "listing.h"
 
 namespace {
@@ -27,7 +26,7 @@ float EntityDistance(const Vector &vecCentre) {
     if (!IsValidEntity(pLocalClient)) return -1.0f;
     if (vecCentre == Vector(0.0f, 0.0f, 0.0f) || vecCentre == Vector(-1.0f, -1.0f, -1.0f)) return -1.0f;
     const Vector vecDelta = vecCentre - pLocalClient->v.origin;
-    return std::sqrt(vecDelta.x * vecDelta.x + vecDelta.y * vecDelta.y + vecDelta.z * vecDelta.z);
+    return VectorLength(vecDelta);
 }
 
 }  // namespace

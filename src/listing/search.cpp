@@ -2,10 +2,10 @@
 // those in sight. Every entity listed is boxed.
 #include <cstdlib>
 
+#include "../draw/beams.h"
 #include "../host/hostapi.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
-#include "beams.h"
 #include "listent.h"
 #include "listing.h"
 

@@ -21,7 +21,7 @@ constexpr int kMaxChatChunk = MAX_USER_MSG_DATA - 2;  // entity byte and string 
 
 struct QueuedBeam {
     Vector vecStart, vecEnd;
-    const BeamStyle *pStyle = nullptr;  // initialised, so the ring is zeroed storage and no code runs at load
+    const BeamWire *pWire = nullptr;  // initialised, so the ring is zeroed storage and no code runs at load
 };
 
 struct QueuedChat {
@@ -48,6 +48,7 @@ int iImmediate = 0, iPreviousImmediate = 0, iDrained = 0;
 // Runs that found the queue full, reported at the next StartFrame.
 int iChatLinesToConsole = 0, iBeamsNotSent = 0;
 
+bool bGameMessageOpen = false;
 // Pacing by the local player's packets: whether its UpdateClientData has been seen (the engine
 // builds its packets), whether it is loopback (never held by its rate), and the bytes sent to it
 // since its last packet.
@@ -133,16 +134,13 @@ bool CanSendNow(int iBytes) {
            iPreviousImmediate + iDrained + iImmediate + iBytes <= kPacketBudget;
 }
 
-void WriteBeam(const Vector &vecStart, const Vector &vecEnd, const BeamStyle &style) {
+void WriteBeam(const Vector &vecStart, const Vector &vecEnd, const BeamWire &wire) {
     g_engfuncs.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, pLocalClient);
     g_engfuncs.pfnWriteByte(TE_BEAMPOINTS);
     for (const Vector *pPoint : {&vecStart, &vecEnd})
         for (float flCoord : {pPoint->x, pPoint->y, pPoint->z}) g_engfuncs.pfnWriteCoord(flCoord);
     g_engfuncs.pfnWriteShort(iBeamSprite);
-    // Starting frame, frame rate in tenths, then the style's eight values as they are.
-    const int iBytes[] = {1,          10,           style.iLife, style.iWidth,      style.iNoise,
-                          style.iRed, style.iGreen, style.iBlue, style.iBrightness, style.iSpeed};
-    for (int iByte : iBytes) g_engfuncs.pfnWriteByte(iByte);
+    for (int iByte : wire.iBytes) g_engfuncs.pfnWriteByte(iByte);
     g_engfuncs.pfnMessageEnd();
 }
 
@@ -207,7 +205,7 @@ int SendOldest(int iRoom) {
     if (!bChatFirst) {
         if (iBeamCount == 0 || kBeamWireSize > iRoom) return 0;
         const QueuedBeam &beam = gBeams[iBeamHead];
-        WriteBeam(beam.vecStart, beam.vecEnd, *beam.pStyle);
+        WriteBeam(beam.vecStart, beam.vecEnd, *beam.pWire);
         iBeamHead = (iBeamHead + 1) % kBeamQueueSlots;
         --iBeamCount;
         ++iBeamsSent;
@@ -245,18 +243,21 @@ void ReportFullRuns() {
 
 }  // namespace
 
-void PostBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
+void NoteGameMessageOpen(bool bOpen) { bGameMessageOpen = bOpen; }
+bool IsGameMessageOpen() { return bGameMessageOpen; }
+
+void PostBeam(Vector vecStart, Vector vecEnd, const BeamWire &wire) {
     if (CanSendNow(kBeamWireSize)) {
         iImmediate += kBeamWireSize;
         CountSent(kBeamWireSize);
-        WriteBeam(vecStart, vecEnd, style);
+        WriteBeam(vecStart, vecEnd, wire);
         return;
     }
     if (iBeamCount == kBeamQueueSlots) {
         ++iBeamsNotSent;
         return;
     }
-    gBeams[(iBeamHead + iBeamCount) % kBeamQueueSlots] = QueuedBeam{vecStart, vecEnd, &style};
+    gBeams[(iBeamHead + iBeamCount) % kBeamQueueSlots] = QueuedBeam{vecStart, vecEnd, &wire};
     ++iBeamCount;
     ++iBeamsQueued;
 }

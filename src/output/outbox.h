@@ -39,14 +39,11 @@
 
 #include "../host/host.h"
 
-// How a beam looks: each value goes to the byte writer unchanged.
-struct BeamStyle {
-    int iLife;
-    int iWidth;
-    int iNoise;
-    int iRed, iGreen, iBlue;
-    int iBrightness;
-    int iSpeed;
+// A beam's values after its two points and its sprite: the starting frame, the frame rate in
+// tenths, then the look (life, width, noise, red, green, blue, brightness, speed); each goes to
+// the byte writer unchanged. The beam layer makes them from its named styles.
+struct BeamWire {
+    int iBytes[10];
 };
 
 constexpr int kPacketBudget = 1000;   // the plugin's bytes in any one packet to the local player
@@ -59,11 +56,16 @@ constexpr int kChatQueueSlots = 512;    // chat lines waiting
 constexpr int kChatQueueText = 32768;   // bytes of their text (64 a line)
 
 // One TE_BEAMPOINTS beam to the local player, which the caller found valid: sent now, or queued
-// behind what waits. The style is kept by address until the beam is sent: a named style.
-void PostBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style);
+// behind what waits. The values are kept by address until the beam is sent: a named style's.
+void PostBeam(Vector vecStart, Vector vecEnd, const BeamWire &wire);
 // A chat line (the SayText message iSayText) to the local player, which the caller found
 // valid: sent now, queued, or, when the queue has no room for it, printed on the server console.
 void PostChatLine(int iSayText, const char *text);
+
+// The game DLL's own message is open between its begin and end (seen by the message hooks);
+// nothing of the outbox's may start inside it.
+void NoteGameMessageOpen(bool bOpen);
+bool IsGameMessageOpen();
 
 // StartFrame: ends the window, sends what waits within the budget, reports the runs that found
 // the queue full.

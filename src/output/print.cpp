@@ -1,10 +1,4 @@
-// Output routines, the log file and the local-client refusal line.
-//
-// A HudPrintf text for the local player goes through the outbox (outbox.h), which keeps the
-// chat within the engine's datagram and cuts a text longer than one user message carries into
-// several "SayText" messages. With no "SayText" message in the game, or while the game's own
-// message is open, the text goes to the server console instead. The log line is written when
-// the text is made, whenever its chat message goes out.
+// ConsolePrintf, the log file, the escaping of outside text and the local-client refusal line.
 //
 // A formatted text over 1023 characters is cut between UTF-8 characters to at most 1022 and
 // ends with a line end, so that it never runs into the next line, on the console, in the log
@@ -25,29 +19,11 @@
 #include "../host/hostapi.h"
 #include "../state/localstate.h"
 #include "../state/variables.h"
-#include "outbox.h"
 
-static char szHudBuffer[kOutputBufferSize];
 static char szConsoleBuffer[kOutputBufferSize];
-static bool bGameMessageOpen = false;
 
-// The game's "SayText" message id, asked of the host once per map; 0 until asked, or while the
-// game has none (then asked again at the next line, in case the game registers it late).
-static int iSayTextId = 0;
-
-void ForgetSayTextId() { iSayTextId = 0; }
-
-static int SayTextId() {
-    if (iSayTextId <= 0) iSayTextId = gpMetaUtilFuncs->pfnGetUserMsgID(PLID, "SayText", nullptr);
-    return iSayTextId;
-}
-
-void NoteGameMessageOpen(bool bOpen) { bGameMessageOpen = bOpen; }
-bool IsGameMessageOpen() { return bGameMessageOpen; }
-
-// Formats into the buffer; a text that does not fit is cut as the header says. A cut never
-// backs off more than the three bytes a UTF-8 character can have after its first.
-static void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
+// A cut never backs off more than the three bytes a UTF-8 character can have after its first.
+void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
     const int iLength = std::vsnprintf(szBuffer, sizeof(szBuffer), fmt, args);
     if (iLength < 0) szBuffer[0] = '\0';
     if (iLength < kOutputBufferSize) return;
@@ -122,6 +98,8 @@ void ReportLogFailure(const char *path, LogResult result) {
     g_engfuncs.pfnServerPrint(line);
 }
 
+}  // namespace
+
 void AppendToLog(const char *tag, const char *text) {
     const char *path = VariableString(kLogFile);
     if (path == nullptr || path[0] == '\0') return;
@@ -130,24 +108,6 @@ void AppendToLog(const char *tag, const char *text) {
         iFailedLogResult = LogResult::Written;
     else
         ReportLogFailure(path, result);
-}
-
-}  // namespace
-
-void HudPrintf(const char *fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    FormatLine(szHudBuffer, fmt, args);
-    va_end(args);
-
-    int iSayText = 0;
-    if (IsValidEntity(pLocalClient) && !bGameMessageOpen) iSayText = SayTextId();
-    if (iSayText > 0)
-        PostChatLine(iSayText, szHudBuffer);
-    else
-        g_engfuncs.pfnServerPrint(szHudBuffer);
-
-    AppendToLog("QUORBEX (HUD): ", szHudBuffer);
 }
 
 void ConsolePrintf(const char *fmt, ...) {

@@ -1,7 +1,9 @@
-// The two output routines: HudPrintf (the local player's chat area, else the server console)
-// and ConsolePrintf (the server console). Both append the text, tagged, to the log file. And
-// the refusal of a command that needs the local client.
+// The bottom of the output: ConsolePrintf (the server console), the log file every output
+// routine appends its text to, tagged, and the refusal of a command that needs the local
+// client. HudPrintf, the route to the local player's chat area, is above the outbox (hud.h).
 #pragma once
+
+#include <cstdarg>
 
 #if defined(__GNUC__)
 #define QUORBEX_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -20,16 +22,15 @@
 
 constexpr int kOutputBufferSize = 1024;  // 1023 characters of text and the terminator
 
-void HudPrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
 
-// A new map: the game's message ids are asked of the host again.
-void ForgetSayTextId();
+// Formats into the buffer: a text over 1023 characters is cut between UTF-8 characters to at
+// most 1022 and ends with a line end, so that it never runs into the next line.
+void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args);
 
-// The game DLL's own message is open between its begin and end (seen by the message hooks);
-// a chat message must not start inside it.
-void NoteGameMessageOpen(bool bOpen);
-bool IsGameMessageOpen();
+// Appends the tag and the text to the log file when logfile names one; a path that cannot be
+// opened or written is reported once, on the server console.
+void AppendToLog(const char *tag, const char *text);
 
 // Text that came from outside the plugin (an entity's texts, a player's name or address, a
 // map's key values, a message's string field) made fit for one line: each control character

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "../host/hostapi.h"
-#include "../listing/beams.h"
+#include "../draw/beams.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
 #include "probes.h"

@@ -7,7 +7,7 @@
 
 #include "../dump/dump.h"
 #include "../host/hostapi.h"
-#include "../listing/beams.h"
+#include "../draw/beams.h"
 #include "../output/print.h"
 #include "../state/localstate.h"
 #include "probes.h"

@@ -111,34 +111,34 @@ std::string CutLine(const std::string &text) {
 
 void SandboxTest::Start(bool loadMap) {
     server = std::make_unique<sandbox::Server>(options);
-    ASSERT_TRUE(server->LoadPlugin(PluginPath())) << server->TakeConsole();
+    ASSERT_TRUE(server->LoadPlugin(PluginPath())) << server->Records().TakeConsole();
     if (loadMap) {
-        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map"))) << server->TakeConsole();
+        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map"))) << server->Records().TakeConsole();
     }
-    server->TakeConsole();
-    server->TakeHostLog();
+    server->Records().TakeConsole();
+    server->Records().TakeHostLog();
 }
 
 void SandboxTest::TearDown() {
     if (!server) return;
     Stage("teardown: the sandbox's checks and the plugin's unload");
     server->CheckLentBuffers();  // a file buffer still lent when the test ends is a fault
-    std::vector<std::string> faults = server->TakeFaults();
+    std::vector<std::string> faults = server->Records().TakeFaults();
     server.reset();
     for (const std::string &fault : faults) ADD_FAILURE() << "sandbox fault: " << fault;
 }
 
 std::string SandboxTest::Run(const std::string &line) {
-    sv().TakeConsole();
+    sv().Records().TakeConsole();
     sv().Exec(line);
-    return sv().TakeConsole();
+    return sv().Records().TakeConsole();
 }
 
 int SandboxTest::Deliver(int maxFrames) {
     for (int frames = 1, empty = 0; frames <= maxFrames; ++frames) {
-        const size_t before = sv().Chat().size() + sv().BeamsLogged();
+        const size_t before = sv().Records().Chat().Total() + sv().Records().Beams().Total();
         sv().RunFrames(1);
-        empty = sv().Chat().size() + sv().BeamsLogged() == before ? empty + 1 : 0;
+        empty = sv().Records().Chat().Total() + sv().Records().Beams().Total() == before ? empty + 1 : 0;
         if (empty == 2) return frames;
     }
     ADD_FAILURE() << "the plugin still sent after " << maxFrames << " frames";

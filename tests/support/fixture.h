@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox/sandbox.h"
+#include "../../sandbox/sandbox.h"
 
 namespace tests {
 
@@ -45,7 +45,7 @@ protected:
     // packet at once). Gives the frames run.
     int Deliver(int maxFrames = 10000);
     // Every fault recorded so far, taken so that TearDown does not fail on them.
-    std::vector<std::string> TakeFaults() { return sv().TakeFaults(); }
+    std::vector<std::string> TakeFaults() { return sv().Records().TakeFaults(); }
 };
 
 #if !defined(_WIN32)

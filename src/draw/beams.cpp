@@ -1,6 +1,5 @@
-#include "beams.h"
+#include "../draw/beams.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "../host/hostapi.h"
@@ -8,7 +7,7 @@
 
 void DrawBeam(Vector vecStart, Vector vecEnd, const BeamStyle &style) {
     if (!IsValidEntity(pLocalClient)) return;
-    PostBeam(vecStart, vecEnd, style);
+    PostBeam(vecStart, vecEnd, style.wire);
 }
 
 Vector BoxCentre(const edict_t *pEntity) { return pEntity->v.absmin + pEntity->v.size * 0.5f; }
@@ -50,9 +49,9 @@ void DrawEyeBeam(edict_t *pEntity) {
 bool IsInViewCone(Vector vecPoint, edict_t *pViewer) {
     if (!IsValidEntity(pViewer)) return false;
     g_engfuncs.pfnMakeVectors(pViewer->v.angles.Base());
-    const float dx = vecPoint.x - pViewer->v.origin.x;
-    const float dy = vecPoint.y - pViewer->v.origin.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
+    const Vector vecDelta = vecPoint - pViewer->v.origin;
+    const float dx = vecDelta.x, dy = vecDelta.y;
+    const float len = VectorLength2D(vecDelta);
     float dirX = 0.0f, dirY = 0.0f;
     if (len != 0.0f) {
         dirX = dx * (1.0f / len);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../engine/internal.h"
-#include "world.h"
+#include "../world/world.h"
+#include "internal.h"
 
 namespace sandbox {
 
@@ -24,7 +24,7 @@ void AngleVectorsOf(const float *angles, Vector *forward, Vector *right, Vector 
 }
 
 void MakeVectors(const float *rgflVector) {
-    globalvars_t &g = S().globals;
+    globalvars_t &g = S().engine.globals;
     AngleVectorsOf(rgflVector, &g.v_forward, &g.v_right, &g.v_up);
 }
 
@@ -52,7 +52,7 @@ void SetOrigin(edict_t *e, const float *rgflOrigin) {
 float DistanceToBox(const Vector &p, const Vector &mins, const Vector &maxs) {
     auto axis = [](float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); };
     float dx = axis(p.x, mins.x, maxs.x), dy = axis(p.y, mins.y, maxs.y), dz = axis(p.z, mins.z, maxs.z);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return VectorLength(Vector(dx, dy, dz));
 }
 
 // A walk continued from the world entity starts over: a caller that waits for null never
@@ -68,13 +68,13 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
     int from = 1;
     if (org == nullptr) {
         sv.Fault("pfnFindEntityInSphere given no centre");
-        return &sv.edicts[0];
+        return &sv.engine.edicts[0];
     }
     if (pStart == nullptr) iSphereRestarts = 0;
     if (pStart != nullptr) {
         if (!sv.OwnsEdict(pStart)) {
             sv.Fault("pfnFindEntityInSphere given a pointer that is no entity");
-            return &sv.edicts[0];
+            return &sv.engine.edicts[0];
         }
         from = sv.IndexOf(pStart) + 1;
         if (from == 1 && ++iSphereRestarts >= kMaxSphereRestarts) {
@@ -86,12 +86,12 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
         }
     }
     Vector centre(org);
-    for (int i = from; i < sv.globals.maxEntities; ++i) {
-        edict_t *e = &sv.edicts[i];
+    for (int i = from; i < sv.engine.globals.maxEntities; ++i) {
+        edict_t *e = &sv.engine.edicts[i];
         if (e->free || e->v.classname == 0) continue;
         if (DistanceToBox(centre, e->v.absmin, e->v.absmax) <= rad) return e;
     }
-    return &sv.edicts[0];
+    return &sv.engine.edicts[0];
 }
 
 bool CheckedVectors(const char *caller, const float *v1, const float *v2, const void *out) {
@@ -108,7 +108,7 @@ bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
 
 void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
-    TraceWorld(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
+    S().world.Trace(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
     // The engine's line trace never gives a null pHit: a line that meets nothing names the world,
     // as one that meets the world does (the hull trace keeps null).
     if (ptr->pHit == nullptr) ptr->pHit = S().Edict(0);
@@ -121,7 +121,7 @@ void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber
         S().Fault("pfnTraceHull given hull number %d", hullNumber);
         hullNumber = 0;
     }
-    TraceWorld(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
+    S().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
 }
 
 const char *TraceTexture(edict_t *pTextureEntity, const float *v1, const float *v2) {
@@ -130,7 +130,7 @@ const char *TraceTexture(edict_t *pTextureEntity, const float *v1, const float *
         S().Fault("pfnTraceTexture given a pointer that is no entity");
         return nullptr;
     }
-    return TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
+    return S().world.TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
 }
 
 int PointContents(const float *rgflVector) {
@@ -138,7 +138,7 @@ int PointContents(const float *rgflVector) {
         S().Fault("pfnPointContents given a null pointer");
         return CONTENTS_EMPTY;
     }
-    return ContentsAt(Vector(rgflVector));
+    return S().world.ContentsAt(Vector(rgflVector));
 }
 
 }  // namespace

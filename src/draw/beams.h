@@ -4,10 +4,20 @@
 #include "../host/host.h"
 #include "../output/outbox.h"
 
-constexpr BeamStyle kBoxBeam = {2000, 10, 0, 0, 255, 0, 255, 0};          // an entity's box, green
-constexpr BeamStyle kEyeBeam = {2000, 10, 0, 255, 0, 0, 255, 0};          // a player's eye line, red
-constexpr BeamStyle kTraceBeam = {600, 10, 2, 250, 250, 250, 200, 10};    // traceline and tracehull
-constexpr BeamStyle kLocateBeam = {100, 10, 0, 255, 255, 255, 255, 255};  // locate, white
+// How a beam looks, as the outbox sends it: starting frame 1 and frame rate 10, then the life,
+// width, noise, colour, brightness and speed given here, each to the byte writer unchanged.
+struct BeamStyle {
+    BeamWire wire;
+};
+constexpr BeamStyle MakeBeamStyle(int iLife, int iWidth, int iNoise, int iRed, int iGreen, int iBlue, int iBrightness,
+                                  int iSpeed) {
+    return BeamStyle{{{1, 10, iLife, iWidth, iNoise, iRed, iGreen, iBlue, iBrightness, iSpeed}}};
+}
+
+constexpr BeamStyle kBoxBeam = MakeBeamStyle(2000, 10, 0, 0, 255, 0, 255, 0);          // an entity's box, green
+constexpr BeamStyle kEyeBeam = MakeBeamStyle(2000, 10, 0, 255, 0, 0, 255, 0);          // a player's eye line, red
+constexpr BeamStyle kTraceBeam = MakeBeamStyle(600, 10, 2, 250, 250, 250, 200, 10);    // traceline and tracehull
+constexpr BeamStyle kLocateBeam = MakeBeamStyle(100, 10, 0, 255, 255, 255, 255, 255);  // locate, white
 
 // One TE_BEAMPOINTS beam to the local player, through the outbox (now or after what waits);
 // nothing without a valid local client. The style is one of the named ones above.
