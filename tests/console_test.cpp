@@ -284,6 +284,19 @@ TEST_F(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
         << r.output;
 }
 
+// A plugin's call of a slot the sandbox does not serve is shown by name and gives a status of
+// its own; the server runs on after it.
+TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
+    RunResult r = Sandbox("full_unserved\necho after\n",
+                          "--no-startup --plugin " + Quote(fs::absolute(QUORBEX_FULL_TABLES_PLUGIN_PATH).string()));
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnGetPlayerStats\n"));
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnUnloadPluginByHandle\n"));
+    EXPECT_THAT(r.output, HasSubstr("after\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
+    EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 4: 2 calls of slots the sandbox does not serve\n"));
+}
+
 // The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
 // UTF-8 character), so a long say is no fault.
 TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {

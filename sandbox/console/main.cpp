@@ -3,7 +3,8 @@
 // input, printing the server console, the local player's chat lines and the beams it is sent.
 // Between the lines the server runs frames in real time, as a listen server does (--step: only
 // the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
-// fault, saying how many and the first.
+// fault, saying how many and the first, or 4 when a plugin called a slot the sandbox does not
+// serve (each call is shown as "[UNSUPPORTED] pfnNAME").
 //
 // The server runs in a run folder of its own that holds the game directory, as a real server
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
@@ -374,6 +375,10 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
     };
     records.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
+    records.onUnsupported = [](const std::string &text) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
 }
 
 // Reads and runs console lines until quit or the input's end; between them, unless stepping,
@@ -438,7 +443,8 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
 }
 
 // The end of a session: what the plugin still holds is sent, the snapshot at exit written, and
-// the exit status given: 3, saying why, when the sandbox recorded a fault.
+// the exit status given: 3, saying why, when the sandbox recorded a fault; else 4 when a plugin
+// called a slot the sandbox does not serve.
 int Finish(sbc::Console &console, const Settings &s) {
     sandbox::Server &sv = console.sv;
     const sandbox::Recorder &records = sv.Records();
@@ -463,7 +469,13 @@ int Finish(sbc::Console &console, const Settings &s) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    if (records.Faults().Total() == 0) return 0;
+    const size_t unsupported = records.UnsupportedCalls().Total();
+    if (records.Faults().Total() == 0 && unsupported == 0) return 0;
+    if (records.Faults().Total() == 0) {
+        std::fprintf(stderr, "quorbex-sandbox: exit status 4: %u call%s of slots the sandbox does not serve\n",
+                     static_cast<unsigned>(unsupported), unsupported == 1 ? "" : "s");
+        return 4;
+    }
     // Said last, so that a user who sees the status also sees why.
     const unsigned faults = static_cast<unsigned>(records.Faults().Total());
     std::fprintf(stderr, "quorbex-sandbox: exit status 3: the sandbox recorded %u fault%s, the first: %s\n", faults,

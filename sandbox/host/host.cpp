@@ -7,17 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <type_traits>
 
 #include "../engine/internal.h"
 #include "loader.h"
 #include "slotnames.h"
+#include "traps.h"
 
 namespace sandbox {
 
 namespace {
 
 constexpr int kDllInterfaceVersion = 140;
+constexpr int kNewDllInterfaceVersion = 1;
 constexpr int kEngineInterfaceVersion = 138;
 
 template <typename F>
@@ -27,7 +30,22 @@ F SlotOf(const void *table, size_t offset) {
     return f;
 }
 
-// After a pre-hook: MRES_UNSET is a plugin fault. Gives true when the hook superseded the call.
+const char *PluginTag(const ServerState &sv) {
+    const plugin_info_t *info = sv.host.plugin.info;
+    if (info && info->logtag) return info->logtag;
+    return sv.host.plugin.sourcePath.c_str();
+}
+
+// After a call that hands the plugin a table or takes one back: the guard space after it must
+// be as the host left it. A plugin that wrote there is a fault that names the table.
+template <typename T>
+void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char *call) {
+    if (table.Intact()) return;
+    sv.Fault("plugin %s wrote past the end of the %s (%zu bytes) in %s", PluginTag(sv), what, sizeof(T), call);
+    for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
+}
+
+// After a hook: MRES_UNSET is a plugin fault. Gives true when the hook superseded the call.
 bool CheckResult(const char *slotName) {
     ServerState &sv = S();
     META_RES res = sv.host.metaGlobals.mres;
@@ -39,22 +57,46 @@ bool CheckResult(const char *slotName) {
     return res == MRES_SUPERCEDE;
 }
 
+// ---- Client variable queries, as the host keeps them for IsQueryingClientCvar ----
+
+int ClientIndexOf(ServerState &sv, const edict_t *player) {
+    return player ? sv.engineTable.pfnIndexOfEdict(player) : 0;
+}
+
+void AnswerArrived(ServerState &sv, const edict_t *player) { sv.host.cvarQueries.erase(ClientIndexOf(sv, player)); }
+
+void HostQueryClientCvarValue(const edict_t *player, const char *cvarName) {
+    ServerState &sv = S();
+    if (player && cvarName) sv.host.cvarQueries[ClientIndexOf(sv, player)] = cvarName;
+    sv.engineTable.pfnQueryClientCvarValue(player, cvarName);
+}
+
 // The two tables the host routes: where the plugin's pre-hooks and the called functions are,
 // the slots' names, and what a call of a slot with no function is.
 struct EngineSide {
-    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.engineHooks; }
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.engineHooks.Table(); }
+    static const void *PostHooks(ServerState &sv) { return &sv.host.plugin.enginePostHooks.Table(); }
     static const void *Called(ServerState &sv) { return &sv.engineTable; }
     static const char *Name(size_t slot) { return kEngineSlotNames[slot]; }
     static constexpr bool kMissingIsFault = true;  // the game called what the engine lacks
 };
 struct GameSide {
-    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.dllHooks; }
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.dllHooks.Table(); }
+    static const void *PostHooks(ServerState &sv) { return &sv.host.plugin.dllPostHooks.Table(); }
     static const void *Called(ServerState &sv) { return &sv.gameDll; }
     static const char *Name(size_t slot) { return kDllSlotNames[slot]; }
     static constexpr bool kMissingIsFault = false;  // a game without the function: nothing happens
 };
+struct NewGameSide {
+    static const void *Hooks(ServerState &sv) { return &sv.host.plugin.newDllHooks.Table(); }
+    static const void *PostHooks(ServerState &sv) { return &sv.host.plugin.newDllPostHooks.Table(); }
+    static const void *Called(ServerState &sv) { return &sv.gameNewDll; }
+    static const char *Name(size_t slot) { return kNewDllSlotNames[slot]; }
+    static constexpr bool kMissingIsFault = false;
+};
 
-// A routed slot: the plugin's pre-hook, its result checked, then the function unless superseded.
+// A routed slot: the plugin's pre-hook, its result checked, then the function unless
+// superseded, then the plugin's post hook, its result checked.
 template <typename Side, size_t Offset, typename Fn>
 struct Route;
 
@@ -82,7 +124,25 @@ struct Route<Side, Offset, R (*)(A...)> {
         // The engine tells the game's messages from the plugin's own, which bypass the host.
         if constexpr (std::is_same_v<Side, EngineSide> && Offset == offsetof(enginefuncs_t, pfnMessageBegin))
             sv.NoteGameMessageBegin();
-        return real(a...);
+        // An answer to a client variable query: the host no longer waits for one from that client.
+        if constexpr (std::is_same_v<Side, NewGameSide> && (Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue) ||
+                                                            Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue2)))
+            AnswerArrived(sv, std::get<0>(std::tie(a...)));
+        if constexpr (std::is_void_v<R>) {
+            real(a...);
+            Post(sv, name, a...);
+        } else {
+            R result = real(a...);
+            Post(sv, name, a...);
+            return result;
+        }
+    }
+    static void Post(ServerState &sv, const char *name, A... a) {
+        if (F post = SlotOf<F>(Side::PostHooks(sv), Offset)) {
+            sv.host.metaGlobals.mres = MRES_UNSET;
+            post(a...);
+            CheckResult(name);
+        }
     }
 };
 
@@ -94,6 +154,11 @@ struct Route<Side, Offset, R (*)(A..., ...)> {
 
 #define ROUTE_ENGINE(member) \
     t.member = Route<EngineSide, offsetof(enginefuncs_t, member), decltype(enginefuncs_t::member)>::Call
+// The newer slots lie after the 155, one pointer each.
+#define ROUTE_ENGINE_NEWER(number, member) \
+    t.member = Route<EngineSide, number * sizeof(void *), decltype(enginefuncs_sdk_t::member)>::Call;
+#define ROUTE_NEW_GAME(number, member) \
+    n.member = Route<NewGameSide, offsetof(NEW_DLL_FUNCTIONS, member), decltype(NEW_DLL_FUNCTIONS::member)>::Call;
 #define ROUTE_GAME(member) \
     g.member = Route<GameSide, offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
 
@@ -115,7 +180,13 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
         hook(atype, const_cast<char *>("%s"), text);
         supersede = CheckResult("pfnAlertMessage");
     }
-    if (!supersede) sv.engineTable.pfnAlertMessage(atype, const_cast<char *>("%s"), text);
+    if (supersede) return;
+    sv.engineTable.pfnAlertMessage(atype, const_cast<char *>("%s"), text);
+    if (auto post = sv.host.plugin.enginePostHooks.pfnAlertMessage) {
+        sv.host.metaGlobals.mres = MRES_UNSET;
+        post(atype, const_cast<char *>("%s"), text);
+        CheckResult("pfnAlertMessage");
+    }
 }
 
 // ---- The utility table ----
@@ -191,11 +262,110 @@ const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     return message->name.c_str();
 }
 
-bool AllZero(const void *p, size_t n) {
-    const unsigned char *b = static_cast<const unsigned char *>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i]) return false;
-    return true;
+const char *GetPluginPath(plid_t plid) {
+    CheckPlid(plid, "pfnGetPluginPath");
+    return S().host.plugin.fullPath.c_str();
+}
+
+// The sandbox's game is built into it: its library is named as a game's in its dlls folder.
+const char *GetGameInfo(plid_t plid, ginfo_t tag) {
+    CheckPlid(plid, "pfnGetGameInfo");
+    ServerState &sv = S();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = sv.options.gameDirPath.empty() ? fs::current_path(ec) / sv.options.gameDirName
+                                                        : fs::path(sv.options.gameDirPath);
+#if defined(_WIN32)
+    const std::string dll = "sandbox.dll";
+#else
+    const std::string dll = "sandbox_i386.so";
+#endif
+    if (tag < GINFO_NAME || tag > GINFO_REALDLL_FULLPATH) return nullptr;
+    std::string &text = sv.host.gameInfoText[tag];  // each answer stays as the host's own text
+    switch (tag) {
+    case GINFO_NAME: text = sv.options.gameDirName; break;
+    case GINFO_DESC: text = sv.gameDll.pfnGetGameDescription ? sv.gameDll.pfnGetGameDescription() : ""; break;
+    case GINFO_GAMEDIR: text = dir.string(); break;
+    case GINFO_DLL_FULLPATH:
+    case GINFO_REALDLL_FULLPATH: text = (dir / "dlls" / dll).string(); break;
+    case GINFO_DLL_FILENAME: text = dll; break;
+    }
+    return text.c_str();
+}
+
+// A TE_TEXTMESSAGE to every connected client but the bots, through the engine itself.
+void CenterSayText(plid_t plid, const char *call, const hudtextparms_t &p, const char *fmt, va_list args) {
+    CheckPlid(plid, call);
+    ServerState &sv = S();
+    if (fmt == nullptr) {
+        sv.Fault("%s given a null format", call);
+        return;
+    }
+    char text[512];
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    const enginefuncs_sdk_t &e = sv.engineTable;
+    auto fixed = [](float value, float scale) { return static_cast<int>(value * scale); };
+    for (int i = 1; i <= sv.GlobalsRecord()->maxClients; ++i) {
+        edict_t *client = e.pfnPEntityOfEntIndex(i);
+        if (!sv.IsConnected(i) || (client->v.flags & FL_FAKECLIENT)) continue;
+        e.pfnMessageBegin(MSG_ONE, SVC_TEMPENTITY, nullptr, client);
+        e.pfnWriteByte(TE_TEXTMESSAGE);
+        e.pfnWriteByte(p.channel & 0xFF);
+        e.pfnWriteShort(fixed(p.x, 8192.0f));
+        e.pfnWriteShort(fixed(p.y, 8192.0f));
+        e.pfnWriteByte(p.effect);
+        for (int c : {p.r1, p.g1, p.b1, p.a1, p.r2, p.g2, p.b2, p.a2}) e.pfnWriteByte(c);
+        e.pfnWriteShort(fixed(p.fadeinTime, 256.0f));
+        e.pfnWriteShort(fixed(p.fadeoutTime, 256.0f));
+        e.pfnWriteShort(fixed(p.holdTime, 256.0f));
+        if (p.effect == 2) e.pfnWriteShort(fixed(p.fxTime, 256.0f));
+        e.pfnWriteString(text);
+        e.pfnMessageEnd();
+    }
+}
+
+// CenterSay's own parameters: centred, a quarter down, green text written out over 10 seconds.
+constexpr hudtextparms_t kCenterSayParms = {-1.0f, 0.25f, 2, 0,     255,  0,     0,     255,
+                                            255,   255,   0, 0.01f, 1.0f, 10.0f, 0.05f, 1};
+
+void CenterSay(plid_t plid, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    CenterSayText(plid, "pfnCenterSay", kCenterSayParms, fmt, args);
+    va_end(args);
+}
+
+void CenterSayParms(plid_t plid, hudtextparms_t tparms, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    CenterSayText(plid, "pfnCenterSayParms", tparms, fmt, args);
+    va_end(args);
+}
+
+void CenterSayVarargs(plid_t plid, hudtextparms_t tparms, const char *fmt, va_list ap) {
+    CenterSayText(plid, "pfnCenterSayVarargs", tparms, fmt, ap);
+}
+
+int MakeRequestID(plid_t plid) {
+    CheckPlid(plid, "pfnMakeRequestID");
+    return ++S().host.lastRequestId;
+}
+
+// The variable the host is querying of the player, or null.
+const char *IsQueryingClientCvar(plid_t plid, const edict_t *player) {
+    CheckPlid(plid, "pfnIsQueryingClientCvar");
+    ServerState &sv = S();
+    auto it = sv.host.cvarQueries.find(ClientIndexOf(sv, player));
+    return it == sv.host.cvarQueries.end() ? nullptr : it->second.c_str();
+}
+
+// The plugin's own hook tables, which it may change while it runs.
+void GetHookTables(plid_t plid, enginefuncs_t **peng, DLL_FUNCTIONS **pdll, NEW_DLL_FUNCTIONS **pnewdll) {
+    CheckPlid(plid, "pfnGetHookTables");
+    PluginSlot &plugin = S().host.plugin;
+    if (peng) *peng = &plugin.engineHooks;
+    if (pdll) *pdll = &plugin.dllHooks;
+    if (pnewdll) *pnewdll = &plugin.newDllHooks;
 }
 
 // ---- The plugin's registrations, copied as Metamod copies them ----
@@ -275,12 +445,56 @@ void ClosePlugin(ServerState &sv) {
     sv.host.plugin = PluginSlot();
 }
 
+// One table query: the table zeroed, the plugin's query called with the host's interface
+// version, the guard space checked after it.
+template <typename T, typename Query>
+void QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, const char *name) {
+    table.Reset();
+    if (query == nullptr) return;
+    int asked = version;
+    int ok;
+    if constexpr (std::is_same_v<Query, GETENTITYAPI_FN>)
+        ok = query(&table, version);  // the old query takes the version by value
+    else
+        ok = query(&table, &asked);
+    CheckGuard(sv, table, "hook table", name);
+    if (!ok) sv.Fault("plugin's %s failed", name);
+}
+
+// The eight table queries: every non-null slot the plugin leaves is a hook. The old
+// GetEntityAPI fills the same tables as GetEntityAPI2, which a plugin gives in its place.
+void QueryTables(ServerState &sv) {
+    PluginSlot &plugin = sv.host.plugin;
+    const META_FUNCTIONS mf = plugin.metaFunctions.Table();
+    if (mf.pfnGetEntityAPI2 || !mf.pfnGetEntityAPI)
+        QueryTable(sv, mf.pfnGetEntityAPI2, plugin.dllHooks, kDllInterfaceVersion, "GetEntityAPI2");
+    else
+        QueryTable(sv, mf.pfnGetEntityAPI, plugin.dllHooks, kDllInterfaceVersion, "GetEntityAPI");
+    if (mf.pfnGetEntityAPI2_Post || !mf.pfnGetEntityAPI_Post)
+        QueryTable(sv, mf.pfnGetEntityAPI2_Post, plugin.dllPostHooks, kDllInterfaceVersion, "GetEntityAPI2_Post");
+    else
+        QueryTable(sv, mf.pfnGetEntityAPI_Post, plugin.dllPostHooks, kDllInterfaceVersion, "GetEntityAPI_Post");
+    QueryTable(sv, mf.pfnGetNewDLLFunctions, plugin.newDllHooks, kNewDllInterfaceVersion, "GetNewDLLFunctions");
+    QueryTable(sv, mf.pfnGetNewDLLFunctions_Post, plugin.newDllPostHooks, kNewDllInterfaceVersion,
+               "GetNewDLLFunctions_Post");
+    QueryTable(sv, mf.pfnGetEngineFunctions, plugin.engineHooks, kEngineInterfaceVersion, "GetEngineFunctions");
+    QueryTable(sv, mf.pfnGetEngineFunctions_Post, plugin.enginePostHooks, kEngineInterfaceVersion,
+               "GetEngineFunctions_Post");
+}
+
 // Attach and the table queries. A refused attach unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
-    sv.host.metaGlobals = meta_globals_t{};
+    sv.host.metaGlobals.Reset();
+    sv.host.gamedllFuncs.Reset();
     sv.host.gamedllFuncs.dllapi_table = &sv.gameDll;
-    sv.host.gamedllFuncs.newapi_table = nullptr;
-    if (!sv.host.plugin.attach(now, &sv.host.plugin.metaFunctions, &sv.host.metaGlobals, &sv.host.gamedllFuncs)) {
+    sv.host.gamedllFuncs.newapi_table = &sv.gameNewDll;
+    sv.host.plugin.metaFunctions.Reset();
+    const int attached =
+        sv.host.plugin.attach(now, &sv.host.plugin.metaFunctions, &sv.host.metaGlobals, &sv.host.gamedllFuncs);
+    CheckGuard(sv, sv.host.plugin.metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
+    CheckGuard(sv, sv.host.metaGlobals, "meta globals", "Meta_Attach");
+    CheckGuard(sv, sv.host.gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
+    if (!attached) {
         sv.Print("[META] Plugin refused to attach\n");
         ClosePlugin(sv);
         return false;
@@ -288,21 +502,7 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     sv.host.plugin.attached = true;
     sv.host.plugin.attachAtMapChange = false;
 
-    // Each table is zeroed before the plugin fills it; every non-null slot is a hook.
-    PluginSlot &plugin = sv.host.plugin;
-    const META_FUNCTIONS &mf = plugin.metaFunctions;
-    int dllVersion = kDllInterfaceVersion, engVersion = kEngineInterfaceVersion;
-    if (mf.pfnGetEntityAPI2 && !mf.pfnGetEntityAPI2(&plugin.dllHooks, &dllVersion))
-        sv.Fault("plugin's GetEntityAPI2 failed");
-    if (mf.pfnGetEntityAPI2_Post && !mf.pfnGetEntityAPI2_Post(&plugin.dllPostHooks, &dllVersion))
-        sv.Fault("plugin's GetEntityAPI2_Post failed");
-    if (mf.pfnGetEngineFunctions && !mf.pfnGetEngineFunctions(&plugin.engineHooks, &engVersion))
-        sv.Fault("plugin's GetEngineFunctions failed");
-    if (mf.pfnGetEngineFunctions_Post && !mf.pfnGetEngineFunctions_Post(&plugin.enginePostHooks, &engVersion))
-        sv.Fault("plugin's GetEngineFunctions_Post failed");
-    if (!AllZero(&plugin.dllPostHooks, sizeof(DLL_FUNCTIONS)) ||
-        !AllZero(&plugin.enginePostHooks, sizeof(enginefuncs_t)))
-        sv.Fault("the sandbox's host does not call post hooks");
+    QueryTables(sv);
     return true;
 }
 
@@ -362,6 +562,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     sv.host.plugin.handle = handle;
     sv.host.plugin.copyPath = copy.string();
     sv.host.plugin.sourcePath = libraryPath;
+    sv.host.plugin.fullPath = fs::absolute(source, ec).lexically_normal().string();
     sv.host.plugin.attach = attach;
     sv.host.plugin.detach = detach;
     if (!give || !query || !attach || !detach) {
@@ -371,16 +572,21 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     }
 
     // The engine's table as Metamod hands it over: the registrations go through the host.
-    sv.host.pluginEngineTable = sv.engineTable;
+    sv.host.pluginEngineTable.Reset();
+    sv.host.pluginEngineTable.Table() = sv.engineTable;
     sv.host.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
     sv.host.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
     sv.host.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
+    sv.host.pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
+    TrapUnservedSlots(&sv.host.pluginEngineTable.Table());
     give(&sv.host.pluginEngineTable, sv.GlobalsRecord());
+    CheckGuard(sv, sv.host.pluginEngineTable, "engine table", "GiveFnptrsToDll");
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &sv.host.plugin.info, &sv.host.metaUtil);
+    int accepted = query(version.data(), &sv.host.plugin.info, reinterpret_cast<mutil_funcs_t *>(&sv.host.metaUtil));
+    CheckGuard(sv, sv.host.metaUtil, "utility table", "Meta_Query");
     if (sv.host.plugin.info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
     if (!accepted || sv.host.plugin.info == nullptr) {
         sv.Print("[META] Plugin refused the query\n");
@@ -393,28 +599,40 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
 
 }  // namespace
 
-void FillMetaUtilTable(mutil_funcs_t *table) {
-    *table = mutil_funcs_t{};
+void FillMetaUtilTable(mutil_funcs_sdk_t *table) {
+    *table = mutil_funcs_sdk_t{};
     table->pfnLogConsole = LogConsole;
     table->pfnLogMessage = LogMessage;
     table->pfnLogError = LogError;
     table->pfnLogDeveloper = LogDeveloper;
     table->pfnGetUserMsgID = GetUserMsgID;
     table->pfnGetUserMsgName = GetUserMsgName;
+    table->pfnCenterSay = CenterSay;
+    table->pfnCenterSayParms = CenterSayParms;
+    table->pfnCenterSayVarargs = CenterSayVarargs;
+    table->pfnGetPluginPath = GetPluginPath;
+    table->pfnGetGameInfo = GetGameInfo;
+    table->pfnIsQueryingClientCvar = IsQueryingClientCvar;
+    table->pfnMakeRequestID = MakeRequestID;
+    table->pfnGetHookTables = GetHookTables;
+    TrapUnservedSlots(table);
 }
 
 void RouteGameToEngine(ServerState &sv) {
     // Every slot of each table goes through the host: one the engine does not serve is a fault
     // when the game calls it, one the game lacks does nothing, as under Metamod.
-    enginefuncs_t &t = sv.host.gameEngineTable;
+    enginefuncs_sdk_t &t = sv.host.gameEngineTable;
 #define ROUTE_ENGINE_SLOT(number, member) ROUTE_ENGINE(member);
     ENGINE_FUNCS_SLOT_LIST(ROUTE_ENGINE_SLOT)
+    ENGINE_FUNCS_NEWER_SLOT_LIST(ROUTE_ENGINE_NEWER)
 #undef ROUTE_ENGINE_SLOT
     t.pfnAlertMessage = RoutedAlertMessage;  // a variable argument list: formatted once by the host
     DLL_FUNCTIONS &g = sv.engineToGame;
 #define ROUTE_GAME_SLOT(number, member) ROUTE_GAME(member);
     DLL_FUNCTIONS_SLOT_LIST(ROUTE_GAME_SLOT)
 #undef ROUTE_GAME_SLOT
+    NEW_DLL_FUNCTIONS &n = sv.engineToGameNew;
+    NEW_DLL_FUNCTIONS_SLOT_LIST(ROUTE_NEW_GAME)
 }
 
 bool Server::LoadPlugin(const std::string &libraryPath) {

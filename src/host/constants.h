@@ -20,6 +20,7 @@ constexpr int FIRST_USER_MSG = 64;
 constexpr int MAX_USER_MSG_DATA = 192;
 
 constexpr int TE_BEAMPOINTS = 0;
+constexpr int TE_TEXTMESSAGE = 29;  // a text on the screen (the host's CenterSay)
 
 constexpr int FCVAR_EXTDLL = 8;
 

@@ -112,13 +112,13 @@ struct enginefuncs_t {
     pfnUnused_t pfnCvar_RegisterVariable;                              // 100
     pfnUnused_t pfnFadeClientVolume;                                   // 101
     pfnUnused_t pfnSetClientMaxspeed;                                  // 102
-    pfnUnused_t pfnCreateFakeClient;                                   // 103
+    edict_t *(*pfnCreateFakeClient)(const char *netname);              // 103
     pfnUnused_t pfnRunPlayerMove;                                      // 104
     int (*pfnNumberOfEntities)(void);                                  // 105
     char *(*pfnGetInfoKeyBuffer)(edict_t *e);                          // 106
     char *(*pfnInfoKeyValue)(char *infobuffer, char *key);             // 107
     pfnUnused_t pfnSetKeyValue;                                        // 108
-    pfnUnused_t pfnSetClientKeyValue;                                  // 109
+    void (*pfnSetClientKeyValue)(int clientIndex, char *infobuffer, char *key, char *value);  // 109
     pfnUnused_t pfnIsMapValid;                                         // 110
     pfnUnused_t pfnStaticDecal;                                        // 111
     int (*pfnPrecacheGeneric)(char *s);                                // 112

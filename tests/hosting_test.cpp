@@ -1,0 +1,139 @@
+// The sandbox as a host of any plugin: tables of a current SDK's sizes, with guard space after
+// each, handed over and taken back.
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "../sandbox/host/slotnames.h"
+#include "support/fixture.h"
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace tests {
+namespace {
+
+// Which of a table's first slots are set.
+size_t SetSlots(const void *table, size_t slots) {
+    size_t set = 0;
+    for (size_t i = 0; i < slots; ++i) {
+        void *p;
+        std::memcpy(&p, static_cast<const char *>(table) + i * sizeof(void *), sizeof(p));
+        if (p != nullptr) ++set;
+    }
+    return set;
+}
+
+class HostingTest : public ::testing::Test {
+protected:
+    void Load(const std::string &path) {
+        server = std::make_unique<sandbox::Server>();
+        ASSERT_TRUE(server->LoadPlugin(path)) << server->Records().TakeConsole();
+        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+        server->Connect("Dev", "loopback");
+        server->RunFrames(3);
+    }
+    std::string Run(const std::string &line) {
+        server->Records().TakeConsole();
+        server->Exec(line);
+        return server->Records().TakeConsole();
+    }
+    std::unique_ptr<sandbox::Server> server;
+};
+
+// The guard space lies right after the table, where a longer declaration's slots would go.
+TEST(GuardedTableTest, TheGuardSpaceFollowsTheTable) {
+    sandbox::Guarded<enginefuncs_sdk_t> table;
+    EXPECT_EQ(reinterpret_cast<const char *>(table.guard),
+              reinterpret_cast<const char *>(&table.Table()) + 158 * sizeof(void *));
+    EXPECT_TRUE(table.Intact());
+    table.guard[sizeof(table.guard) - 1] = 0;
+    EXPECT_FALSE(table.Intact());
+    table.Reset();
+    EXPECT_TRUE(table.Intact());
+    EXPECT_EQ(SetSlots(&table.Table(), 158), 0u);
+}
+
+// A plugin of a current SDK fills all eight tables at their sizes (158, 50, 5, pre and post):
+// every slot is taken back as a hook, the guard space after each is intact, and the server
+// calls pre and post hooks without a fault.
+TEST_F(HostingTest, APluginOfACurrentSdkFillsEverySlotOfEveryTable) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    const sandbox::PluginSlot &p = server->Plugin();
+    EXPECT_EQ(SetSlots(&p.engineHooks.Table(), ENGINE_FUNCS_SDK_SLOTS), 158u);
+    EXPECT_EQ(SetSlots(&p.enginePostHooks.Table(), ENGINE_FUNCS_SDK_SLOTS), 158u);
+    EXPECT_EQ(SetSlots(&p.dllHooks.Table(), DLL_FUNCTIONS_SLOTS), 50u);
+    EXPECT_EQ(SetSlots(&p.dllPostHooks.Table(), DLL_FUNCTIONS_SLOTS), 50u);
+    EXPECT_EQ(SetSlots(&p.newDllHooks.Table(), NEW_DLL_FUNCTIONS_SLOTS), 5u);
+    EXPECT_EQ(SetSlots(&p.newDllPostHooks.Table(), NEW_DLL_FUNCTIONS_SLOTS), 5u);
+    for (bool intact :
+         {p.engineHooks.Intact(), p.enginePostHooks.Intact(), p.dllHooks.Intact(), p.dllPostHooks.Intact(),
+          p.newDllHooks.Intact(), p.newDllPostHooks.Intact(), p.metaFunctions.Intact()})
+        EXPECT_TRUE(intact);
+    server->GameSay(1, "hello");
+    server->RunFrames(2);
+    const std::string shown = Run("full_calls");
+    int pre = 0, post = 0;
+    ASSERT_EQ(std::sscanf(shown.c_str(), "full_calls: pre %d post %d", &pre, &post), 2) << shown;
+    EXPECT_GT(pre, 0);
+    EXPECT_GT(post, 0);
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A plugin that writes past the engine hook table it is given is a fault that names the table
+// and the query, once.
+TEST_F(HostingTest, APluginThatWritesPastATableIsAFaultThatNamesIt) {
+    Load(QUORBEX_OVERRUN_PLUGIN_PATH);
+    const std::vector<std::string> faults = server->Records().TakeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_THAT(faults[0], HasSubstr("plugin FULL wrote past the end of the hook table (" +
+                                     std::to_string(sizeof(enginefuncs_sdk_t)) + " bytes) in GetEngineFunctions"));
+    EXPECT_TRUE(server->Plugin().engineHooks.Intact());  // restored, so reported once
+}
+
+}  // namespace
+}  // namespace tests
+
+namespace tests {
+namespace {
+
+// A call of a slot the sandbox does not serve reaches a trap: a record of its own that names
+// the slot (not a fault), and the server goes on.
+TEST_F(HostingTest, AnUnservedSlotIsRecordedByNameAndTheServerGoesOn) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    EXPECT_THAT(Run("full_unserved"), HasSubstr("full_unserved: still running"));
+    EXPECT_THAT(server->Records().TakeUnsupported(),
+                ::testing::ElementsAre("[UNSUPPORTED] pfnGetPlayerStats", "[UNSUPPORTED] pfnUnloadPluginByHandle"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// The slots plugins commonly call answer as a real engine and host do; a client's answer to a
+// variable query comes at the next frame, a bot's at once.
+TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    server->Records().TakeMessages();
+    const std::string shown = Run("full_served");
+    const std::string path = std::filesystem::absolute(QUORBEX_FULL_TABLES_PLUGIN_PATH).lexically_normal().string();
+    EXPECT_THAT(shown, HasSubstr("path " + path + "\n"));
+    EXPECT_THAT(shown, HasSubstr("game valve, Quorbex Sandbox Game, sandbox"));
+    EXPECT_THAT(shown, HasSubstr("request ids 1 2\n"));
+    EXPECT_THAT(shown, HasSubstr("checkparm 0 no next\n"));
+    EXPECT_THAT(shown, HasSubstr("bot 2 Robo flags 1 userid 2 auth STEAM_ID_LAN model robo\n"));
+    EXPECT_THAT(shown, HasSubstr("full answer: client 2 request 8 rate = Bad Player\n"));
+    EXPECT_THAT(shown, HasSubstr("querying cl_updaterate\n"));
+    EXPECT_THAT(shown, HasSubstr("hook tables mine\n"));
+    bool centred = false;
+    for (const sandbox::Message &m : server->Records().TakeMessages())
+        if (m.type == SVC_TEMPENTITY && m.fields[0].i == TE_TEXTMESSAGE && m.fields.back().s == "centre 5")
+            centred = m.target == 1;  // to the player, not to the bot
+    EXPECT_TRUE(centred);
+    server->Records().TakeConsole();
+    server->RunFrames(1);
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("full answer: client 1 = 20\n"));
+    EXPECT_THAT(server->Records().TakeUnsupported(), IsEmpty());
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tests
