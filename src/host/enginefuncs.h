@@ -148,7 +148,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnCreateInstancedBaseline;                            // 136
     pfnUnused_t pfnCvar_DirectSet;                                     // 137
     pfnUnused_t pfnForceUnmodified;                                    // 138
-    pfnUnused_t pfnGetPlayerStats;                                     // 139
+    void (*pfnGetPlayerStats)(const edict_t *pClient, int *ping, int *packet_loss);  // 139
     void (*pfnAddServerCommand)(char *cmd_name, void (*function)(void));  // 140
     pfnUnused_t pfnVoice_GetClientListening;                           // 141
     pfnUnused_t pfnVoice_SetClientListening;                           // 142
