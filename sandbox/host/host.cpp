@@ -115,24 +115,20 @@ struct Route<Side, Offset, R (*)(A...)> {
         F real = SlotOf<F>(Side::Called(sv), Offset);
         if (real == nullptr && Side::kMissingIsFault)
             sv.Fault("the game called %s, which the sandbox's engine does not serve", name);
-        if (supersede || real == nullptr) {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R();
-        }
-        // The engine tells the game's messages from the plugin's own, which bypass the host.
-        if constexpr (std::is_same_v<Side, EngineSide> && Offset == offsetof(enginefuncs_t, pfnMessageBegin))
-            sv.NoteGameMessageBegin();
         // An answer to a client variable query: the host no longer waits for one from that client.
         if constexpr (std::is_same_v<Side, NewGameSide> && (Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue) ||
                                                             Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue2)))
             AnswerArrived(sv, std::get<0>(std::tie(a...)));
+        // The engine tells the game's messages from the plugin's own, which bypass the host.
+        if constexpr (std::is_same_v<Side, EngineSide> && Offset == offsetof(enginefuncs_t, pfnMessageBegin))
+            if (!supersede && real) sv.NoteGameMessageBegin();
+        // The post hooks run whether or not the call was made, as the host's do.
         if constexpr (std::is_void_v<R>) {
-            real(a...);
+            if (!supersede && real) real(a...);
             Post(sv, name, a...);
         } else {
-            R result = real(a...);
+            R result{};
+            if (!supersede && real) result = real(a...);
             Post(sv, name, a...);
             return result;
         }
@@ -180,8 +176,7 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
         hook(atype, const_cast<char *>("%s"), text);
         supersede = CheckResult("pfnAlertMessage");
     }
-    if (supersede) return;
-    sv.engineTable.pfnAlertMessage(atype, const_cast<char *>("%s"), text);
+    if (!supersede) sv.engineTable.pfnAlertMessage(atype, const_cast<char *>("%s"), text);
     if (auto post = sv.host.plugin.enginePostHooks.pfnAlertMessage) {
         sv.host.metaGlobals.mres = MRES_UNSET;
         post(atype, const_cast<char *>("%s"), text);
