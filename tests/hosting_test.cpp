@@ -123,11 +123,16 @@ TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
     EXPECT_THAT(shown, HasSubstr("full answer: client 2 request 8 rate = Bad Player\n"));
     EXPECT_THAT(shown, HasSubstr("querying cl_updaterate\n"));
     EXPECT_THAT(shown, HasSubstr("hook tables mine\n"));
-    bool centred = false;
-    for (const sandbox::Message &m : server->Records().TakeMessages())
+    EXPECT_THAT(shown, HasSubstr("yaw 45 angles 0 45 0 up 90 0 0\n"));
+    int centred = 0, printed = 0;
+    for (const sandbox::Message &m : server->Records().TakeMessages()) {
         if (m.type == SVC_TEMPENTITY && m.fields[0].i == TE_TEXTMESSAGE && m.fields.back().s == "centre 5")
-            centred = m.target == 1;  // to the player, not to the bot
-    EXPECT_TRUE(centred);
+            centred += m.target == 1 ? 1 : 100;  // to the player, never to the bot
+        if (m.type == SVC_PRINT || m.type == SVC_CENTERPRINT)
+            printed += m.type == SVC_PRINT && m.target == 1 && m.fields[0].s == "to your console\n" ? 1 : 100;
+    }
+    EXPECT_EQ(centred, 1);
+    EXPECT_EQ(printed, 1);
     server->Records().TakeConsole();
     server->RunFrames(1);
     EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("full answer: client 1 = 20\n"));

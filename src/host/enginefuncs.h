@@ -89,7 +89,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnGetBonePosition;                                    // 77
     pfnUnused_t pfnFunctionFromName;                                   // 78
     pfnUnused_t pfnNameForFunction;                                    // 79
-    pfnUnused_t pfnClientPrintf;                                       // 80
+    void (*pfnClientPrintf)(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg);  // 80
     void (*pfnServerPrint)(const char *szMsg);                         // 81
     const char *(*pfnCmd_Args)(void);                                  // 82
     const char *(*pfnCmd_Argv)(int argc);                              // 83
