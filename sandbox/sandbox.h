@@ -118,6 +118,7 @@ struct Guarded : T {
 
 // The plugin as the host holds it.
 struct PluginSlot {
+    int number = 0;  // in the host's list, as "meta list" shows it
     void *handle = nullptr;
     std::string copyPath;
     std::string sourcePath;  // the library as the host was given it
@@ -125,6 +126,7 @@ struct PluginSlot {
     plugin_info_t *info = nullptr;
     bool attached = false;
     bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
+    bool paused = false;             // its hooks are skipped
     // The tables it filled, each of a current SDK's size, with guard space after it.
     Guarded<META_FUNCTIONS> metaFunctions;
     Guarded<DLL_FUNCTIONS> dllHooks;
@@ -151,7 +153,8 @@ struct HostCvar {
 // the host's dispatcher, which calls the plugin's handler while there is one.
 struct HostCommand {
     std::string name;
-    void (*handler)() = nullptr;  // null once the plugin is unloaded
+    void (*handler)() = nullptr;         // null once the plugin is unloaded
+    struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
 };
 
 // The engine's state: the entities in one array laid out as edict_t, the string pool, the
@@ -197,7 +200,8 @@ struct EngineState {
 // The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
 // it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
 struct HostState {
-    PluginSlot plugin;
+    std::vector<std::unique_ptr<PluginSlot>> plugins;  // in load order
+    PluginSlot *current = nullptr;                     // the plugin the host is loading or calling
     std::string lastPluginPath;                        // the library last loaded and queried
     std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
     std::vector<std::unique_ptr<HostCommand>> hostCommands;
@@ -278,7 +282,14 @@ public:
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    bool PluginLoaded() const { return host.plugin.handle != nullptr; }
+    bool PluginLoaded() const { return !host.plugins.empty(); }
+    // Host: detach and unload the plugin at this position of the list (meta unload).
+    bool UnloadPluginAt(size_t position, PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
+    // Host: the plugins in load order; a paused one's hooks are skipped.
+    const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const { return host.plugins; }
+    void SetPaused(size_t position, bool paused) { host.plugins.at(position)->paused = paused; }
+    // Host: what GetGameInfo answers for the tag ("meta game").
+    std::string GameInfo(ginfo_t tag);
 
     // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
     // map change every bot is dropped and every other client signs on again (the game sees
@@ -351,7 +362,11 @@ public:
     const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
     // The game's own functions: a test may take one away, as a game without it.
     DLL_FUNCTIONS &GameDll() { return gameDll; }
-    const PluginSlot &Plugin() const { return host.plugin; }
+    // The first plugin loaded (an empty slot when none is).
+    const PluginSlot &Plugin() const {
+        static const PluginSlot none;
+        return host.plugins.empty() ? none : *host.plugins.front();
+    }
     const std::string &LastPluginPath() const { return host.lastPluginPath; }
     // The host's per-call globals and utility table, for a caller that acts as the host.
     meta_globals_t &MetaGlobals() { return host.metaGlobals; }

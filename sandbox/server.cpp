@@ -72,9 +72,11 @@ Server::Server(const Options &opts) {
 }
 
 Server::~Server() {
-    if (PluginLoaded() && !UnloadPlugin(PT_ANYTIME, PNL_CMD_FORCED)) {
-        Fault("plugin refused a forced unload at shutdown");
-    }
+    while (PluginLoaded())
+        if (!UnloadPluginAt(0, PT_ANYTIME, PNL_CMD_FORCED)) {
+            Fault("plugin refused a forced unload at shutdown");
+            break;
+        }
     for (int i = 0; i < options.maxEntities; ++i) std::free(engine.edicts[i].pvPrivateData);
     CheckLentBuffers();
     for (auto &lent : engine.lentBuffers) std::free(const_cast<void *>(lent.first));

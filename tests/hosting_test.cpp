@@ -142,3 +142,120 @@ TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
 
 }  // namespace
 }  // namespace tests
+
+namespace tests {
+namespace {
+
+// Two plugins and the host's chain of hooks, GetGameDescription as the engine asks the game.
+class ChainTest : public HostingTest {
+protected:
+    void LoadBoth() {
+        server = std::make_unique<sandbox::Server>();
+        ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_A_PATH));
+        ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_B_PATH));
+        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+        server->Connect("Dev", "loopback");
+        server->Records().TakeConsole();
+    }
+    std::string Describe() {
+        server->Records().TakeConsole();
+        const char *text = server->EngineToGame().pfnGetGameDescription();
+        shown = server->Records().TakeConsole();
+        return text ? text : "(null)";
+    }
+    std::string shown;
+};
+
+// The first supersedes: the second sees status and override_ret, the game is not asked, the
+// caller gets the override, and the post hooks see the override as the original value.
+TEST_F(ChainTest, TheSecondPluginSeesTheFirstsSupersede) {
+    LoadBoth();
+    server->Exec("chain_a supersede");
+    EXPECT_EQ(Describe(), "A superseded");
+    EXPECT_EQ(shown,
+              "A pre: status 0 prev 0 orig (null) override (null)\n"
+              "B pre: status 4 prev 4 orig (null) override A superseded\n"
+              "A post: status 4 prev 0 orig A superseded override A superseded\n"
+              "B post: status 4 prev 1 orig A superseded override A superseded\n");
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// An override in a post hook is what the caller gets; the hooks before it saw the game's value.
+TEST_F(ChainTest, AnOverrideInAPostHookIsWhatTheCallerGets) {
+    LoadBoth();
+    server->Exec("chain_b override");
+    EXPECT_EQ(Describe(), "B post override");
+    EXPECT_THAT(shown, HasSubstr("A post: status 1 prev 0 orig Quorbex Sandbox Game override (null)\n"));
+    EXPECT_THAT(shown, HasSubstr("B post: status 1 prev 1 orig Quorbex Sandbox Game override (null)\n"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A hooked call made from inside a hook runs with globals of its own, and the outer call's are
+// restored after it.
+TEST_F(ChainTest, ANestedHookedCallKeepsTheOuterCallsGlobals) {
+    LoadBoth();
+    server->Exec("chain_a nested");
+    server->Exec("chain_b watch");
+    Describe();
+    // The nested call's globals are its own: A's AllocString hook came first in it.
+    EXPECT_THAT(shown,
+                HasSubstr("A pre: status 0 prev 0 orig (null) override (null)\nB AllocString: status 1 prev 1\n"));
+    EXPECT_THAT(shown, HasSubstr("A nested: globals kept\n"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A paused plugin's hooks are skipped until it is unpaused.
+TEST_F(ChainTest, APausedPluginsHooksAreSkipped) {
+    LoadBoth();
+    server->SetPaused(0, true);
+    Describe();
+    EXPECT_EQ(shown,
+              "B pre: status 0 prev 0 orig (null) override (null)\n"
+              "B post: status 1 prev 0 orig Quorbex Sandbox Game override (null)\n");
+    server->SetPaused(0, false);
+    Describe();
+    EXPECT_THAT(shown, HasSubstr("A pre: "));
+}
+
+// A plugin of a newer interface, or an older major one, is rejected with the host's line.
+TEST_F(ChainTest, APluginOfAnotherInterfaceIsRejected) {
+    server = std::make_unique<sandbox::Server>();
+    EXPECT_FALSE(server->LoadPlugin(QUORBEX_CHAIN_NEW_PATH));
+    EXPECT_FALSE(server->LoadPlugin(QUORBEX_CHAIN_OLD_PATH));
+    EXPECT_FALSE(server->PluginLoaded());
+    const std::string console = server->Records().TakeConsole();
+    EXPECT_THAT(console, HasSubstr("[META] Rejected plugin 'ChainNEW' due to interface version incompatibility "
+                                   "(mm=5:13, pl=5:14)\n"));
+    EXPECT_THAT(console, HasSubstr("[META] Rejected plugin 'ChainOLD' due to interface version incompatibility "
+                                   "(mm=5:13, pl=4:13)\n"));
+}
+
+// Quorbex beside another plugin: its commands and hooks do as they do alone.
+TEST_F(ChainTest, QuorbexBesideAnotherPluginIsUnchanged) {
+    auto run = [this](bool beside) {
+        server.reset();
+        server = std::make_unique<sandbox::Server>();
+        EXPECT_TRUE(server->LoadPlugin(PluginPath()));
+        if (beside) {
+            EXPECT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_A_PATH));
+        }
+        EXPECT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+        server->Connect("Dev", "loopback");
+        server->RunFrames(2);
+        server->Records().TakeConsole();
+        server->Exec("hook_alert 1");
+        server->GameAlert(at_warning, "careful");
+        server->Exec("countents");
+        server->RunFrames(3);
+        std::string chat;
+        for (const sandbox::ChatLine &line : server->Records().TakeChat()) chat += line.text;
+        return server->Records().TakeConsole() + chat;
+    };
+    const std::string alone = run(false);
+    EXPECT_THAT(alone, HasSubstr("careful"));
+    EXPECT_EQ(run(true), alone);
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tests

@@ -24,8 +24,10 @@
 #include <functional>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "console.h"
 #include "lineinput.h"
@@ -48,7 +50,8 @@ std::string BuildPath(const std::string &path) {
 
 struct Settings {
     sandbox::Options options;
-    std::string plugin = BuildPath(QUORBEX_DEFAULT_PLUGIN);
+    std::vector<std::string> plugins;  // in load order; none given: the one built with the program
+    std::string pluginsIni;
     std::string map = BuildPath(QUORBEX_SAMPLE_DIR "/sample.map");
     std::string startup = BuildPath(QUORBEX_SAMPLE_DIR "/startup.cfg");
     std::string runDir;
@@ -64,7 +67,10 @@ void Usage() {
     std::printf(
         "usage: quorbex-sandbox [options]\n"
         "File names are taken from the folder the program is started in.\n"
-        "  --plugin FILE        the plugin library (default: the one built with this program)\n"
+        "  --plugin FILE        a plugin library (default: the one built with this program); repeated,\n"
+        "                       several, loaded and called in that order\n"
+        "  --plugins-ini FILE   the plugins of a Metamod plugins.ini (\"linux PATH\" or \"win32 PATH\" lines,\n"
+        "                       ; and // comments), loaded before those of --plugin\n"
         "  --map FILE|NAME      a .map source file to load, or NAME.map of the sample maps (default: sample)\n"
         "  --run-dir PATH       the folder the server runs in, with a copy of the sample game directory\n"
         "                       (default: " QUORBEX_RUN_DIR
@@ -96,6 +102,28 @@ void Usage() {
     std::exit(2);
 }
 
+// The plugins of a plugins.ini, in its order: the path of each line for this platform
+// ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
+// with ; or // are comments.
+void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
+    std::ifstream in(file);
+    if (!in) Fail("cannot read " + file);
+#if defined(_WIN32)
+    const std::string platform = "win32";
+#else
+    const std::string platform = "linux";
+#endif
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, path;
+        if (!(words >> first) || first[0] == ';' || first.compare(0, 2, "//") == 0) continue;
+        if (!(words >> path)) Fail(file + ": a line without a path: " + line);
+        if (first == platform) listed.push_back(path);
+    }
+    plugins->insert(plugins->begin(), listed.begin(), listed.end());
+}
+
 bool ParseArgs(int argc, char **argv, Settings *s) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -112,7 +140,9 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             return static_cast<int>(n);
         };
         if (a == "--plugin")
-            s->plugin = value();
+            s->plugins.push_back(value());
+        else if (a == "--plugins-ini")
+            s->pluginsIni = value();
         else if (a == "--map")
             s->map = value();
         else if (a == "--run-dir")
@@ -174,7 +204,10 @@ sbc::Paths SetUpPaths(Settings *s) {
     const std::string map = sbc::FindMap(paths, s->map);
     if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
     s->map = map;
-    for (std::string *path : {&s->plugin, &s->startup, &s->script, &s->snapshotAtExit, &s->history})
+    if (!s->pluginsIni.empty()) ReadPluginsIni(sbc::FromStart(paths, s->pluginsIni), &s->plugins);
+    if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
+    for (std::string &path : s->plugins) path = sbc::FromStart(paths, path);
+    for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
         *path = sbc::FromStart(paths, *path);
     if (!s->options.gameDirPath.empty()) {
         if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
@@ -500,10 +533,11 @@ int main(int argc, char **argv) {
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
     console.interrupted = [] { return g_interrupted != 0; };
     CatchSignals();
-    if (!sv.LoadPlugin(s.plugin)) {
-        std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
-        return 1;
-    }
+    for (const std::string &plugin : s.plugins)
+        if (!sv.LoadPlugin(plugin)) {
+            std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", plugin.c_str());
+            return 1;
+        }
     KeepPluginCopy(sv);
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
