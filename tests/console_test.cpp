@@ -328,6 +328,24 @@ TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
     EXPECT_THAT(r.output, Not(HasSubstr("not_this_one")));
 }
 
+// A script is a test: each expect line is checked against the next line's output, and one not
+// met (or with no line after it) gives status 5, saying which.
+TEST_F(ConsoleProgram, ExpectLinesMakeAScriptATest) {
+    const std::string hello = " --plugin " + Quote(fs::absolute(QUORBEX_HELLO_PATH).string());
+    RunResult r =
+        Sandbox("expect Hello, Bob!\nconnect Bob 10.0.0.2\nexpect-no Hello\necho quiet\n", "--no-startup" + hello);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Hello, Bob!\n"));
+    r = Sandbox("expect Hello, Alice!\nconnect Bob 10.0.0.2\nexpect-no Bob\necho Bob\nexpect quiet\n",
+                "--no-startup" + hello);
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_THAT(r.output,
+                HasSubstr("[EXPECT] line 1: the output of \"connect Bob 10.0.0.2\" does not show \"Hello, Alice!\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("[EXPECT] line 3: the output of \"echo Bob\" shows \"Bob\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("[EXPECT] line 5: no line follows \"expect quiet\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 5: 3 expectations of the script failed\n"));
+}
+
 // The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
 // UTF-8 character), so a long say is no fault.
 TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {

@@ -228,6 +228,12 @@ TEST_F(ChainTest, APluginOfAnotherInterfaceIsRejected) {
                                    "(mm=5:13, pl=5:14)\n"));
     EXPECT_THAT(console, HasSubstr("[META] Rejected plugin 'ChainOLD' due to interface version incompatibility "
                                    "(mm=5:13, pl=4:13)\n"));
+    // A table query that gives back another version rejects the plugin after its attach.
+    EXPECT_FALSE(server->LoadPlugin(QUORBEX_CHAIN_TABLE_PATH));
+    EXPECT_FALSE(server->PluginLoaded());
+    EXPECT_THAT(server->Records().TakeConsole(),
+                HasSubstr("[META] Rejected plugin 'ChainTABLE': GetEngineFunctions interface version mismatch "
+                          "(mm=138, pl=139)\n"));
 }
 
 // Quorbex beside another plugin: its commands and hooks do as they do alone.

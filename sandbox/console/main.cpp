@@ -4,7 +4,8 @@
 // Between the lines the server runs frames in real time, as a listen server does (--step: only
 // the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
 // fault, saying how many and the first, or 4 when a plugin called a slot the sandbox does not
-// serve (each call is shown as "[UNSUPPORTED] pfnNAME").
+// serve (each call is shown as "[UNSUPPORTED] pfnNAME"), or 5 when an "expect" or "expect-no"
+// line of the script was not met.
 //
 // The server runs in a run folder of its own that holds the game directory, as a real server
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -280,6 +282,76 @@ void Out(const char *text) {
         std::fputs(text, stdout);
 }
 
+// A script's expectations: "expect TEXT" and "expect-no TEXT" lines say what the output of the
+// next line must show, or must not. That line's output (standard output and error, in order) is
+// caught in a file, then shown on standard output and checked.
+struct Expectations {
+    struct Pending {
+        bool present;
+        std::string text;
+        int line;
+    };
+    std::vector<Pending> pending;
+    int failed = 0;
+    std::string file;  // where a line's output is caught
+
+    // Takes an expect line; false for any other line.
+    bool Take(const std::string &line, int number) {
+        for (const char *word : {"expect ", "expect-no "}) {
+            const size_t n = std::strlen(word);
+            if (line.compare(0, n, word) != 0) continue;
+            pending.push_back({n == 7, line.substr(n), number});
+            return true;
+        }
+        return false;
+    }
+    // Runs the line with its output caught, shows the output and checks it.
+    void Run(const std::string &line, const std::function<void()> &run) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        FILE *caught = std::fopen(file.c_str(), "w+b");
+        const int out = dup(1), err = dup(2);
+        if (caught) {
+            dup2(fileno(caught), 1);
+            dup2(fileno(caught), 2);
+        }
+        run();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+        std::string text;
+        if (caught) {
+            std::rewind(caught);
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), caught)) > 0;) text.append(buffer, n);
+            std::fclose(caught);
+            std::remove(file.c_str());
+        }
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        for (const Pending &p : pending)
+            if ((text.find(p.text) != std::string::npos) != p.present) {
+                ++failed;
+                std::fprintf(stderr, "[EXPECT] line %d: the output of \"%s\" %s \"%s\"\n", p.line, line.c_str(),
+                             p.present ? "does not show" : "shows", p.text.c_str());
+            }
+        pending.clear();
+    }
+    // Expectations with no line after them fail.
+    void End() {
+        for (const Pending &p : pending) {
+            ++failed;
+            std::fprintf(stderr, "[EXPECT] line %d: no line follows \"expect%s %s\"\n", p.line, p.present ? "" : "-no",
+                         p.text.c_str());
+        }
+        pending.clear();
+    }
+};
+Expectations g_expect;
+
 // The server's clock in real time: runs the frames whose time has come.
 struct FrameClock {
     using Clock = std::chrono::steady_clock;
@@ -464,20 +536,30 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         };
     }
     std::string line;
+    int number = 0;
+    g_expect.file = (fs::path(console.paths.run) / ".expected-output").string();
     while (!console.quit && input.Read("] ", &line, idle)) {
         g_interrupted = 0;
-        sbc::RunLine(console, line);
-        console.frameDone();  // the beams the line sent
-        g_interrupted = 0;    // a Ctrl-C during the line stopped it
-        KeepPluginCopy(sv);   // meta unload and meta load change it
+        ++number;
+        if (!interactive && g_expect.Take(line, number)) continue;
+        auto run = [&] {
+            sbc::RunLine(console, line);
+            console.frameDone();  // the beams the line sent
+        };
+        if (g_expect.pending.empty())
+            run();
+        else
+            g_expect.Run(line, run);
+        g_interrupted = 0;   // a Ctrl-C during the line stopped it
+        KeepPluginCopy(sv);  // meta unload and meta load change it
         watch.Report();
         std::fflush(stdout);
     }
 }
 
 // The end of a session: what the plugin still holds is sent, the snapshot at exit written, and
-// the exit status given: 3, saying why, when the sandbox recorded a fault; else 4 when a plugin
-// called a slot the sandbox does not serve.
+// the exit status given: 3, saying why, when the sandbox recorded a fault; else 5 when an
+// expectation of the script failed; else 4 when a plugin called a slot the sandbox does not serve.
 int Finish(sbc::Console &console, const Settings &s) {
     sandbox::Server &sv = console.sv;
     const sandbox::Recorder &records = sv.Records();
@@ -503,6 +585,11 @@ int Finish(sbc::Console &console, const Settings &s) {
     sv.CheckLentBuffers();
     std::fflush(stdout);
     const size_t unsupported = records.UnsupportedCalls().Total();
+    if (records.Faults().Total() == 0 && g_expect.failed > 0) {
+        std::fprintf(stderr, "quorbex-sandbox: exit status 5: %d expectation%s of the script failed\n", g_expect.failed,
+                     g_expect.failed == 1 ? "" : "s");
+        return 5;
+    }
     if (records.Faults().Total() == 0 && unsupported == 0) return 0;
     if (records.Faults().Total() == 0) {
         std::fprintf(stderr, "quorbex-sandbox: exit status 4: %u call%s of slots the sandbox does not serve\n",
@@ -574,6 +661,7 @@ int main(int argc, char **argv) {
     s.step = true;  // no waiting on standard input with a timeout there
 #endif
     ReadLines(console, s, *in, interactive, watch);
+    g_expect.End();
     if (interactive && !console.quit) std::printf("\n");
     return Finish(console, s);
 }

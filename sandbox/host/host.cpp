@@ -420,6 +420,10 @@ void HostCVarRegister(cvar_t *pCvar) {
         sv.Fault("pfnCVarRegister given a null record or name");
         return;
     }
+    if (sv.host.current == nullptr) {  // the host knows no plugin that is calling
+        sv.Fault("pfnCVarRegister called outside any call the host made to a plugin");
+        return;
+    }
     HostCvar *copy = nullptr;
     for (const auto &known : sv.host.hostCvars)
         if (strcasecmp(known->name.c_str(), pCvar->name) == 0) copy = known.get();
@@ -458,6 +462,10 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
     ServerState &sv = S();
     if (cmd_name == nullptr || function == nullptr) {
         sv.Fault("pfnAddServerCommand given a null name or function");
+        return;
+    }
+    if (sv.host.current == nullptr) {  // the host knows no plugin that is calling
+        sv.Fault("pfnAddServerCommand called outside any call the host made to a plugin");
         return;
     }
     HostCommand *command = nullptr;
