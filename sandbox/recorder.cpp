@@ -35,6 +35,11 @@ void Recorder::HostLog(const std::string &line) {
     if (onHostLog) onHostLog(line);
 }
 
+void Recorder::Unsupported(const std::string &text) {
+    unsupported_.Add(text);
+    if (onUnsupported) onUnsupported(text);
+}
+
 std::string Recorder::TakeConsole() {
     std::string out;
     out.swap(console_);
@@ -50,6 +55,7 @@ void Recorder::ClearAll() {
     packets_.Clear();
     faults_.Clear();
     hostLog_.Clear();
+    unsupported_.Clear();
 }
 
 size_t Recorder::HeldBytes() const {
@@ -60,7 +66,7 @@ size_t Recorder::HeldBytes() const {
         bytes += sizeof(m) + m.fields.size() * sizeof(MessageField);
         for (const MessageField &f : m.fields) bytes += f.s.size();
     }
-    for (const auto *record : {&faults_, &hostLog_})
+    for (const auto *record : {&faults_, &hostLog_, &unsupported_})
         for (const std::string &line : record->Entries()) bytes += sizeof(line) + line.size();
     return bytes;
 }

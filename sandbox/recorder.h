@@ -1,5 +1,5 @@
 // The recorder: every record of what happened in the server (console text, chat lines, beams,
-// messages, packets, faults, the host's log), each kept to a stated cap, so that a server that
+// messages, packets, faults, the host's log, calls of unserved slots), each kept to a stated cap, so that a server that
 // runs for any time with nobody taking them keeps its memory flat. The oldest entries go first;
 // each record counts every entry since the start, and how many it dropped. Listeners let the
 // console program see each entry as it is recorded.
@@ -103,6 +103,7 @@ public:
     static constexpr size_t kPackets = 65536;
     static constexpr size_t kFaults = 4096;
     static constexpr size_t kHostLogLines = 16384;
+    static constexpr size_t kUnsupportedCalls = 4096;
 
     // What the parts record.
     void Print(const std::string &text);
@@ -112,6 +113,8 @@ public:
     void SentPacket(const Packet &packet) { packets_.Add(packet); }
     void Fault(const std::string &text);
     void HostLog(const std::string &line);
+    // A plugin's call of a slot the sandbox does not serve: "[UNSUPPORTED] pfnNAME".
+    void Unsupported(const std::string &text);
 
     // What the server showed and recorded since the last take.
     std::string TakeConsole();
@@ -121,6 +124,7 @@ public:
     std::vector<Packet> TakePackets() { return packets_.Take(); }
     std::vector<std::string> TakeFaults() { return faults_.Take(); }
     std::vector<std::string> TakeHostLog() { return hostLog_.Take(); }
+    std::vector<std::string> TakeUnsupported() { return unsupported_.Take(); }
     // Every record emptied at once (the counts since the start stay).
     void ClearAll();
     // The beams alone: a map change drops the old level's beams from the pictures.
@@ -134,6 +138,7 @@ public:
     const Record<Packet> &Packets() const { return packets_; }
     const Record<std::string> &Faults() const { return faults_; }
     const Record<std::string> &HostLog() const { return hostLog_; }
+    const Record<std::string> &UnsupportedCalls() const { return unsupported_; }
     const std::string &FirstFault() const { return firstFault_; }  // the first since the start, kept
     // The bytes the records hold (their entries' own sizes and texts), for memory checks.
     size_t HeldBytes() const;
@@ -144,6 +149,7 @@ public:
     std::function<void(const Beam &)> onBeam;
     std::function<void(const std::string &)> onFault;
     std::function<void(const std::string &)> onHostLog;
+    std::function<void(const std::string &)> onUnsupported;
 
 private:
     std::string console_;
@@ -153,6 +159,7 @@ private:
     Record<Packet> packets_{kPackets};
     Record<std::string> faults_{kFaults};
     Record<std::string> hostLog_{kHostLogLines};
+    Record<std::string> unsupported_{kUnsupportedCalls};
     std::string firstFault_;
 };
 

@@ -85,19 +85,56 @@ struct UserMessage {
     int size;
 };
 
+// A query of a client's variable, waiting for the client's answer.
+struct CvarQuery {
+    int client;
+    std::string name;
+    bool withId;  // QueryClientCvarValue2: answered with the request id
+    int requestID;
+};
+
+// A table the host hands over or takes back, with guard space after it: a plugin built against
+// a longer declaration than the host's writes there, and the host checks it after every query.
+constexpr size_t kGuardBytes = 64 * sizeof(void *);
+constexpr unsigned char kGuardByte = 0xA5;
+
+template <typename T>
+struct Guarded : T {
+    unsigned char guard[kGuardBytes];
+    Guarded() : T{} { Reset(); }
+    // The table zeroed, the guard space refilled.
+    void Reset() {
+        static_cast<T &>(*this) = T{};
+        for (unsigned char &b : guard) b = kGuardByte;
+    }
+    bool Intact() const {
+        for (unsigned char b : guard)
+            if (b != kGuardByte) return false;
+        return true;
+    }
+    T &Table() { return *this; }
+    const T &Table() const { return *this; }
+};
+
 // The plugin as the host holds it.
 struct PluginSlot {
+    int number = 0;  // in the host's list, as "meta list" shows it
     void *handle = nullptr;
     std::string copyPath;
     std::string sourcePath;  // the library as the host was given it
+    std::string fullPath;    // and as a full path (GetPluginPath)
     plugin_info_t *info = nullptr;
     bool attached = false;
     bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
-    META_FUNCTIONS metaFunctions{};
-    DLL_FUNCTIONS dllHooks{};
-    DLL_FUNCTIONS dllPostHooks{};
-    enginefuncs_t engineHooks{};
-    enginefuncs_t enginePostHooks{};
+    bool paused = false;             // its hooks are skipped
+    // The tables it filled, each of a current SDK's size, with guard space after it.
+    Guarded<META_FUNCTIONS> metaFunctions;
+    Guarded<DLL_FUNCTIONS> dllHooks;
+    Guarded<DLL_FUNCTIONS> dllPostHooks;
+    Guarded<NEW_DLL_FUNCTIONS> newDllHooks;
+    Guarded<NEW_DLL_FUNCTIONS> newDllPostHooks;
+    Guarded<enginefuncs_sdk_t> engineHooks;
+    Guarded<enginefuncs_sdk_t> enginePostHooks;
     META_ATTACH_FN attach = nullptr;
     META_DETACH_FN detach = nullptr;
     std::vector<const cvar_t *> cvars;   // the host's copies of those the plugin registered at attach
@@ -116,7 +153,8 @@ struct HostCvar {
 // the host's dispatcher, which calls the plugin's handler while there is one.
 struct HostCommand {
     std::string name;
-    void (*handler)() = nullptr;  // null once the plugin is unloaded
+    void (*handler)() = nullptr;         // null once the plugin is unloaded
+    struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
 };
 
 // The engine's state: the entities in one array laid out as edict_t, the string pool, the
@@ -156,20 +194,26 @@ struct EngineState {
     std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
     std::vector<SavedEntity> savedEntities;
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
+    std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
 };
 
 // The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
 // it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
 struct HostState {
-    PluginSlot plugin;
+    std::vector<std::unique_ptr<PluginSlot>> plugins;  // in load order
+    PluginSlot *current = nullptr;                     // the plugin the host is loading or calling
     std::string lastPluginPath;                        // the library last loaded and queried
     std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
     std::vector<std::unique_ptr<HostCommand>> hostCommands;
-    enginefuncs_t pluginEngineTable{};  // given to the plugin: the engine's, with the host's registrations
-    enginefuncs_t gameEngineTable{};    // given to the game: routed through the plugin's engine hooks
-    meta_globals_t metaGlobals{};
-    gamedll_funcs_t gamedllFuncs{};
-    mutil_funcs_t metaUtil{};
+    // Given to the plugin: the engine's, with the host's registrations (158 slots and guard space).
+    Guarded<enginefuncs_sdk_t> pluginEngineTable;
+    enginefuncs_sdk_t gameEngineTable{};  // given to the game: routed through the plugin's engine hooks
+    Guarded<meta_globals_t> metaGlobals;
+    Guarded<gamedll_funcs_t> gamedllFuncs;
+    Guarded<mutil_funcs_sdk_t> metaUtil;     // the utility table at 5:13: 18 slots
+    std::map<int, std::string> cvarQueries;  // client index: the variable asked of it, until it answers
+    int lastRequestId = 0;                   // MakeRequestID's
+    std::string gameInfoText[6];             // GetGameInfo's answers, by tag
 };
 
 class Server;
@@ -189,6 +233,8 @@ struct ServerState {
         ;
     // Appends text to the server console.
     void Print(const std::string &text);
+    // Records a plugin's call of a slot the sandbox does not serve: "[UNSUPPORTED] NAME".
+    void Unsupported(const char *slotName);
 
     // Engine records.
     edict_t *Edict(int index);
@@ -210,9 +256,11 @@ struct ServerState {
     World world;         // the map and the geometry, which sees the entities
     // The tables the parts hand one another: the engine's own, the game's own, and the game's as
     // the host routes it for the engine.
-    enginefuncs_t engineTable{};   // the engine itself
-    DLL_FUNCTIONS gameDll{};       // the game's own functions
-    DLL_FUNCTIONS engineToGame{};  // what the engine calls: routed through the plugin's game hooks
+    enginefuncs_sdk_t engineTable{};      // the engine itself, at a current SDK's size
+    DLL_FUNCTIONS gameDll{};              // the game's own functions
+    DLL_FUNCTIONS engineToGame{};         // what the engine calls: routed through the plugin's game hooks
+    NEW_DLL_FUNCTIONS gameNewDll{};       // the game's newer table
+    NEW_DLL_FUNCTIONS engineToGameNew{};  // what the engine calls of it, routed the same way
 
     HostState host;     // the plugin and the host's tables and copies
     Recorder recorder;  // every record, each capped
@@ -234,7 +282,14 @@ public:
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    bool PluginLoaded() const { return host.plugin.handle != nullptr; }
+    bool PluginLoaded() const { return !host.plugins.empty(); }
+    // Host: detach and unload the plugin at this position of the list (meta unload).
+    bool UnloadPluginAt(size_t position, PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
+    // Host: the plugins in load order; a paused one's hooks are skipped.
+    const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const { return host.plugins; }
+    void SetPaused(size_t position, bool paused) { host.plugins.at(position)->paused = paused; }
+    // Host: what GetGameInfo answers for the tag ("meta game").
+    std::string GameInfo(ginfo_t tag);
 
     // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
     // map change every bot is dropped and every other client signs on again (the game sees
@@ -288,6 +343,7 @@ public:
 
     using ServerState::Fault;
     using ServerState::Print;
+    using ServerState::Unsupported;
     // Records a fault for every file buffer still lent (a leak for the server's life) and
     // reclaims them. Run when a test ends and when the server shuts down.
     void CheckLentBuffers();
@@ -306,11 +362,17 @@ public:
     const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
     // The game's own functions: a test may take one away, as a game without it.
     DLL_FUNCTIONS &GameDll() { return gameDll; }
-    const PluginSlot &Plugin() const { return host.plugin; }
+    // The first plugin loaded (an empty slot when none is).
+    const PluginSlot &Plugin() const {
+        static const PluginSlot none;
+        return host.plugins.empty() ? none : *host.plugins.front();
+    }
     const std::string &LastPluginPath() const { return host.lastPluginPath; }
     // The host's per-call globals and utility table, for a caller that acts as the host.
     meta_globals_t &MetaGlobals() { return host.metaGlobals; }
-    mutil_funcs_t *MetaUtil() { return &host.metaUtil; }
+    // The utility table as Quorbex declares it (its first twelve slots), and whole.
+    mutil_funcs_t *MetaUtil() { return reinterpret_cast<mutil_funcs_t *>(&host.metaUtil.Table()); }
+    mutil_funcs_sdk_t &MetaUtilTable() { return host.metaUtil; }
     const MapData &Map() const { return world.Map(); }
     const World &GetWorld() const { return world; }
     const std::string &MapName() const { return engine.mapName; }
@@ -345,8 +407,8 @@ private:
 };
 
 // Parts of the engine, host and game, wired up by the server.
-void FillEngineTable(enginefuncs_t *table);
-void FillMetaUtilTable(mutil_funcs_t *table);
+void FillEngineTable(enginefuncs_sdk_t *table);
+void FillMetaUtilTable(mutil_funcs_sdk_t *table);
 void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
 void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
 void RegisterEngineCvars(ServerState &server);

@@ -20,13 +20,14 @@ namespace {
 constexpr size_t kStringPoolSize = 4u << 20;  // fixed: pStringBase never moves
 }
 
-void FillEngineTable(enginefuncs_t *table) {
-    *table = enginefuncs_t{};
+void FillEngineTable(enginefuncs_sdk_t *table) {
+    *table = enginefuncs_sdk_t{};
     FillEntitySlots(table);
     FillConsoleSlots(table);
     FillMessageSlots(table);
     FillWorldSlots(table);
     FillFileSlots(table);
+    FillClientSlots(table);
 }
 
 Server::Server(const Options &opts) {
@@ -61,6 +62,7 @@ Server::Server(const Options &opts) {
 
     FillEngineTable(&engineTable);
     FillGameTable(&gameDll);
+    FillNewGameTable(&gameNewDll);
     FillMetaUtilTable(&host.metaUtil);
     RouteGameToEngine(*this);
     // The game is handed the engine's table as the host routes it, and the globals.
@@ -70,9 +72,11 @@ Server::Server(const Options &opts) {
 }
 
 Server::~Server() {
-    if (PluginLoaded() && !UnloadPlugin(PT_ANYTIME, PNL_CMD_FORCED)) {
-        Fault("plugin refused a forced unload at shutdown");
-    }
+    while (PluginLoaded())
+        if (!UnloadPluginAt(0, PT_ANYTIME, PNL_CMD_FORCED)) {
+            Fault("plugin refused a forced unload at shutdown");
+            break;
+        }
     for (int i = 0; i < options.maxEntities; ++i) std::free(engine.edicts[i].pvPrivateData);
     CheckLentBuffers();
     for (auto &lent : engine.lentBuffers) std::free(const_cast<void *>(lent.first));
@@ -89,6 +93,8 @@ void ServerState::Fault(const char *fmt, ...) {
 }
 
 void ServerState::Print(const std::string &text) { recorder.Print(text); }
+
+void ServerState::Unsupported(const char *slotName) { recorder.Unsupported(std::string("[UNSUPPORTED] ") + slotName); }
 
 edict_t *ServerState::Edict(int index) {
     if (index < 0 || index >= engine.globals.maxEntities) return nullptr;
@@ -323,6 +329,7 @@ void Server::RunFrames(int count) {
         std::vector<std::string> lines;
         lines.swap(engine.commandBuffer);
         for (const std::string &line : lines) Exec(line);
+        AnswerCvarQueries(*this);
         engineToGame.pfnStartFrame();
         for (int i = 1; i <= options.maxClients; ++i)
             if (engine.clients[i].connected) engineToGame.pfnPlayerPreThink(&engine.edicts[i]);
@@ -354,26 +361,8 @@ void Server::SetUserInfo(int index, const std::string &key, const std::string &v
         Fault("userinfo set for slot %d, which holds no client", index);
         return;
     }
-    // "\key\value" pairs: the key's pair is replaced in place, or added at the end.
     std::string &info = engine.clients[index].info;
-    std::string out;
-    bool replaced = false;
-    for (size_t at = 0; at < info.size() && info[at] == '\\';) {
-        const size_t keyEnd = info.find('\\', at + 1);
-        if (keyEnd == std::string::npos) break;
-        size_t valueEnd = info.find('\\', keyEnd + 1);
-        if (valueEnd == std::string::npos) valueEnd = info.size();
-        const std::string k = info.substr(at + 1, keyEnd - at - 1);
-        if (k == key) {
-            out += "\\" + key + "\\" + value;
-            replaced = true;
-        } else {
-            out += info.substr(at, valueEnd - at);
-        }
-        at = valueEnd;
-    }
-    if (!replaced) out += "\\" + key + "\\" + value;
-    info = out;
+    info = WithInfoKey(info, key, value);
     engineToGame.pfnClientUserInfoChanged(&engine.edicts[index], &info[0]);
 }
 

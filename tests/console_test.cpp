@@ -61,8 +61,8 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
          {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
         {"traceline i", {"ignore_glass", "ignore_monsters"}},
         {"traceline p", {}},
-        {"meta ", {"cmds", "cvars", "info", "list", "load", "unload", "version"}},
-        {"meta u", {"unload"}},
+        {"meta ", {"cmds", "cvars", "game", "info", "list", "load", "pause", "unload", "unpause", "version"}},
+        {"meta u", {"unload", "unpause"}},
         {"meta list ", {}},
         {"meta load m", {"mine.cfg", "mine.txt"}},
         {"godmode ", {"0", "1"}},
@@ -284,6 +284,68 @@ TEST_F(ConsoleProgram, ARecordedFaultGivesANonZeroStatus) {
         << r.output;
 }
 
+// A plugin's call of a slot the sandbox does not serve is shown by name and gives a status of
+// its own; the server runs on after it.
+TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
+    RunResult r = Sandbox("full_unserved\necho after\n",
+                          "--no-startup --plugin " + Quote(fs::absolute(QUORBEX_FULL_TABLES_PLUGIN_PATH).string()));
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnGetPlayerStats\n"));
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnUnloadPluginByHandle\n"));
+    EXPECT_THAT(r.output, HasSubstr("after\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
+    EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 4: 2 calls of slots the sandbox does not serve\n"));
+}
+
+// Several plugins, from a plugins.ini and --plugin, in that order; the meta command names them
+// by number or name, pauses and unpauses the one that allows it, and refuses Quorbex's pause.
+TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
+#if defined(_WIN32)
+    const char *platform = "win32", *other = "linux";
+#else
+    const char *platform = "linux", *other = "win32";
+#endif
+    std::ofstream(InStart("plugins.ini")) << "; the plugins\n// in order\n\n"
+                                          << platform << " " << fs::absolute(PluginPath()).string() << " Quorbex\n"
+                                          << other << " not_this_one.so\n";
+    RunResult r = Sandbox(
+        "meta list\nmeta info chainb\nmeta pause 2\nmeta list\nmeta unpause chainb\n"
+        "meta pause quorbex\nmeta game\nmeta unload 2\nmeta list\n",
+        "--no-startup --plugins-ini plugins.ini --plugin " + Quote(fs::absolute(QUORBEX_CHAIN_B_PATH).string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB                   RUN   1            "));
+    EXPECT_THAT(r.output, HasSubstr("2 plugins, 2 running\n"));
+    EXPECT_THAT(r.output, HasSubstr("Plugin 2:\n        name: ChainB\n"));
+    EXPECT_THAT(r.output, HasSubstr("Paused plugin 'ChainB'\n"));
+    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB                   PAUS  1            "));
+    EXPECT_THAT(r.output, HasSubstr("2 plugins, 1 running\n"));
+    EXPECT_THAT(r.output, HasSubstr("Unpaused plugin 'ChainB'\n"));
+    EXPECT_THAT(r.output, HasSubstr("Plugin 'Quorbex' may not be paused (unloadable: anytime)\n"));
+    EXPECT_THAT(r.output, HasSubstr("GameDLL info:\n        name: valve\n        desc: Quorbex Sandbox Game\n"));
+    EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'ChainB'\n"));
+    EXPECT_THAT(r.output, HasSubstr("1 plugin, 1 running\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("not_this_one")));
+}
+
+// A script is a test: each expect line is checked against the next line's output, and one not
+// met (or with no line after it) gives status 5, saying which.
+TEST_F(ConsoleProgram, ExpectLinesMakeAScriptATest) {
+    const std::string hello = " --plugin " + Quote(fs::absolute(QUORBEX_HELLO_PATH).string());
+    RunResult r =
+        Sandbox("expect Hello, Bob!\nconnect Bob 10.0.0.2\nexpect-no Hello\necho quiet\n", "--no-startup" + hello);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Hello, Bob!\n"));
+    r = Sandbox("expect Hello, Alice!\nconnect Bob 10.0.0.2\nexpect-no Bob\necho Bob\nexpect quiet\n",
+                "--no-startup" + hello);
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_THAT(r.output,
+                HasSubstr("[EXPECT] line 1: the output of \"connect Bob 10.0.0.2\" does not show \"Hello, Alice!\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("[EXPECT] line 3: the output of \"echo Bob\" shows \"Bob\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("[EXPECT] line 5: no line follows \"expect quiet\"\n"));
+    EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 5: 3 expectations of the script failed\n"));
+}
+
 // The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
 // UTF-8 character), so a long say is no fault.
 TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {
@@ -394,6 +456,9 @@ TEST_F(ConsoleProgram, AGameOnTheSameMachineGetsEveryBeamAtItsRate) {
 
 // Every sandbox command checks its words; each row runs in one program, its answer between
 // two markers. Rows that change the server (disconnect) come last.
+const char kMetaUsage[] =
+    "usage: meta list|version|game|info NAME|N|cmds|cvars|unload [NAME|N]|load [FILE]|pause NAME|N|unpause NAME|N\n";
+
 TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
     struct Case {
         const char *line;
@@ -437,12 +502,12 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"setpos 1 2 3 4", "usage: setpos X Y Z\n", true},
         {"setang", "usage: setang P Y R\n", true},
         {"setang 0 nan 0", "usage: setang P Y R\n", true},
-        {"meta", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
-        {"meta bogus", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
-        {"meta list 2", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
-        {"meta info", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta", kMetaUsage, true},
+        {"meta bogus", kMetaUsage, true},
+        {"meta list 2", kMetaUsage, true},
+        {"meta info", kMetaUsage, true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
-        {"meta unload 1 now", "usage: meta list|version|info N|cmds|cvars|unload [NAME|N]|load [FILE]\n", true},
+        {"meta unload 1 now", kMetaUsage, true},
         {"meta unload 2", "Unmatched plugin index 2\n", true},
         {"meta unload 0", "Unmatched plugin index 0\n", true},
         {"meta unload other", "Couldn't find plugin matching 'other'\n", true},

@@ -26,7 +26,7 @@ class PartsTest : public SandboxTest {};
 // game's call is a fault the sandbox names, not a jump to null.
 TEST_F(PartsTest, EverySlotOfTheEngineAndTheGameGoesThroughTheHost) {
     Start();
-    for (int number = 0; number < ENGINE_FUNCS_SLOTS; ++number) {
+    for (int number = 0; number < ENGINE_FUNCS_SDK_SLOTS; ++number) {
         const Slot routed = SlotAt(sv().GameEngineTable(), number);
         EXPECT_NE(routed, nullptr) << sandbox::kEngineSlotNames[number];
         EXPECT_NE(routed, SlotAt(sv().Engine(), number)) << sandbox::kEngineSlotNames[number];
@@ -45,6 +45,10 @@ TEST(SlotNamesTest, NameTheMembersAtTheirSlots) {
     EXPECT_STREQ(sandbox::kEngineSlotNames[ENGINE_FUNCS_SLOTS - 1], "pfnResetTutorMessageDecayData");
     EXPECT_STREQ(sandbox::kDllSlotNames[DLL_SLOT(pfnPM_FindTextureType)], "pfnPM_FindTextureType");
     EXPECT_STREQ(sandbox::kDllSlotNames[DLL_FUNCTIONS_SLOTS - 1], "pfnAllowLagCompensation");
+    EXPECT_STREQ(sandbox::kEngineSlotNames[ENGINE_FUNCS_SLOTS], "pfnQueryClientCvarValue");
+    EXPECT_STREQ(sandbox::kEngineSlotNames[ENGINE_FUNCS_SDK_SLOTS - 1], "pfnEngCheckParm");
+    EXPECT_STREQ(sandbox::kNewDllSlotNames[NEW_DLL_FUNCTIONS_SLOTS - 1], "pfnCvarValue2");
+    EXPECT_STREQ(sandbox::kMutilSlotNames[MUTIL_FUNCS_SDK_SLOTS - 1], "pfnGetHookTables");
 }
 
 // A game call of a slot the engine does not serve is a fault that names the slot.

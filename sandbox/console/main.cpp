@@ -3,7 +3,9 @@
 // input, printing the server console, the local player's chat lines and the beams it is sent.
 // Between the lines the server runs frames in real time, as a listen server does (--step: only
 // the frames a "frame" line asks for). It exits with status 0, or 3 when the sandbox recorded a
-// fault, saying how many and the first.
+// fault, saying how many and the first, or 4 when a plugin called a slot the sandbox does not
+// serve (each call is shown as "[UNSUPPORTED] pfnNAME"), or 5 when an "expect" or "expect-no"
+// line of the script was not met.
 //
 // The server runs in a run folder of its own that holds the game directory, as a real server
 // runs beside its game directory, so that what the plugin writes (its log file, extracted
@@ -18,13 +20,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "console.h"
 #include "lineinput.h"
@@ -47,7 +52,8 @@ std::string BuildPath(const std::string &path) {
 
 struct Settings {
     sandbox::Options options;
-    std::string plugin = BuildPath(QUORBEX_DEFAULT_PLUGIN);
+    std::vector<std::string> plugins;  // in load order; none given: the one built with the program
+    std::string pluginsIni;
     std::string map = BuildPath(QUORBEX_SAMPLE_DIR "/sample.map");
     std::string startup = BuildPath(QUORBEX_SAMPLE_DIR "/startup.cfg");
     std::string runDir;
@@ -63,7 +69,10 @@ void Usage() {
     std::printf(
         "usage: quorbex-sandbox [options]\n"
         "File names are taken from the folder the program is started in.\n"
-        "  --plugin FILE        the plugin library (default: the one built with this program)\n"
+        "  --plugin FILE        a plugin library (default: the one built with this program); repeated,\n"
+        "                       several, loaded and called in that order\n"
+        "  --plugins-ini FILE   the plugins of a Metamod plugins.ini (\"linux PATH\" or \"win32 PATH\" lines,\n"
+        "                       ; and // comments), loaded before those of --plugin\n"
         "  --map FILE|NAME      a .map source file to load, or NAME.map of the sample maps (default: sample)\n"
         "  --run-dir PATH       the folder the server runs in, with a copy of the sample game directory\n"
         "                       (default: " QUORBEX_RUN_DIR
@@ -95,6 +104,28 @@ void Usage() {
     std::exit(2);
 }
 
+// The plugins of a plugins.ini, in its order: the path of each line for this platform
+// ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
+// with ; or // are comments.
+void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
+    std::ifstream in(file);
+    if (!in) Fail("cannot read " + file);
+#if defined(_WIN32)
+    const std::string platform = "win32";
+#else
+    const std::string platform = "linux";
+#endif
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, path;
+        if (!(words >> first) || first[0] == ';' || first.compare(0, 2, "//") == 0) continue;
+        if (!(words >> path)) Fail(file + ": a line without a path: " + line);
+        if (first == platform) listed.push_back(path);
+    }
+    plugins->insert(plugins->begin(), listed.begin(), listed.end());
+}
+
 bool ParseArgs(int argc, char **argv, Settings *s) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -111,7 +142,9 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             return static_cast<int>(n);
         };
         if (a == "--plugin")
-            s->plugin = value();
+            s->plugins.push_back(value());
+        else if (a == "--plugins-ini")
+            s->pluginsIni = value();
         else if (a == "--map")
             s->map = value();
         else if (a == "--run-dir")
@@ -173,7 +206,10 @@ sbc::Paths SetUpPaths(Settings *s) {
     const std::string map = sbc::FindMap(paths, s->map);
     if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
     s->map = map;
-    for (std::string *path : {&s->plugin, &s->startup, &s->script, &s->snapshotAtExit, &s->history})
+    if (!s->pluginsIni.empty()) ReadPluginsIni(sbc::FromStart(paths, s->pluginsIni), &s->plugins);
+    if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
+    for (std::string &path : s->plugins) path = sbc::FromStart(paths, path);
+    for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
         *path = sbc::FromStart(paths, *path);
     if (!s->options.gameDirPath.empty()) {
         if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
@@ -245,6 +281,76 @@ void Out(const char *text) {
     else
         std::fputs(text, stdout);
 }
+
+// A script's expectations: "expect TEXT" and "expect-no TEXT" lines say what the output of the
+// next line must show, or must not. That line's output (standard output and error, in order) is
+// caught in a file, then shown on standard output and checked.
+struct Expectations {
+    struct Pending {
+        bool present;
+        std::string text;
+        int line;
+    };
+    std::vector<Pending> pending;
+    int failed = 0;
+    std::string file;  // where a line's output is caught
+
+    // Takes an expect line; false for any other line.
+    bool Take(const std::string &line, int number) {
+        for (const char *word : {"expect ", "expect-no "}) {
+            const size_t n = std::strlen(word);
+            if (line.compare(0, n, word) != 0) continue;
+            pending.push_back({n == 7, line.substr(n), number});
+            return true;
+        }
+        return false;
+    }
+    // Runs the line with its output caught, shows the output and checks it.
+    void Run(const std::string &line, const std::function<void()> &run) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        FILE *caught = std::fopen(file.c_str(), "w+b");
+        const int out = dup(1), err = dup(2);
+        if (caught) {
+            dup2(fileno(caught), 1);
+            dup2(fileno(caught), 2);
+        }
+        run();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+        std::string text;
+        if (caught) {
+            std::rewind(caught);
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), caught)) > 0;) text.append(buffer, n);
+            std::fclose(caught);
+            std::remove(file.c_str());
+        }
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        for (const Pending &p : pending)
+            if ((text.find(p.text) != std::string::npos) != p.present) {
+                ++failed;
+                std::fprintf(stderr, "[EXPECT] line %d: the output of \"%s\" %s \"%s\"\n", p.line, line.c_str(),
+                             p.present ? "does not show" : "shows", p.text.c_str());
+            }
+        pending.clear();
+    }
+    // Expectations with no line after them fail.
+    void End() {
+        for (const Pending &p : pending) {
+            ++failed;
+            std::fprintf(stderr, "[EXPECT] line %d: no line follows \"expect%s %s\"\n", p.line, p.present ? "" : "-no",
+                         p.text.c_str());
+        }
+        pending.clear();
+    }
+};
+Expectations g_expect;
 
 // The server's clock in real time: runs the frames whose time has come.
 struct FrameClock {
@@ -374,6 +480,10 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
     };
     records.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
+    records.onUnsupported = [](const std::string &text) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
 }
 
 // Reads and runs console lines until quit or the input's end; between them, unless stepping,
@@ -426,19 +536,30 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         };
     }
     std::string line;
+    int number = 0;
+    g_expect.file = (fs::path(console.paths.run) / ".expected-output").string();
     while (!console.quit && input.Read("] ", &line, idle)) {
         g_interrupted = 0;
-        sbc::RunLine(console, line);
-        console.frameDone();  // the beams the line sent
-        g_interrupted = 0;    // a Ctrl-C during the line stopped it
-        KeepPluginCopy(sv);   // meta unload and meta load change it
+        ++number;
+        if (!interactive && g_expect.Take(line, number)) continue;
+        auto run = [&] {
+            sbc::RunLine(console, line);
+            console.frameDone();  // the beams the line sent
+        };
+        if (g_expect.pending.empty())
+            run();
+        else
+            g_expect.Run(line, run);
+        g_interrupted = 0;   // a Ctrl-C during the line stopped it
+        KeepPluginCopy(sv);  // meta unload and meta load change it
         watch.Report();
         std::fflush(stdout);
     }
 }
 
 // The end of a session: what the plugin still holds is sent, the snapshot at exit written, and
-// the exit status given: 3, saying why, when the sandbox recorded a fault.
+// the exit status given: 3, saying why, when the sandbox recorded a fault; else 5 when an
+// expectation of the script failed; else 4 when a plugin called a slot the sandbox does not serve.
 int Finish(sbc::Console &console, const Settings &s) {
     sandbox::Server &sv = console.sv;
     const sandbox::Recorder &records = sv.Records();
@@ -463,7 +584,18 @@ int Finish(sbc::Console &console, const Settings &s) {
     }
     sv.CheckLentBuffers();
     std::fflush(stdout);
-    if (records.Faults().Total() == 0) return 0;
+    const size_t unsupported = records.UnsupportedCalls().Total();
+    if (records.Faults().Total() == 0 && g_expect.failed > 0) {
+        std::fprintf(stderr, "quorbex-sandbox: exit status 5: %d expectation%s of the script failed\n", g_expect.failed,
+                     g_expect.failed == 1 ? "" : "s");
+        return 5;
+    }
+    if (records.Faults().Total() == 0 && unsupported == 0) return 0;
+    if (records.Faults().Total() == 0) {
+        std::fprintf(stderr, "quorbex-sandbox: exit status 4: %u call%s of slots the sandbox does not serve\n",
+                     static_cast<unsigned>(unsupported), unsupported == 1 ? "" : "s");
+        return 4;
+    }
     // Said last, so that a user who sees the status also sees why.
     const unsigned faults = static_cast<unsigned>(records.Faults().Total());
     std::fprintf(stderr, "quorbex-sandbox: exit status 3: the sandbox recorded %u fault%s, the first: %s\n", faults,
@@ -488,10 +620,11 @@ int main(int argc, char **argv) {
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
     console.interrupted = [] { return g_interrupted != 0; };
     CatchSignals();
-    if (!sv.LoadPlugin(s.plugin)) {
-        std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", s.plugin.c_str());
-        return 1;
-    }
+    for (const std::string &plugin : s.plugins)
+        if (!sv.LoadPlugin(plugin)) {
+            std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", plugin.c_str());
+            return 1;
+        }
     KeepPluginCopy(sv);
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
@@ -528,6 +661,7 @@ int main(int argc, char **argv) {
     s.step = true;  // no waiting on standard input with a timeout there
 #endif
     ReadLines(console, s, *in, interactive, watch);
+    g_expect.End();
     if (interactive && !console.quit) std::printf("\n");
     return Finish(console, s);
 }

@@ -76,7 +76,7 @@ const std::vector<WordSet> &CommandWords() {
             {"tracehull",
              0,
              {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
-            {"meta", 1, {"cmds", "cvars", "info", "list", "load", "unload", "version"}},
+            {"meta", 1, {"cmds", "cvars", "game", "info", "list", "load", "pause", "unload", "unpause", "version"}},
             {"beams", 1, {"full", "off", "summary"}},
             {"spawn", 1, sandbox::GameClassNames()},
             {kGodMode.szName, 1, {"0", "1"}},

@@ -14,6 +14,12 @@ void FillConsoleSlots(enginefuncs_t *t);
 void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
+void FillClientSlots(enginefuncs_sdk_t *t);
+
+// An info buffer with one key set: its pair replaced in place, or added at the end.
+std::string WithInfoKey(const std::string &info, const std::string &key, const std::string &value);
+// The clients' answers to the variable queries made since the last: to the game's CvarValue.
+void AnswerCvarQueries(ServerState &sv);
 
 // The end of a frame: a packet to each connected client whose time has come, from its datagram
 // and reliable buffer.

@@ -217,6 +217,33 @@ void MessageEnd() {
     if (m.type == SVC_TEMPENTITY) DecodeTempEntity(m);
 }
 
+// A text to one client's console, or the centre of its screen (svc_print, svc_centerprint), in
+// its reliable buffer; a bot is sent nothing.
+void ClientPrintf(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg) {
+    ServerState &sv = S();
+    const int client = pEdict && sv.OwnsEdict(pEdict) ? sv.IndexOf(pEdict) : 0;
+    if (client < 1 || client > sv.options.maxClients || !sv.IsConnected(client)) {
+        sv.Print("tried to sprint to a non-client\n");
+        return;
+    }
+    if (szMsg == nullptr) {
+        sv.Fault("pfnClientPrintf given a null text");
+        return;
+    }
+    if (IsBot(client)) return;
+    Message m;
+    m.dest = MSG_ONE;
+    m.type = ptype == print_center ? SVC_CENTERPRINT : SVC_PRINT;
+    m.target = client;
+    MessageField text;
+    text.kind = MessageField::String;
+    text.s = szMsg;
+    m.fields.push_back(text);
+    m.size = static_cast<int>(text.s.size()) + 1;
+    sv.recorder.SentMessage(m);
+    Buffer(m);
+}
+
 }  // namespace
 
 namespace {
@@ -355,6 +382,7 @@ void FillMessageSlots(enginefuncs_t *t) {
     t->pfnWriteCoord = WriteCoord;
     t->pfnWriteString = WriteString;
     t->pfnWriteEntity = WriteEntity;
+    t->pfnClientPrintf = ClientPrintf;
 }
 
 const UserMessage *ServerState::UserMessageOf(int id) const {

@@ -141,9 +141,38 @@ int PointContents(const float *rgflVector) {
     return S().world.ContentsAt(Vector(rgflVector));
 }
 
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
+// The direction's yaw in whole degrees, 0 to 359, as the engine's (which truncates it).
+float VecToYaw(const float *v) {
+    if (v[0] == 0.0f && v[1] == 0.0f) return 0.0f;
+    int yaw = static_cast<int>(std::atan2(v[1], v[0]) * kDegreesPerRadian);
+    if (yaw < 0) yaw += 360;
+    return static_cast<float>(yaw);
+}
+
+// Pitch and yaw of a direction, each 0 to 360, and no roll; straight up is pitch 90.
+void VecToAngles(const float *in, float *out) {
+    float pitch, yaw;
+    if (in[0] == 0.0f && in[1] == 0.0f) {
+        yaw = 0.0f;
+        pitch = in[2] > 0.0f ? 90.0f : 270.0f;
+    } else {
+        yaw = static_cast<float>(std::atan2(in[1], in[0]) * kDegreesPerRadian);
+        if (yaw < 0.0f) yaw += 360.0f;
+        pitch = static_cast<float>(std::atan2(in[2], std::sqrt(in[0] * in[0] + in[1] * in[1])) * kDegreesPerRadian);
+        if (pitch < 0.0f) pitch += 360.0f;
+    }
+    out[0] = pitch;
+    out[1] = yaw;
+    out[2] = 0.0f;
+}
+
 }  // namespace
 
 void FillWorldSlots(enginefuncs_t *t) {
+    t->pfnVecToYaw = VecToYaw;
+    t->pfnVecToAngles = VecToAngles;
     t->pfnMakeVectors = MakeVectors;
     t->pfnAngleVectors = AngleVectors;
     t->pfnSetOrigin = SetOrigin;

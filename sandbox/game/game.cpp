@@ -304,6 +304,17 @@ enginefuncs_t &GameEngine() { return gEngine; }
 globalvars_t &GameGlobals() { return *gpGlobals; }
 const char *GameString(string_t offset) { return Str(offset); }
 
+namespace {
+void CvarValue(const edict_t *, const char *) {}
+void CvarValue2(const edict_t *, int, const char *, const char *) {}
+}  // namespace
+
+void FillNewGameTable(NEW_DLL_FUNCTIONS *t) {
+    *t = NEW_DLL_FUNCTIONS{};
+    t->pfnCvarValue = CvarValue;
+    t->pfnCvarValue2 = CvarValue2;
+}
+
 void FillGameTable(DLL_FUNCTIONS *t) {
     *t = DLL_FUNCTIONS{};
     t->pfnGameInit = GameInit;

@@ -31,6 +31,8 @@ struct GameSetup {
 void GiveFnptrsToGame(const GameSetup &setup);
 // The game's own functions, for the host to route the engine's calls through the plugin.
 void FillGameTable(DLL_FUNCTIONS *table);
+// The game's newer table: the answers to client variable queries, which the game ignores.
+void FillNewGameTable(NEW_DLL_FUNCTIONS *table);
 
 // The engine table the game uses: its copy of the table it was handed; the globals it was
 // handed, and a text of the string pool they lead to.

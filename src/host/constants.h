@@ -16,10 +16,16 @@ constexpr int MSG_SPEC = 9;
 
 // Engine message types below this number are the engine's own; user messages start here.
 constexpr int SVC_TEMPENTITY = 23;
+constexpr int SVC_PRINT = 8;         // a text to the client's console
+constexpr int SVC_CENTERPRINT = 26;  // a text to the centre of its screen
+
+// Where pfnClientPrintf puts its text.
+enum PRINT_TYPE : int { print_console = 0, print_center = 1, print_chat = 2 };
 constexpr int FIRST_USER_MSG = 64;
 constexpr int MAX_USER_MSG_DATA = 192;
 
 constexpr int TE_BEAMPOINTS = 0;
+constexpr int TE_TEXTMESSAGE = 29;  // a text on the screen (the host's CenterSay)
 
 constexpr int FCVAR_EXTDLL = 8;
 

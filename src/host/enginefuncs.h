@@ -89,7 +89,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnGetBonePosition;                                    // 77
     pfnUnused_t pfnFunctionFromName;                                   // 78
     pfnUnused_t pfnNameForFunction;                                    // 79
-    pfnUnused_t pfnClientPrintf;                                       // 80
+    void (*pfnClientPrintf)(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg);  // 80
     void (*pfnServerPrint)(const char *szMsg);                         // 81
     const char *(*pfnCmd_Args)(void);                                  // 82
     const char *(*pfnCmd_Argv)(int argc);                              // 83
@@ -112,13 +112,13 @@ struct enginefuncs_t {
     pfnUnused_t pfnCvar_RegisterVariable;                              // 100
     pfnUnused_t pfnFadeClientVolume;                                   // 101
     pfnUnused_t pfnSetClientMaxspeed;                                  // 102
-    pfnUnused_t pfnCreateFakeClient;                                   // 103
+    edict_t *(*pfnCreateFakeClient)(const char *netname);              // 103
     pfnUnused_t pfnRunPlayerMove;                                      // 104
     int (*pfnNumberOfEntities)(void);                                  // 105
     char *(*pfnGetInfoKeyBuffer)(edict_t *e);                          // 106
     char *(*pfnInfoKeyValue)(char *infobuffer, char *key);             // 107
     pfnUnused_t pfnSetKeyValue;                                        // 108
-    pfnUnused_t pfnSetClientKeyValue;                                  // 109
+    void (*pfnSetClientKeyValue)(int clientIndex, char *infobuffer, char *key, char *value);  // 109
     pfnUnused_t pfnIsMapValid;                                         // 110
     pfnUnused_t pfnStaticDecal;                                        // 111
     int (*pfnPrecacheGeneric)(char *s);                                // 112
@@ -148,7 +148,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnCreateInstancedBaseline;                            // 136
     pfnUnused_t pfnCvar_DirectSet;                                     // 137
     pfnUnused_t pfnForceUnmodified;                                    // 138
-    pfnUnused_t pfnGetPlayerStats;                                     // 139
+    void (*pfnGetPlayerStats)(const edict_t *pClient, int *ping, int *packet_loss);  // 139
     void (*pfnAddServerCommand)(char *cmd_name, void (*function)(void));  // 140
     pfnUnused_t pfnVoice_GetClientListening;                           // 141
     pfnUnused_t pfnVoice_SetClientListening;                           // 142

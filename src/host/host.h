@@ -5,5 +5,6 @@
 #include "dllfuncs.h"
 #include "enginefuncs.h"
 #include "metamod.h"
+#include "newer.h"
 #include "records.h"
 #include "types.h"

@@ -1,0 +1,134 @@
+// The engine's client slots that plugins and bots call: fake clients, a client's info keys,
+// queries of a client's variables (answered to the game at the next frame), the command line.
+#include <cstring>
+
+#include "internal.h"
+
+namespace sandbox {
+
+namespace {
+
+// A client answers with its info key of the variable's name ("Bad CVAR request" when it has
+// none); a bot, which runs no client, with "Bad Player". Answers go to the game through the host.
+void AnswerCvarQuery(ServerState &sv, const CvarQuery &q) {
+    if (!sv.IsConnected(q.client)) return;
+    const ClientSlot &slot = sv.engine.clients[q.client];
+    std::string info = slot.info;
+    std::string value = sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>(q.name.c_str()));
+    if (slot.fakeClient)
+        value = "Bad Player";
+    else if (value.empty())
+        value = "Bad CVAR request";
+    const edict_t *e = sv.Edict(q.client);
+    if (q.withId)
+        sv.engineToGameNew.pfnCvarValue2(e, q.requestID, q.name.c_str(), value.c_str());
+    else
+        sv.engineToGameNew.pfnCvarValue(e, value.c_str());
+}
+
+bool IsClientIndex(int index) { return index >= 1 && index <= S().engine.globals.maxClients; }
+
+// A bot's slot: taken, marked a fake client with its name; the game hears of it only when the
+// bot's code calls ClientConnect and ClientPutInServer, as with a real engine.
+edict_t *CreateFakeClient(const char *netname) {
+    ServerState &sv = S();
+    if (netname == nullptr) {
+        sv.Fault("pfnCreateFakeClient given a null name");
+        return nullptr;
+    }
+    for (int i = 1; i <= sv.options.maxClients; ++i) {
+        ClientSlot &slot = sv.engine.clients[i];
+        if (slot.connected) continue;
+        slot = ClientSlot();
+        slot.connected = true;
+        slot.fakeClient = true;
+        slot.info = std::string("\\name\\") + netname + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+        edict_t *e = sv.Edict(i);
+        ClearEdict(e);
+        e->v.netname = sv.AllocString(netname);
+        e->v.flags = FL_FAKECLIENT;
+        return e;
+    }
+    return nullptr;  // the server is full
+}
+
+void SetClientKeyValue(int clientIndex, char *infobuffer, char *key, char *value) {
+    ServerState &sv = S();
+    if (key == nullptr || value == nullptr) {
+        sv.Fault("pfnSetClientKeyValue given a null key or value");
+        return;
+    }
+    if (!IsClientIndex(clientIndex) || !sv.IsConnected(clientIndex)) return;
+    ClientSlot &slot = sv.engine.clients[clientIndex];
+    if (infobuffer != &slot.info[0]) {
+        sv.Fault("pfnSetClientKeyValue given a buffer that is not client %d's info buffer", clientIndex);
+        return;
+    }
+    slot.info = WithInfoKey(slot.info, key, value);  // the game is not told: it is the one that set it
+}
+
+// The engine asks the client; its answer comes at the next frame, to the game's CvarValue.
+void QueryClientCvar(const edict_t *player, const char *cvarName, bool withId, int requestID) {
+    ServerState &sv = S();
+    if (player == nullptr || cvarName == nullptr) {
+        sv.Fault("pfnQueryClientCvarValue given a null player or name");
+        return;
+    }
+    const int index = sv.IndexOf(player);
+    if (!IsClientIndex(index) || !sv.IsConnected(index)) return;
+    const CvarQuery query{index, cvarName, withId, requestID};
+    if (sv.engine.clients[index].fakeClient)
+        AnswerCvarQuery(sv, query);  // a bot: at once, there is no client to ask
+    else
+        sv.engine.cvarQueries.push_back(query);
+}
+void QueryClientCvarValue(const edict_t *player, const char *cvarName) { QueryClientCvar(player, cvarName, false, 0); }
+void QueryClientCvarValue2(const edict_t *player, const char *cvarName, int requestID) {
+    QueryClientCvar(player, cvarName, true, requestID);
+}
+
+// The sandbox's server has no command line: no parameter is given.
+int EngCheckParm(const char *, char **next) {
+    if (next) *next = nullptr;
+    return 0;
+}
+
+}  // namespace
+
+std::string WithInfoKey(const std::string &info, const std::string &key, const std::string &value) {
+    // "\key\value" pairs: the key's pair is replaced in place, or added at the end.
+    std::string out;
+    bool replaced = false;
+    for (size_t at = 0; at < info.size() && info[at] == '\\';) {
+        const size_t keyEnd = info.find('\\', at + 1);
+        if (keyEnd == std::string::npos) break;
+        size_t valueEnd = info.find('\\', keyEnd + 1);
+        if (valueEnd == std::string::npos) valueEnd = info.size();
+        const std::string k = info.substr(at + 1, keyEnd - at - 1);
+        if (k == key) {
+            out += "\\" + key + "\\" + value;
+            replaced = true;
+        } else {
+            out += info.substr(at, valueEnd - at);
+        }
+        at = valueEnd;
+    }
+    if (!replaced) out += "\\" + key + "\\" + value;
+    return out;
+}
+
+void AnswerCvarQueries(ServerState &sv) {
+    std::vector<CvarQuery> queries;
+    queries.swap(sv.engine.cvarQueries);
+    for (const CvarQuery &q : queries) AnswerCvarQuery(sv, q);
+}
+
+void FillClientSlots(enginefuncs_sdk_t *t) {
+    t->pfnCreateFakeClient = CreateFakeClient;
+    t->pfnSetClientKeyValue = SetClientKeyValue;
+    t->pfnQueryClientCvarValue = QueryClientCvarValue;
+    t->pfnQueryClientCvarValue2 = QueryClientCvarValue2;
+    t->pfnEngCheckParm = EngCheckParm;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,267 @@
+// The sandbox as a host of any plugin: tables of a current SDK's sizes, with guard space after
+// each, handed over and taken back.
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "../sandbox/host/slotnames.h"
+#include "support/fixture.h"
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace tests {
+namespace {
+
+// Which of a table's first slots are set.
+size_t SetSlots(const void *table, size_t slots) {
+    size_t set = 0;
+    for (size_t i = 0; i < slots; ++i) {
+        void *p;
+        std::memcpy(&p, static_cast<const char *>(table) + i * sizeof(void *), sizeof(p));
+        if (p != nullptr) ++set;
+    }
+    return set;
+}
+
+class HostingTest : public ::testing::Test {
+protected:
+    void Load(const std::string &path) {
+        server = std::make_unique<sandbox::Server>();
+        ASSERT_TRUE(server->LoadPlugin(path)) << server->Records().TakeConsole();
+        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+        server->Connect("Dev", "loopback");
+        server->RunFrames(3);
+    }
+    std::string Run(const std::string &line) {
+        server->Records().TakeConsole();
+        server->Exec(line);
+        return server->Records().TakeConsole();
+    }
+    std::unique_ptr<sandbox::Server> server;
+};
+
+// The guard space lies right after the table, where a longer declaration's slots would go.
+TEST(GuardedTableTest, TheGuardSpaceFollowsTheTable) {
+    sandbox::Guarded<enginefuncs_sdk_t> table;
+    EXPECT_EQ(reinterpret_cast<const char *>(table.guard),
+              reinterpret_cast<const char *>(&table.Table()) + 158 * sizeof(void *));
+    EXPECT_TRUE(table.Intact());
+    table.guard[sizeof(table.guard) - 1] = 0;
+    EXPECT_FALSE(table.Intact());
+    table.Reset();
+    EXPECT_TRUE(table.Intact());
+    EXPECT_EQ(SetSlots(&table.Table(), 158), 0u);
+}
+
+// A plugin of a current SDK fills all eight tables at their sizes (158, 50, 5, pre and post):
+// every slot is taken back as a hook, the guard space after each is intact, and the server
+// calls pre and post hooks without a fault.
+TEST_F(HostingTest, APluginOfACurrentSdkFillsEverySlotOfEveryTable) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    const sandbox::PluginSlot &p = server->Plugin();
+    EXPECT_EQ(SetSlots(&p.engineHooks.Table(), ENGINE_FUNCS_SDK_SLOTS), 158u);
+    EXPECT_EQ(SetSlots(&p.enginePostHooks.Table(), ENGINE_FUNCS_SDK_SLOTS), 158u);
+    EXPECT_EQ(SetSlots(&p.dllHooks.Table(), DLL_FUNCTIONS_SLOTS), 50u);
+    EXPECT_EQ(SetSlots(&p.dllPostHooks.Table(), DLL_FUNCTIONS_SLOTS), 50u);
+    EXPECT_EQ(SetSlots(&p.newDllHooks.Table(), NEW_DLL_FUNCTIONS_SLOTS), 5u);
+    EXPECT_EQ(SetSlots(&p.newDllPostHooks.Table(), NEW_DLL_FUNCTIONS_SLOTS), 5u);
+    for (bool intact :
+         {p.engineHooks.Intact(), p.enginePostHooks.Intact(), p.dllHooks.Intact(), p.dllPostHooks.Intact(),
+          p.newDllHooks.Intact(), p.newDllPostHooks.Intact(), p.metaFunctions.Intact()})
+        EXPECT_TRUE(intact);
+    server->GameSay(1, "hello");
+    server->RunFrames(2);
+    const std::string shown = Run("full_calls");
+    int pre = 0, post = 0;
+    ASSERT_EQ(std::sscanf(shown.c_str(), "full_calls: pre %d post %d", &pre, &post), 2) << shown;
+    EXPECT_GT(pre, 0);
+    EXPECT_GT(post, 0);
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A plugin that writes past the engine hook table it is given is a fault that names the table
+// and the query, once.
+TEST_F(HostingTest, APluginThatWritesPastATableIsAFaultThatNamesIt) {
+    Load(QUORBEX_OVERRUN_PLUGIN_PATH);
+    const std::vector<std::string> faults = server->Records().TakeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_THAT(faults[0], HasSubstr("plugin FULL wrote past the end of the hook table (" +
+                                     std::to_string(sizeof(enginefuncs_sdk_t)) + " bytes) in GetEngineFunctions"));
+    EXPECT_TRUE(server->Plugin().engineHooks.Intact());  // restored, so reported once
+}
+
+}  // namespace
+}  // namespace tests
+
+namespace tests {
+namespace {
+
+// A call of a slot the sandbox does not serve reaches a trap: a record of its own that names
+// the slot (not a fault), and the server goes on.
+TEST_F(HostingTest, AnUnservedSlotIsRecordedByNameAndTheServerGoesOn) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    EXPECT_THAT(Run("full_unserved"), HasSubstr("full_unserved: still running"));
+    EXPECT_THAT(server->Records().TakeUnsupported(),
+                ::testing::ElementsAre("[UNSUPPORTED] pfnGetPlayerStats", "[UNSUPPORTED] pfnUnloadPluginByHandle"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// The slots plugins commonly call answer as a real engine and host do; a client's answer to a
+// variable query comes at the next frame, a bot's at once.
+TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    server->Records().TakeMessages();
+    const std::string shown = Run("full_served");
+    const std::string path = std::filesystem::absolute(QUORBEX_FULL_TABLES_PLUGIN_PATH).lexically_normal().string();
+    EXPECT_THAT(shown, HasSubstr("path " + path + "\n"));
+    EXPECT_THAT(shown, HasSubstr("game valve, Quorbex Sandbox Game, sandbox"));
+    EXPECT_THAT(shown, HasSubstr("request ids 1 2\n"));
+    EXPECT_THAT(shown, HasSubstr("checkparm 0 no next\n"));
+    EXPECT_THAT(shown, HasSubstr("bot 2 Robo flags 1 userid 2 auth STEAM_ID_LAN model robo\n"));
+    EXPECT_THAT(shown, HasSubstr("full answer: client 2 request 8 rate = Bad Player\n"));
+    EXPECT_THAT(shown, HasSubstr("querying cl_updaterate\n"));
+    EXPECT_THAT(shown, HasSubstr("hook tables mine\n"));
+    EXPECT_THAT(shown, HasSubstr("yaw 45 angles 0 45 0 up 90 0 0\n"));
+    int centred = 0, printed = 0;
+    for (const sandbox::Message &m : server->Records().TakeMessages()) {
+        if (m.type == SVC_TEMPENTITY && m.fields[0].i == TE_TEXTMESSAGE && m.fields.back().s == "centre 5")
+            centred += m.target == 1 ? 1 : 100;  // to the player, never to the bot
+        if (m.type == SVC_PRINT || m.type == SVC_CENTERPRINT)
+            printed += m.type == SVC_PRINT && m.target == 1 && m.fields[0].s == "to your console\n" ? 1 : 100;
+    }
+    EXPECT_EQ(centred, 1);
+    EXPECT_EQ(printed, 1);
+    server->Records().TakeConsole();
+    server->RunFrames(1);
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("full answer: client 1 = 20\n"));
+    EXPECT_THAT(server->Records().TakeUnsupported(), IsEmpty());
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tests
+
+namespace tests {
+namespace {
+
+// Two plugins and the host's chain of hooks, GetGameDescription as the engine asks the game.
+class ChainTest : public HostingTest {
+protected:
+    void LoadBoth() {
+        server = std::make_unique<sandbox::Server>();
+        ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_A_PATH));
+        ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_B_PATH));
+        ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+        server->Connect("Dev", "loopback");
+        server->Records().TakeConsole();
+    }
+    std::string Describe() {
+        server->Records().TakeConsole();
+        const char *text = server->EngineToGame().pfnGetGameDescription();
+        shown = server->Records().TakeConsole();
+        return text ? text : "(null)";
+    }
+    std::string shown;
+};
+
+// The first supersedes: the second sees status and override_ret, the game is not asked, the
+// caller gets the override, and the post hooks see the override as the original value.
+TEST_F(ChainTest, TheSecondPluginSeesTheFirstsSupersede) {
+    LoadBoth();
+    server->Exec("chain_a supersede");
+    EXPECT_EQ(Describe(), "A superseded");
+    EXPECT_EQ(shown,
+              "A pre: status 0 prev 0 orig (null) override (null)\n"
+              "B pre: status 4 prev 4 orig (null) override A superseded\n"
+              "A post: status 4 prev 0 orig A superseded override A superseded\n"
+              "B post: status 4 prev 1 orig A superseded override A superseded\n");
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// An override in a post hook is what the caller gets; the hooks before it saw the game's value.
+TEST_F(ChainTest, AnOverrideInAPostHookIsWhatTheCallerGets) {
+    LoadBoth();
+    server->Exec("chain_b override");
+    EXPECT_EQ(Describe(), "B post override");
+    EXPECT_THAT(shown, HasSubstr("A post: status 1 prev 0 orig Quorbex Sandbox Game override (null)\n"));
+    EXPECT_THAT(shown, HasSubstr("B post: status 1 prev 1 orig Quorbex Sandbox Game override (null)\n"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A hooked call made from inside a hook runs with globals of its own, and the outer call's are
+// restored after it.
+TEST_F(ChainTest, ANestedHookedCallKeepsTheOuterCallsGlobals) {
+    LoadBoth();
+    server->Exec("chain_a nested");
+    server->Exec("chain_b watch");
+    Describe();
+    // The nested call's globals are its own: A's AllocString hook came first in it.
+    EXPECT_THAT(shown,
+                HasSubstr("A pre: status 0 prev 0 orig (null) override (null)\nB AllocString: status 1 prev 1\n"));
+    EXPECT_THAT(shown, HasSubstr("A nested: globals kept\n"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A paused plugin's hooks are skipped until it is unpaused.
+TEST_F(ChainTest, APausedPluginsHooksAreSkipped) {
+    LoadBoth();
+    server->SetPaused(0, true);
+    Describe();
+    EXPECT_EQ(shown,
+              "B pre: status 0 prev 0 orig (null) override (null)\n"
+              "B post: status 1 prev 0 orig Quorbex Sandbox Game override (null)\n");
+    server->SetPaused(0, false);
+    Describe();
+    EXPECT_THAT(shown, HasSubstr("A pre: "));
+}
+
+// A plugin of a newer interface, or an older major one, is rejected with the host's line.
+TEST_F(ChainTest, APluginOfAnotherInterfaceIsRejected) {
+    server = std::make_unique<sandbox::Server>();
+    EXPECT_FALSE(server->LoadPlugin(QUORBEX_CHAIN_NEW_PATH));
+    EXPECT_FALSE(server->LoadPlugin(QUORBEX_CHAIN_OLD_PATH));
+    EXPECT_FALSE(server->PluginLoaded());
+    const std::string console = server->Records().TakeConsole();
+    EXPECT_THAT(console, HasSubstr("[META] Rejected plugin 'ChainNEW' due to interface version incompatibility "
+                                   "(mm=5:13, pl=5:14)\n"));
+    EXPECT_THAT(console, HasSubstr("[META] Rejected plugin 'ChainOLD' due to interface version incompatibility "
+                                   "(mm=5:13, pl=4:13)\n"));
+    // A table query that gives back another version rejects the plugin after its attach.
+    EXPECT_FALSE(server->LoadPlugin(QUORBEX_CHAIN_TABLE_PATH));
+    EXPECT_FALSE(server->PluginLoaded());
+    EXPECT_THAT(server->Records().TakeConsole(),
+                HasSubstr("[META] Rejected plugin 'ChainTABLE': GetEngineFunctions interface version mismatch "
+                          "(mm=138, pl=139)\n"));
+}
+
+// Quorbex beside another plugin: its commands and hooks do as they do alone.
+TEST_F(ChainTest, QuorbexBesideAnotherPluginIsUnchanged) {
+    auto run = [this](bool beside) {
+        server.reset();
+        server = std::make_unique<sandbox::Server>();
+        EXPECT_TRUE(server->LoadPlugin(PluginPath()));
+        if (beside) {
+            EXPECT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_A_PATH));
+        }
+        EXPECT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+        server->Connect("Dev", "loopback");
+        server->RunFrames(2);
+        server->Records().TakeConsole();
+        server->Exec("hook_alert 1");
+        server->GameAlert(at_warning, "careful");
+        server->Exec("countents");
+        server->RunFrames(3);
+        std::string chat;
+        for (const sandbox::ChatLine &line : server->Records().TakeChat()) chat += line.text;
+        return server->Records().TakeConsole() + chat;
+    };
+    const std::string alone = run(false);
+    EXPECT_THAT(alone, HasSubstr("careful"));
+    EXPECT_EQ(run(true), alone);
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace tests
