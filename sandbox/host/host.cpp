@@ -44,7 +44,8 @@ const char *PluginTag(ServerState &sv) { return TagOf(Current(sv)); }
 template <typename T>
 void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char *call) {
     if (table.Intact()) return;
-    sv.Fault("plugin %s wrote past the end of the %s (%zu bytes) in %s", PluginTag(sv), what, sizeof(T), call);
+    sv.Fault("plugin %s wrote past the end of the %s (%d bytes) in %s", PluginTag(sv), what,
+             static_cast<int>(sizeof(T)), call);
     for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
 }
 
