@@ -197,6 +197,13 @@ struct EngineState {
     std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
 };
 
+// An unload a plugin asked for through the host's utility table, done at the next frame's start.
+struct PendingUnload {
+    struct PluginSlot *slot;
+    PLUG_LOADTIME now;
+    PL_UNLOAD_REASON reason;
+};
+
 // The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
 // it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
 struct HostState {
@@ -210,10 +217,11 @@ struct HostState {
     enginefuncs_sdk_t gameEngineTable{};  // given to the game: routed through the plugin's engine hooks
     Guarded<meta_globals_t> metaGlobals;
     Guarded<gamedll_funcs_t> gamedllFuncs;
-    Guarded<mutil_funcs_sdk_t> metaUtil;     // the utility table at 5:13: 18 slots
-    std::map<int, std::string> cvarQueries;  // client index: the variable asked of it, until it answers
-    int lastRequestId = 0;                   // MakeRequestID's
-    std::string gameInfoText[6];             // GetGameInfo's answers, by tag
+    Guarded<mutil_funcs_sdk_t> metaUtil;               // the utility table at 5:13: 18 slots
+    std::map<int, std::string> cvarQueries;            // client index: the variable asked of it, until it answers
+    int lastRequestId = 0;                             // MakeRequestID's
+    std::vector<struct PendingUnload> pendingUnloads;  // asked for through the utility table
+    std::string gameInfoText[6];                       // GetGameInfo's answers, by tag
 };
 
 class Server;
@@ -409,8 +417,9 @@ private:
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_sdk_t *table);
 void FillMetaUtilTable(mutil_funcs_sdk_t *table);
-void RouteGameToEngine(ServerState &server);  // builds gameEngineTable and engineToGame
-void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
+void RouteGameToEngine(ServerState &server);     // builds gameEngineTable and engineToGame
+void AttachAtMapChange(ServerState &server);     // a plugin loaded while the last map ran
+void UnloadPendingPlugins(ServerState &server);  // what plugins asked the host to unload
 void RegisterEngineCvars(ServerState &server);
 // Whether the engine has a command of its own of this name (case as the console ignores it).
 bool IsEngineCommand(const std::string &name);

@@ -323,6 +323,7 @@ void Server::Disconnect(edict_t *pClient) {
 
 void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
+        if (!host.pendingUnloads.empty()) UnloadPendingPlugins(*this);
         ++engine.frameNumber;
         engine.globals.time += engine.globals.frametime;
         engine.realtime += engine.globals.frametime;

@@ -291,7 +291,7 @@ TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
                           "--no-startup --plugin " + Quote(fs::absolute(QUORBEX_FULL_TABLES_PLUGIN_PATH).string()));
     EXPECT_EQ(r.status, 4) << r.output;
     EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnGetPlayerStats\n"));
-    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnUnloadPluginByHandle\n"));
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] pfnModelFrames\n"));
     EXPECT_THAT(r.output, HasSubstr("after\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 4: 2 calls of slots the sandbox does not serve\n"));

@@ -104,7 +104,7 @@ TEST_F(HostingTest, AnUnservedSlotIsRecordedByNameAndTheServerGoesOn) {
     Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
     EXPECT_THAT(Run("full_unserved"), HasSubstr("full_unserved: still running"));
     EXPECT_THAT(server->Records().TakeUnsupported(),
-                ::testing::ElementsAre("[UNSUPPORTED] pfnGetPlayerStats", "[UNSUPPORTED] pfnUnloadPluginByHandle"));
+                ::testing::ElementsAre("[UNSUPPORTED] pfnGetPlayerStats", "[UNSUPPORTED] pfnModelFrames"));
     EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
 }
 
@@ -136,6 +136,22 @@ TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
     server->Records().TakeConsole();
     server->RunFrames(1);
     EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("full answer: client 1 = 20\n"));
+    EXPECT_THAT(server->Records().TakeUnsupported(), IsEmpty());
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A plugin loads another and unloads it by its handle, and asks to unload itself: the load is
+// at once, the unloads at the start of the next frame, when no call is in progress; a plugin
+// that is not there is refused. The game has an entity function for each class it knows.
+TEST_F(HostingTest, APluginLoadsAndUnloadsPluginsThroughTheHost) {
+    Load(QUORBEX_FULL_TABLES_PLUGIN_PATH);
+    const std::string shown = Run(std::string("full_plugins ") + QUORBEX_CHAIN_A_PATH);
+    EXPECT_THAT(shown, HasSubstr("load 0 handle set\nunload by handle 0\nunload unknown 1\nunload myself 0\n"
+                                 "entity functions 1 0\n"));
+    ASSERT_EQ(server->Plugins().size(), 2u);
+    EXPECT_TRUE(server->Plugins()[1]->attached);
+    server->RunFrames(1);
+    EXPECT_TRUE(server->Plugins().empty());
     EXPECT_THAT(server->Records().TakeUnsupported(), IsEmpty());
     EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
 }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "../engine/internal.h"
+#include "../game/classes.h"
 #include "loader.h"
 #include "slotnames.h"
 #include "traps.h"
@@ -716,6 +717,85 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     return true;
 }
 
+// ---- The utility table's loads and unloads, and the game's entity functions ----
+
+// A load happens at once: attached now when the plugin may load at this time, else at the next
+// map change, as "meta load" does. Gives 0, and the library's handle, when it loaded.
+int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, void **handle) {
+    CheckPlid(plid, "pfnLoadPlugin");
+    ServerState &sv = S();
+    const std::vector<std::string> words = SplitWords(cmdline ? cmdline : "");
+    if (words.empty()) return 1;
+    PluginSlot *const caller = sv.host.current;
+    bool loaded = OpenAndQuery(sv, words[0]);
+    PluginSlot *const p = loaded ? sv.host.current : nullptr;
+    void *const library = p ? p->handle : nullptr;
+    if (loaded && p->info->loadable >= now) {
+        loaded = AttachPlugin(sv, now);
+    } else if (loaded) {
+        p->attachAtMapChange = true;
+        sv.Print(std::string("[META] Plugin '") + p->info->name + "' loaded; it attaches at the next map change\n");
+    }
+    sv.host.current = caller;
+    if (!loaded) return 1;
+    if (handle) *handle = library;
+    return 0;
+}
+
+// An unload is done at the start of the next frame, when no plugin's call is in progress: a
+// plugin may ask for its own from inside its own call, and the host's list of plugins may not
+// change under a call that walks it. Gives 0 when the unload was taken.
+int QueueUnload(ServerState &sv, PluginSlot *p, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    if (p == nullptr || p->info == nullptr) return 1;
+    if (p->info->unloadable < now) {
+        sv.Print(std::string("[META] Plugin '") + p->info->name + "' may not be unloaded now\n");
+        return 1;
+    }
+    sv.host.pendingUnloads.push_back({p, now, reason});
+    return 0;
+}
+
+// The plugin a command line names: its name or log tag (any case), its file as given, or the
+// file's name.
+PluginSlot *PluginNamed(ServerState &sv, const std::string &word) {
+    namespace fs = std::filesystem;
+    for (const auto &p : sv.host.plugins) {
+        const plugin_info_t *info = p->info;
+        if (info && ((info->name && strcasecmp(info->name, word.c_str()) == 0) ||
+                     (info->logtag && strcasecmp(info->logtag, word.c_str()) == 0)))
+            return p.get();
+        if (p->sourcePath == word || fs::path(p->sourcePath).filename().string() == word) return p.get();
+    }
+    return nullptr;
+}
+
+int UnloadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    CheckPlid(plid, "pfnUnloadPlugin");
+    ServerState &sv = S();
+    const std::vector<std::string> words = SplitWords(cmdline ? cmdline : "");
+    return words.empty() ? 1 : QueueUnload(sv, PluginNamed(sv, words[0]), now, reason);
+}
+
+int UnloadPluginByHandle(plid_t plid, void *handle, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    CheckPlid(plid, "pfnUnloadPluginByHandle");
+    ServerState &sv = S();
+    for (const auto &p : sv.host.plugins)
+        if (handle != nullptr && p->handle == handle) return QueueUnload(sv, p.get(), now, reason);
+    return 1;
+}
+
+// A game DLL exports one function per entity class, which makes an entity one of that class;
+// the host calls the game's by name. The sandbox's built-in game has one for each class it knows,
+// with nothing to set up beyond what its spawn does: the answer is whether the game has it.
+qboolean CallGameEntity(plid_t plid, const char *entStr, entvars_t *pev) {
+    CheckPlid(plid, "pfnCallGameEntity");
+    if (entStr == nullptr || pev == nullptr) {
+        S().Fault("pfnCallGameEntity given a null class name or entity");
+        return 0;
+    }
+    return GameKnowsClass(entStr) ? 1 : 0;
+}
+
 }  // namespace
 
 void FillMetaUtilTable(mutil_funcs_sdk_t *table) {
@@ -734,6 +814,10 @@ void FillMetaUtilTable(mutil_funcs_sdk_t *table) {
     table->pfnIsQueryingClientCvar = IsQueryingClientCvar;
     table->pfnMakeRequestID = MakeRequestID;
     table->pfnGetHookTables = GetHookTables;
+    table->pfnCallGameEntity = CallGameEntity;
+    table->pfnLoadPlugin = LoadPluginForPlugin;
+    table->pfnUnloadPlugin = UnloadPluginForPlugin;
+    table->pfnUnloadPluginByHandle = UnloadPluginByHandle;
     TrapUnservedSlots(table);
 }
 
@@ -809,6 +893,18 @@ std::string Server::GameInfo(ginfo_t tag) {
 
 bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return !PluginLoaded() || UnloadPluginAt(0, now, reason);
+}
+
+// The unloads plugins asked for through the utility table, now that no call is in progress.
+void UnloadPendingPlugins(ServerState &sv) {
+    std::vector<PendingUnload> pending;
+    pending.swap(sv.host.pendingUnloads);
+    for (const PendingUnload &u : pending)
+        for (size_t i = 0; i < sv.host.plugins.size(); ++i)
+            if (sv.host.plugins[i].get() == u.slot) {
+                g_server->UnloadPluginAt(i, u.now, u.reason);
+                break;
+            }
 }
 
 }  // namespace sandbox
