@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../src/host/host.h"
+#include "../sdk/current.h"
 #include "recorder.h"
 #include "world/world.h"
 

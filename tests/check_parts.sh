@@ -2,7 +2,7 @@
 # Checks that the sandbox's parts reach one another only through their interfaces (ROOT is the
 # repository):
 # - the game DLL, the world and the recorder include only their own files and the platform's
-#   records (src/host/), and never name the server's state (S(), ServerState, g_server): the
+#   records (sdk/), and never name the server's state (S(), ServerState, g_server): the
 #   game sees the engine table and the globals it is handed, the world the entities it is
 #   handed;
 # - the console program includes the server's interface (sandbox.h) and the parts' public
@@ -18,11 +18,11 @@ cd "$root"
 # What a file may include, as paths from the repository root (a trailing / for a folder).
 allowed_includes() {
     case $1 in
-    sandbox/game/*) echo "sandbox/game/ src/host/" ;;
-    sandbox/world/*) echo "sandbox/world/ src/host/" ;;
-    sandbox/recorder.*) echo "sandbox/recorder.h src/host/" ;;
+    sandbox/game/*) echo "sandbox/game/ sdk/" ;;
+    sandbox/world/*) echo "sandbox/world/ sdk/" ;;
+    sandbox/recorder.*) echo "sandbox/recorder.h sdk/" ;;
     sandbox/console/*)
-        echo "sandbox/console/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sandbox/game/classes.h src/host/" \
+        echo "sandbox/console/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sandbox/game/classes.h sdk/" \
             "src/entry/commands.h src/state/variables.h"
         ;;
     *) echo "*" ;;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Checks the shape of the sources below ROOT, in the folders given (default: src sandbox):
+# Checks the shape of the sources below ROOT, in the folders given (default: sdk src sandbox):
 # - every quoted include names a file relative to the including file (one include style);
 # - no include cycle between components (a component is a header and its source file: a.h and
 #   a.cpp), so no two files lean on each other, however far round;
@@ -10,7 +10,7 @@ set -eu
 root=${1:?usage: check_structure.sh ROOT [FOLDER...]}
 shift
 cd "$root"
-[ "$#" -gt 0 ] || set -- src sandbox
+[ "$#" -gt 0 ] || set -- sdk src sandbox
 
 files=$(find "$@" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 edges=$(mktemp)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
 
 // The engine's save data as the sandbox passes it to the game: a save writes the entity's
 // bytes to pWrite; a restore reads them from pRead, starting at readPos.

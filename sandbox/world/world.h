@@ -2,7 +2,7 @@
 // and brush entities), entity boxes, the four hulls and the contents of space.
 #pragma once
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
 #include "map.h"
 
 namespace sandbox {

@@ -37,7 +37,7 @@
 // changes, the queue empties without sending, and says so in one line.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 // A beam's values after its two points and its sprite: the starting frame, the frame rate in
 // tenths, then the look (life, width, noise, red, green, blue, brightness, speed); each goes to
