@@ -1,0 +1,42 @@
+// What the host's files share: the plugin it is loading or calling, the check of a table's guard
+// space, and the steps of loading a plugin that the utility table takes too.
+#pragma once
+
+#include "../engine/internal.h"
+
+namespace sandbox {
+
+// The plugin the host is loading or calling now.
+PluginSlot &Current(ServerState &sv);
+// The plugin's log tag, or its library as given when it has none.
+const char *TagOf(const PluginSlot &p);
+const char *PluginTag(ServerState &sv);
+
+// After a call that hands the plugin a table or takes one back: the guard space after it must
+// be as the host left it. A plugin that wrote there is a fault that names the table.
+template <typename T>
+void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char *call) {
+    if (table.Intact()) return;
+    sv.Fault("plugin %s wrote past the end of the %s (%d bytes) in %s", PluginTag(sv), what,
+             static_cast<int>(sizeof(T)), call);
+    for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
+}
+
+// Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query, the loaded plugin
+// then the current one. Gives false when the library is unusable or the plugin refused.
+bool OpenAndQuery(ServerState &sv, const std::string &libraryPath);
+// Attach and the table queries of the current plugin. A refused attach, or a rejected table,
+// unloads the library.
+bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now);
+// The current plugin's library leaves the process; the commands it registered stay, unavailable.
+void ClosePlugin(ServerState &sv);
+
+// The engine table's slots the host serves itself in the plugin's copy (registry.cpp,
+// utility.cpp), and what it notes of a client variable query's answer.
+void HostCVarRegister(cvar_t *pCvar);
+void HostAddServerCommand(char *cmd_name, void (*function)(void));
+int HostRegUserMsg(const char *pszName, int iSize);
+void HostQueryClientCvarValue(const edict_t *player, const char *cvarName);
+void AnswerArrived(ServerState &sv, const edict_t *player);
+
+}  // namespace sandbox

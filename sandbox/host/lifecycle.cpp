@@ -1,0 +1,318 @@
+// The plugins' lifecycle in the host: a fresh copy of the library loaded and queried, attached
+// with its table queries, detached and closed; loads while a map runs and unloads asked for.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <type_traits>
+
+#include "calls.h"
+#include "loader.h"
+#include "traps.h"
+
+namespace sandbox {
+
+namespace {
+
+constexpr int kDllInterfaceVersion = 140;
+constexpr int kNewDllInterfaceVersion = 1;
+constexpr int kEngineInterfaceVersion = 138;
+
+// One table query: the table zeroed, the plugin's query called with the host's interface
+// version, the guard space checked after it. A query that fails, or gives back another version,
+// rejects the plugin: false, with the host's line.
+template <typename T, typename Query>
+bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, const char *name) {
+    table.Reset();
+    if (query == nullptr) return true;
+    int asked = version;
+    int ok;
+    if constexpr (std::is_same_v<Query, GETENTITYAPI_FN>)
+        ok = query(&table, version);  // the old query takes the version by value
+    else
+        ok = query(&table, &asked);
+    CheckGuard(sv, table, "hook table", name);
+    if (ok && asked == version) return true;
+    sv.Print(std::string("[META] Rejected plugin '") + Current(sv).info->name + "': " + name +
+             " interface version mismatch (mm=" + std::to_string(version) + ", pl=" + std::to_string(asked) +
+             (ok ? ")\n" : ", the query failed)\n"));
+    return false;
+}
+
+// The eight table queries: every non-null slot the plugin leaves is a hook. The old
+// GetEntityAPI fills the same tables as GetEntityAPI2, which a plugin gives in its place.
+bool QueryTables(ServerState &sv) {
+    PluginSlot &plugin = Current(sv);
+    const META_FUNCTIONS mf = plugin.metaFunctions.Table();
+    bool ok = true;
+    if (mf.pfnGetEntityAPI2 || !mf.pfnGetEntityAPI)
+        ok = ok && QueryTable(sv, mf.pfnGetEntityAPI2, plugin.dllHooks, kDllInterfaceVersion, "GetEntityAPI2");
+    else
+        ok = ok && QueryTable(sv, mf.pfnGetEntityAPI, plugin.dllHooks, kDllInterfaceVersion, "GetEntityAPI");
+    if (mf.pfnGetEntityAPI2_Post || !mf.pfnGetEntityAPI_Post)
+        ok = ok &&
+             QueryTable(sv, mf.pfnGetEntityAPI2_Post, plugin.dllPostHooks, kDllInterfaceVersion, "GetEntityAPI2_Post");
+    else
+        ok = ok &&
+             QueryTable(sv, mf.pfnGetEntityAPI_Post, plugin.dllPostHooks, kDllInterfaceVersion, "GetEntityAPI_Post");
+    ok = ok &&
+         QueryTable(sv, mf.pfnGetNewDLLFunctions, plugin.newDllHooks, kNewDllInterfaceVersion, "GetNewDLLFunctions");
+    ok = ok && QueryTable(sv, mf.pfnGetNewDLLFunctions_Post, plugin.newDllPostHooks, kNewDllInterfaceVersion,
+                          "GetNewDLLFunctions_Post");
+    ok = ok &&
+         QueryTable(sv, mf.pfnGetEngineFunctions, plugin.engineHooks, kEngineInterfaceVersion, "GetEngineFunctions");
+    ok = ok && QueryTable(sv, mf.pfnGetEngineFunctions_Post, plugin.enginePostHooks, kEngineInterfaceVersion,
+                          "GetEngineFunctions_Post");
+    return ok;
+}
+
+// Removes the plugin copies of sandboxes that have ended without removing theirs (killed, or
+// crashed): quorbex-sandbox-PID-N.EXT in the temporary folder, whose process is gone.
+void SweepStaleCopies(const std::filesystem::path &folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string prefix = "quorbex-sandbox-";
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char *after = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &after, 10);
+        if (after == name.c_str() + prefix.size() || *after != '-' || pid <= 0) continue;
+        std::error_code ignored;
+        if (pid != ProcessId() && !ProcessAlive(pid) && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
+// The lowest number no loaded plugin has: the plugin's number in the host's list.
+int FreeNumber(const ServerState &sv) {
+    for (int n = 1;; ++n) {
+        bool taken = false;
+        for (const auto &p : sv.host.plugins) taken = taken || p->number == n;
+        if (!taken) return n;
+    }
+}
+
+// "M:m" as two numbers; false for any other text.
+bool ReadVersion(const char *text, int *major, int *minor) {
+    char tail = 0;
+    return text != nullptr && std::sscanf(text, "%d:%d%c", major, minor, &tail) == 2;
+}
+
+// The host accepts a plugin of its own major version and the same or an older minor one (an
+// older minor with a note in the log, at developer 1); newer, or older in major, it rejects.
+bool AcceptsVersion(ServerState &sv, const plugin_info_t &info) {
+    int hostMajor = 0, hostMinor = 0, major = 0, minor = 0;
+    ReadVersion(sv.options.interfaceVersion.c_str(), &hostMajor, &hostMinor);
+    const bool read = ReadVersion(info.ifvers, &major, &minor);
+    if (!read || major != hostMajor || minor > hostMinor) {
+        sv.Print(std::string("[META] Rejected plugin '") + (info.name ? info.name : "") +
+                 "' due to interface version incompatibility (mm=" + sv.options.interfaceVersion +
+                 ", pl=" + (info.ifvers ? info.ifvers : "(null)") + ")\n");
+        return false;
+    }
+    // The note is the host's developer line: shown with developer above 0.
+    if (minor < hostMinor && sv.engineTable.pfnCVarGetFloat("developer") > 0.0f)
+        sv.recorder.HostLog(std::string("[META] Note: plugin '") + (info.name ? info.name : "") +
+                            "' has an older interface version (mm=" + sv.options.interfaceVersion +
+                            ", pl=" + info.ifvers + "); accepted");
+    return true;
+}
+
+}  // namespace
+
+// The plugin the host is loading or calling now.
+PluginSlot &Current(ServerState &sv) { return *sv.host.current; }
+
+const char *TagOf(const PluginSlot &p) {
+    if (p.info && p.info->logtag) return p.info->logtag;
+    return p.sourcePath.c_str();
+}
+const char *PluginTag(ServerState &sv) { return TagOf(Current(sv)); }
+
+// The library leaves the process; the commands it registered stay, unavailable.
+void ClosePlugin(ServerState &sv) {
+    PluginSlot *const p = sv.host.current;
+    for (const auto &command : sv.host.hostCommands)
+        if (command->owner == p) {
+            command->handler = nullptr;
+            command->owner = nullptr;
+        }
+    if (p->handle) CloseLibrary(p->handle);
+    std::error_code ec;
+    std::filesystem::remove(p->copyPath, ec);
+    for (auto it = sv.host.plugins.begin(); it != sv.host.plugins.end(); ++it)
+        if (it->get() == p) {
+            sv.host.plugins.erase(it);
+            break;
+        }
+    sv.host.current = nullptr;
+}
+
+// Attach and the table queries. A refused attach, or a rejected table, unloads the library.
+bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
+    sv.host.metaGlobals.Reset();
+    sv.host.gamedllFuncs.Reset();
+    sv.host.gamedllFuncs.dllapi_table = &sv.gameDll;
+    sv.host.gamedllFuncs.newapi_table = &sv.gameNewDll;
+    Current(sv).metaFunctions.Reset();
+    const int attached =
+        Current(sv).attach(now, &Current(sv).metaFunctions, &sv.host.metaGlobals, &sv.host.gamedllFuncs);
+    CheckGuard(sv, Current(sv).metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
+    CheckGuard(sv, sv.host.metaGlobals, "meta globals", "Meta_Attach");
+    CheckGuard(sv, sv.host.gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
+    if (!attached) {
+        sv.Print("[META] Plugin refused to attach\n");
+        ClosePlugin(sv);
+        return false;
+    }
+    Current(sv).attached = true;
+    Current(sv).attachAtMapChange = false;
+
+    if (!QueryTables(sv)) {
+        Current(sv).detach(now, PNL_NULL);
+        ClosePlugin(sv);
+        return false;
+    }
+    return true;
+}
+
+// Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query. Gives false when
+// the library is unusable or the plugin refused.
+bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
+    // A fresh copy each time, so that no state of an earlier load survives in the process.
+    static int serial = 0;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path source(libraryPath);
+    static bool swept = false;
+    if (!swept) {
+        swept = true;
+        SweepStaleCopies(fs::temp_directory_path(ec));
+    }
+    fs::path copy = fs::temp_directory_path(ec) / ("quorbex-sandbox-" + std::to_string(ProcessId()) + "-" +
+                                                   std::to_string(++serial) + source.extension().string());
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        sv.Print("[META] error: cannot copy plugin " + libraryPath + ": " + ec.message() + "\n");
+        return false;
+    }
+    std::string error;
+    void *handle = OpenLibrary(copy.string(), &error);
+    if (!handle) {
+        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": " + error + "\n");
+        fs::remove(copy, ec);
+        return false;
+    }
+    auto give = reinterpret_cast<GIVE_ENGINE_FUNCTIONS_FN>(LibrarySymbol(handle, "GiveFnptrsToDll"));
+    auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
+    auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
+    auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
+    sv.host.plugins.push_back(std::make_unique<PluginSlot>());
+    sv.host.current = sv.host.plugins.back().get();
+    Current(sv).number = FreeNumber(sv);
+    Current(sv).handle = handle;
+    Current(sv).copyPath = copy.string();
+    Current(sv).sourcePath = libraryPath;
+    Current(sv).fullPath = fs::absolute(source, ec).lexically_normal().string();
+    Current(sv).attach = attach;
+    Current(sv).detach = detach;
+    if (!give || !query || !attach || !detach) {
+        sv.Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
+        ClosePlugin(sv);
+        return false;
+    }
+
+    // The engine's table as Metamod hands it over: the registrations go through the host.
+    sv.host.pluginEngineTable.Reset();
+    sv.host.pluginEngineTable.Table() = sv.engineTable;
+    sv.host.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
+    sv.host.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
+    sv.host.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
+    sv.host.pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
+    TrapUnservedSlots(&sv.host.pluginEngineTable.Table());
+    give(&sv.host.pluginEngineTable, sv.GlobalsRecord());
+    CheckGuard(sv, sv.host.pluginEngineTable, "engine table", "GiveFnptrsToDll");
+
+    std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
+    version.push_back('\0');
+    // The record is known to the host as soon as the plugin stores it, before any log line.
+    int accepted = query(version.data(), &Current(sv).info, reinterpret_cast<mutil_funcs_t *>(&sv.host.metaUtil));
+    CheckGuard(sv, sv.host.metaUtil, "utility table", "Meta_Query");
+    if (Current(sv).info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
+    if (!accepted || Current(sv).info == nullptr) {
+        sv.Print("[META] Plugin refused the query\n");
+        ClosePlugin(sv);
+        return false;
+    }
+    if (!AcceptsVersion(sv, *Current(sv).info)) {
+        ClosePlugin(sv);
+        return false;
+    }
+    sv.host.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
+    return true;
+}
+
+bool Server::LoadPlugin(const std::string &libraryPath) {
+    PluginSlot *const caller = host.current;
+    const bool loaded = OpenAndQuery(*this, libraryPath) && AttachPlugin(*this, options.loadTime);
+    host.current = caller;
+    return loaded;
+}
+
+bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
+    PluginSlot *const caller = host.current;
+    bool loaded = OpenAndQuery(*this, libraryPath);
+    if (loaded && host.current->info->loadable >= PT_ANYTIME) {
+        loaded = AttachPlugin(*this, PT_ANYTIME);
+    } else if (loaded) {
+        host.current->attachAtMapChange = true;
+        Print(std::string("[META] Plugin '") + host.current->info->name +
+              "' loaded; it attaches at the next map change\n");
+    }
+    host.current = caller;
+    return loaded;
+}
+
+void AttachAtMapChange(ServerState &sv) {
+    PluginSlot *const caller = sv.host.current;
+    std::vector<PluginSlot *> waiting;
+    for (const auto &p : sv.host.plugins)
+        if (p->attachAtMapChange) waiting.push_back(p.get());
+    for (PluginSlot *p : waiting) {
+        sv.host.current = p;
+        AttachPlugin(sv, PT_CHANGELEVEL);
+    }
+    sv.host.current = caller;
+}
+
+bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    if (position >= host.plugins.size()) return false;
+    PluginSlot *const p = host.plugins[position].get();
+    PluginSlot *const caller = host.current == p ? nullptr : host.current;
+    host.current = p;
+    // A plugin still waiting for its attach was only queried: it is closed without a detach.
+    if (p->attached && !p->detach(now, reason)) {
+        host.current = caller;
+        return false;
+    }
+    ClosePlugin(*this);
+    host.current = caller;
+    return true;
+}
+
+bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    return !PluginLoaded() || UnloadPluginAt(0, now, reason);
+}
+
+// The unloads plugins asked for through the utility table, now that no call is in progress.
+void UnloadPendingPlugins(ServerState &sv) {
+    std::vector<PendingUnload> pending;
+    pending.swap(sv.host.pendingUnloads);
+    for (const PendingUnload &u : pending)
+        for (size_t i = 0; i < sv.host.plugins.size(); ++i)
+            if (sv.host.plugins[i].get() == u.slot) {
+                g_server->UnloadPluginAt(i, u.now, u.reason);
+                break;
+            }
+}
+
+}  // namespace sandbox
