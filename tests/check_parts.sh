@@ -21,8 +21,9 @@ allowed_includes() {
     sandbox/game/*) echo "sandbox/game/ sdk/" ;;
     sandbox/world/*) echo "sandbox/world/ sdk/" ;;
     sandbox/recorder.*) echo "sandbox/recorder.h sdk/" ;;
+    sandbox/snapshot/*) echo "sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sdk/" ;;
     sandbox/console/*)
-        echo "sandbox/console/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sandbox/game/classes.h sdk/" \
+        echo "sandbox/console/ sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sandbox/game/classes.h sdk/" \
             "src/entry/commands.h src/state/variables.h"
         ;;
     *) echo "*" ;;

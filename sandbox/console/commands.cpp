@@ -13,6 +13,7 @@
 #include "../../src/entry/commands.h"
 #include "../../src/state/variables.h"
 #include "../game/classes.h"
+#include "../snapshot/snapshot.h"
 #include "console.h"
 
 namespace sbc {
@@ -530,7 +531,7 @@ bool CmdSphere(Console &c, const Words &w) {
 bool CmdSnapshot(Console &c, const Words &w) {
     if (!IsSvgName(w[1])) return false;
     std::string path = FromStart(c.paths, w[1]), error;
-    if (!WriteSnapshot(c, path, &error))
+    if (!sandbox::WriteSnapshot(c.sv, path, &error))
         std::printf("snapshot: %s\n", error.c_str());
     else
         std::printf("snapshot written to %s\n", path.c_str());

@@ -31,6 +31,7 @@
 #include <system_error>
 #include <vector>
 
+#include "../snapshot/snapshot.h"
 #include "clock.h"
 #include "console.h"
 #include "lineinput.h"
@@ -289,7 +290,7 @@ int Finish(sbc::Console &console, const Settings &s) {
     }
     if (!s.snapshotAtExit.empty()) {
         std::string error;
-        if (!sbc::WriteSnapshot(console, s.snapshotAtExit, &error))
+        if (!sandbox::WriteSnapshot(sv, s.snapshotAtExit, &error))
             std::fprintf(stderr, "quorbex-sandbox: %s\n", error.c_str());
         else
             std::printf("snapshot written to %s\n", s.snapshotAtExit.c_str());
