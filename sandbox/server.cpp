@@ -9,12 +9,13 @@
 
 #include "engine/internal.h"
 #include "game/game.h"
+#include "host/state.h"
 
 namespace sandbox {
 
 Server *g_server = nullptr;
 
-ServerState &S() { return *g_server; }
+ServerState &TheServer() { return *g_server; }
 
 namespace {
 constexpr size_t kStringPoolSize = 4u << 20;  // fixed: pStringBase never moves
@@ -40,33 +41,33 @@ Server::Server(const Options &opts) {
     if (options.maxClients < 1) options.maxClients = 1;
     if (options.maxEntities < options.maxClients + 2) options.maxEntities = options.maxClients + 2;
 
-    engine.edicts.reset(new edict_t[options.maxEntities]);
-    std::memset(static_cast<void *>(engine.edicts.get()), 0, sizeof(edict_t) * options.maxEntities);
+    TheEngine().edicts.reset(new edict_t[options.maxEntities]);
+    std::memset(static_cast<void *>(TheEngine().edicts.get()), 0, sizeof(edict_t) * options.maxEntities);
     for (int i = 0; i < options.maxEntities; ++i) {
-        engine.edicts[i].free = (i > options.maxClients) ? 1 : 0;  // the world and the client slots never are
-        engine.edicts[i].v.pContainingEntity = &engine.edicts[i];
+        TheEngine().edicts[i].free = (i > options.maxClients) ? 1 : 0;  // the world and the client slots never are
+        TheEngine().edicts[i].v.pContainingEntity = &TheEngine().edicts[i];
     }
-    engine.clients.resize(options.maxClients + 1);
+    TheEngine().clients.resize(options.maxClients + 1);
 
-    engine.stringPool.reset(new char[kStringPoolSize]);
-    std::memset(engine.stringPool.get(), 0, kStringPoolSize);
-    engine.stringPoolUsed = 1;  // offset 0 is the empty text
+    TheEngine().stringPool.reset(new char[kStringPoolSize]);
+    std::memset(TheEngine().stringPool.get(), 0, kStringPoolSize);
+    TheEngine().stringPoolUsed = 1;  // offset 0 is the empty text
 
-    engine.globals = globalvars_t{};
-    engine.globals.time = 1.0f;
-    engine.globals.frametime = 0.1f;
-    engine.globals.maxClients = options.maxClients;
-    engine.globals.maxEntities = options.maxEntities;
-    engine.globals.pStringBase = engine.stringPool.get();
-    world.See(engine.edicts.get(), options.maxEntities, engine.stringPool.get());
+    TheEngine().globals = globalvars_t{};
+    TheEngine().globals.time = 1.0f;
+    TheEngine().globals.frametime = 0.1f;
+    TheEngine().globals.maxClients = options.maxClients;
+    TheEngine().globals.maxEntities = options.maxEntities;
+    TheEngine().globals.pStringBase = TheEngine().stringPool.get();
+    world.See(TheEngine().edicts.get(), options.maxEntities, TheEngine().stringPool.get());
 
     FillEngineTable(&engineTable);
     FillGameTable(&gameDll);
     FillNewGameTable(&gameNewDll);
-    FillMetaUtilTable(&host.metaUtil);
+    FillMetaUtilTable(&TheHost().metaUtil);
     RouteGameToEngine(*this);
     // The game is handed the engine's table as the host routes it, and the globals.
-    GiveFnptrsToGame({&host.gameEngineTable, &engine.globals, options.gameHasSayText,
+    GiveFnptrsToGame({&TheHost().gameEngineTable, &TheEngine().globals, options.gameHasSayText,
                       [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
 }
@@ -77,9 +78,9 @@ Server::~Server() {
             Fault("plugin refused a forced unload at shutdown");
             break;
         }
-    for (int i = 0; i < options.maxEntities; ++i) std::free(engine.edicts[i].pvPrivateData);
+    for (int i = 0; i < options.maxEntities; ++i) std::free(TheEngine().edicts[i].pvPrivateData);
     CheckLentBuffers();
-    for (auto &lent : engine.lentBuffers) std::free(const_cast<void *>(lent.first));
+    for (auto &lent : TheEngine().lentBuffers) std::free(const_cast<void *>(lent.first));
     g_server = nullptr;
 }
 
@@ -97,70 +98,70 @@ void ServerState::Print(const std::string &text) { recorder.Print(text); }
 void ServerState::Unsupported(const char *slotName) { recorder.Unsupported(std::string("[UNSUPPORTED] ") + slotName); }
 
 edict_t *ServerState::Edict(int index) {
-    if (index < 0 || index >= engine.globals.maxEntities) return nullptr;
-    return &engine.edicts[index];
+    if (index < 0 || index >= TheEngine().globals.maxEntities) return nullptr;
+    return &TheEngine().edicts[index];
 }
 
 bool ServerState::OwnsEdict(const edict_t *pEdict) const {
-    const char *base = reinterpret_cast<const char *>(engine.edicts.get());
+    const char *base = reinterpret_cast<const char *>(TheEngine().edicts.get());
     const char *p = reinterpret_cast<const char *>(pEdict);
     if (p < base || p >= base + sizeof(edict_t) * options.maxEntities) return false;
     return (p - base) % sizeof(edict_t) == 0;
 }
 
-int ServerState::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - engine.edicts.get()); }
+int ServerState::IndexOf(const edict_t *pEdict) const { return static_cast<int>(pEdict - TheEngine().edicts.get()); }
 
 string_t ServerState::AllocString(const std::string &text) {
     if (text.empty()) return 0;
-    auto it = engine.stringIndex.find(text);
-    if (it != engine.stringIndex.end()) return it->second;
-    if (engine.stringPoolUsed + text.size() + 1 > kStringPoolSize) {
+    auto it = TheEngine().stringIndex.find(text);
+    if (it != TheEngine().stringIndex.end()) return it->second;
+    if (TheEngine().stringPoolUsed + text.size() + 1 > kStringPoolSize) {
         Fault("the string pool is full");
         return 0;
     }
-    string_t offset = static_cast<string_t>(engine.stringPoolUsed);
-    std::memcpy(engine.stringPool.get() + engine.stringPoolUsed, text.c_str(), text.size() + 1);
-    engine.stringPoolUsed += text.size() + 1;
-    engine.stringIndex.emplace(text, offset);
+    string_t offset = static_cast<string_t>(TheEngine().stringPoolUsed);
+    std::memcpy(TheEngine().stringPool.get() + TheEngine().stringPoolUsed, text.c_str(), text.size() + 1);
+    TheEngine().stringPoolUsed += text.size() + 1;
+    TheEngine().stringIndex.emplace(text, offset);
     return offset;
 }
 
 void Server::TrimStringPool(size_t used) {
-    if (engine.stringPoolUsed <= used) return;
-    std::memset(engine.stringPool.get() + used, 0, engine.stringPoolUsed - used);
-    engine.stringPoolUsed = used;
-    for (auto it = engine.stringIndex.begin(); it != engine.stringIndex.end();)
-        it = (static_cast<size_t>(it->second) >= used) ? engine.stringIndex.erase(it) : std::next(it);
+    if (TheEngine().stringPoolUsed <= used) return;
+    std::memset(TheEngine().stringPool.get() + used, 0, TheEngine().stringPoolUsed - used);
+    TheEngine().stringPoolUsed = used;
+    for (auto it = TheEngine().stringIndex.begin(); it != TheEngine().stringIndex.end();)
+        it = (static_cast<size_t>(it->second) >= used) ? TheEngine().stringIndex.erase(it) : std::next(it);
 }
 
 bool ServerState::IsConnected(int index) const {
-    return index >= 1 && index <= options.maxClients && engine.clients[index].connected;
+    return index >= 1 && index <= options.maxClients && TheEngine().clients[index].connected;
 }
 
 edict_t *ServerState::LocalPlayer() {
     for (int i = 1; i <= options.maxClients; ++i)
-        if (engine.clients[i].connected && engine.clients[i].address == "loopback") return &engine.edicts[i];
+        if (TheEngine().clients[i].connected && TheEngine().clients[i].address == "loopback") return &TheEngine().edicts[i];
     return nullptr;
 }
 
 // The game is initialised once, after the host has loaded its plugins.
 static void EnsureGameInit(ServerState &sv) {
-    if (sv.engine.gameInitialised) return;
-    sv.engine.gameInitialised = true;
+    if (TheEngine().gameInitialised) return;
+    TheEngine().gameInitialised = true;
     sv.engineToGame.pfnGameInit();
 }
 
 // A client's sign-on: the game is asked to accept it, then puts it into the level. Gives its
 // entity, or null when the game refused it (the slot is then free again).
 static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
-    edict_t *e = &sv.engine.edicts[slot];
+    edict_t *e = &TheEngine().edicts[slot];
     ClearEdict(e);
-    if (sv.engine.clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
-    const std::string address = sv.engine.clients[slot].address;
+    if (TheEngine().clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
+    const std::string address = TheEngine().clients[slot].address;
     char reject[128] = "";
     if (!sv.engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
         sv.Print("Client " + name + " refused: " + reject + "\n");
-        sv.engine.clients[slot] = ClientSlot();
+        TheEngine().clients[slot] = ClientSlot();
         ClearEdict(e);
         return nullptr;
     }
@@ -170,19 +171,19 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
 
 // The name a client signs on with again: the one its info keys hold.
 static std::string InfoName(ServerState &sv, int slot) {
-    std::string info = sv.engine.clients[slot].info;
+    std::string info = TheEngine().clients[slot].info;
     return sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>("name"));
 }
 
 // When the old map ends the engine drops every bot; the game sees it disconnect.
 static void DropBots(ServerState &sv) {
     for (int i = 1; i <= sv.options.maxClients; ++i) {
-        if (!sv.engine.clients[i].connected || !sv.engine.clients[i].fakeClient) continue;
-        edict_t *e = &sv.engine.edicts[i];
+        if (!TheEngine().clients[i].connected || !TheEngine().clients[i].fakeClient) continue;
+        edict_t *e = &TheEngine().edicts[i];
         sv.Print("Dropped " + std::string(sv.String(e->v.netname)) +
                  " from server\nReason:  Dropping fakeclient on level change\n");
         sv.engineToGame.pfnClientDisconnect(e);
-        sv.engine.clients[i] = ClientSlot();
+        TheEngine().clients[i] = ClientSlot();
         ClearEdict(e);
     }
 }
@@ -231,21 +232,21 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     }
     for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
-    if (engine.active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
+    if (TheEngine().active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
     AttachAtMapChange(*this);  // as Metamod does when the old map ends
     DropBots(*this);
     for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
-        ClearEdict(&engine.edicts[i]);
-        engine.edicts[i].free = 1;
+        ClearEdict(&TheEngine().edicts[i]);
+        TheEngine().edicts[i].free = 1;
     }
     world.SetMap(parsed);
     const MapData &map = world.Map();
-    engine.mapName = name;
-    engine.globals.mapname = AllocString(name);
-    engine.globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
-    engine.precached.clear();
-    engine.spawning = true;
-    engine.active = false;
+    TheEngine().mapName = name;
+    TheEngine().globals.mapname = AllocString(name);
+    TheEngine().globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
+    TheEngine().precached.clear();
+    TheEngine().spawning = true;
+    TheEngine().active = false;
 
     // Brush entities are numbered as a map compiler numbers them: *1, *2, ... in map order.
     int brushModel = 0;
@@ -255,7 +256,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
             source.keys.emplace_back("model", "*" + std::to_string(++brushModel));
         edict_t *e = nullptr;
         if (n == 0) {
-            e = &engine.edicts[0];
+            e = &TheEngine().edicts[0];
             ClearEdict(e);
         } else {
             e = AllocEdict();
@@ -263,12 +264,12 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         }
         SpawnWithKeys(*this, e, source);
     }
-    engineToGame.pfnServerActivate(engine.edicts.get(), options.maxEntities, options.maxClients);
-    engine.spawning = false;
-    engine.active = true;
+    engineToGame.pfnServerActivate(TheEngine().edicts.get(), options.maxEntities, options.maxClients);
+    TheEngine().spawning = false;
+    TheEngine().active = true;
     // Clients still connected sign on to the new map, with no disconnect before.
     for (int i = 1; i <= options.maxClients; ++i)
-        if (engine.clients[i].connected) SignOn(*this, i, InfoName(*this, i));
+        if (TheEngine().clients[i].connected) SignOn(*this, i, InfoName(*this, i));
     return true;
 }
 
@@ -286,18 +287,18 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     EnsureGameInit(sv);
     int slot = 0;
     for (int i = 1; i <= sv.options.maxClients && slot == 0; ++i)
-        if (!sv.engine.clients[i].connected) slot = i;
+        if (!TheEngine().clients[i].connected) slot = i;
     if (slot == 0) {
         sv.Print("Server is full.\n");
         return nullptr;
     }
-    sv.engine.clients[slot].connected = true;
-    sv.engine.clients[slot].fakeClient = bot;
-    sv.engine.clients[slot].address = address;
-    sv.engine.clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+    TheEngine().clients[slot].connected = true;
+    TheEngine().clients[slot].fakeClient = bot;
+    TheEngine().clients[slot].address = address;
+    TheEngine().clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
     // A real client's userinfo carries what its game sends by default: 20 updates a second and
     // a rate of 30000 bytes a second. A bot's has neither.
-    if (!bot) sv.engine.clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
+    if (!bot) TheEngine().clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
     return SignOn(sv, slot, name);
 }
 
@@ -317,38 +318,38 @@ void Server::Disconnect(edict_t *pClient) {
         return;
     }
     engineToGame.pfnClientDisconnect(pClient);
-    engine.clients[IndexOf(pClient)] = ClientSlot();
+    TheEngine().clients[IndexOf(pClient)] = ClientSlot();
     ClearEdict(pClient);  // the slot stays in use: classname, netname and model read as empty
 }
 
 void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
-        if (!host.pendingUnloads.empty()) UnloadPendingPlugins(*this);
-        ++engine.frameNumber;
-        engine.globals.time += engine.globals.frametime;
-        engine.realtime += engine.globals.frametime;
+        if (!TheHost().pendingUnloads.empty()) UnloadPendingPlugins(*this);
+        ++TheEngine().frameNumber;
+        TheEngine().globals.time += TheEngine().globals.frametime;
+        TheEngine().realtime += TheEngine().globals.frametime;
         std::vector<std::string> lines;
-        lines.swap(engine.commandBuffer);
+        lines.swap(TheEngine().commandBuffer);
         for (const std::string &line : lines) Exec(line);
         AnswerCvarQueries(*this);
         engineToGame.pfnStartFrame();
         for (int i = 1; i <= options.maxClients; ++i)
-            if (engine.clients[i].connected) engineToGame.pfnPlayerPreThink(&engine.edicts[i]);
+            if (TheEngine().clients[i].connected) engineToGame.pfnPlayerPreThink(&TheEngine().edicts[i]);
         for (int i = 1; i < options.maxEntities; ++i) {
-            edict_t *e = &engine.edicts[i];
-            if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > engine.globals.time) continue;
+            edict_t *e = &TheEngine().edicts[i];
+            if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > TheEngine().globals.time) continue;
             e->v.nextthink = 0.0f;
             engineToGame.pfnThink(e);
         }
         TouchTriggers(*this);
         for (int i = 1; i <= options.maxClients; ++i)
-            if (engine.clients[i].connected) engineToGame.pfnPlayerPostThink(&engine.edicts[i]);
+            if (TheEngine().clients[i].connected) engineToGame.pfnPlayerPostThink(&TheEngine().edicts[i]);
         SendPackets();
     }
 }
 
 void Server::SetTicrate(double framesPerSecond) {
-    engine.globals.frametime = static_cast<float>(1.0 / framesPerSecond);
+    TheEngine().globals.frametime = static_cast<float>(1.0 / framesPerSecond);
     char text[32];
     std::snprintf(text, sizeof(text), "%g", framesPerSecond);
     SetCvar("sys_ticrate", text);
@@ -362,9 +363,9 @@ void Server::SetUserInfo(int index, const std::string &key, const std::string &v
         Fault("userinfo set for slot %d, which holds no client", index);
         return;
     }
-    std::string &info = engine.clients[index].info;
+    std::string &info = TheEngine().clients[index].info;
     info = WithInfoKey(info, key, value);
-    engineToGame.pfnClientUserInfoChanged(&engine.edicts[index], &info[0]);
+    engineToGame.pfnClientUserInfoChanged(&TheEngine().edicts[index], &info[0]);
 }
 
 void Server::GameSay(int senderIndex, const std::string &text) {

@@ -2,7 +2,7 @@
 # Checks that the sandbox's parts reach one another only through their interfaces (ROOT is the
 # repository):
 # - the game DLL, the world and the recorder include only their own files and the platform's
-#   records (sdk/), and never name the server's state (S(), ServerState, g_server): the
+#   records (sdk/), and never name the server's state (TheServer(), ServerState, g_server): the
 #   game sees the engine table and the globals it is handed, the world the entities it is
 #   handed;
 # - the console program includes the server's interface (sandbox.h) and the parts' public

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "../sandbox.h"
+#include "state.h"
 
 namespace sandbox {
 
-// The state of the one server, for the parts.
-ServerState &S();
+// The one server, for the parts: its composition and the engine interface it gives them.
+ServerState &TheServer();
 
 // Engine parts fill their slots of the engine table.
 void FillEntitySlots(enginefuncs_t *t);

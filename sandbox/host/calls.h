@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../engine/internal.h"
+#include "state.h"
 
 namespace sandbox {
 

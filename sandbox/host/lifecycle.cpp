@@ -86,7 +86,7 @@ void SweepStaleCopies(const std::filesystem::path &folder) {
 int FreeNumber(const ServerState &sv) {
     for (int n = 1;; ++n) {
         bool taken = false;
-        for (const auto &p : sv.host.plugins) taken = taken || p->number == n;
+        for (const auto &p : TheHost().plugins) taken = taken || p->number == n;
         if (!taken) return n;
     }
 }
@@ -120,7 +120,7 @@ bool AcceptsVersion(ServerState &sv, const plugin_info_t &info) {
 }  // namespace
 
 // The plugin the host is loading or calling now.
-PluginSlot &Current(ServerState &sv) { return *sv.host.current; }
+PluginSlot &Current(ServerState &sv) { return *TheHost().current; }
 
 const char *TagOf(const PluginSlot &p) {
     if (p.info && p.info->logtag) return p.info->logtag;
@@ -130,8 +130,8 @@ const char *PluginTag(ServerState &sv) { return TagOf(Current(sv)); }
 
 // The library leaves the process; the commands it registered stay, unavailable.
 void ClosePlugin(ServerState &sv) {
-    PluginSlot *const p = sv.host.current;
-    for (const auto &command : sv.host.hostCommands)
+    PluginSlot *const p = TheHost().current;
+    for (const auto &command : TheHost().hostCommands)
         if (command->owner == p) {
             command->handler = nullptr;
             command->owner = nullptr;
@@ -139,26 +139,26 @@ void ClosePlugin(ServerState &sv) {
     if (p->handle) CloseLibrary(p->handle);
     std::error_code ec;
     std::filesystem::remove(p->copyPath, ec);
-    for (auto it = sv.host.plugins.begin(); it != sv.host.plugins.end(); ++it)
+    for (auto it = TheHost().plugins.begin(); it != TheHost().plugins.end(); ++it)
         if (it->get() == p) {
-            sv.host.plugins.erase(it);
+            TheHost().plugins.erase(it);
             break;
         }
-    sv.host.current = nullptr;
+    TheHost().current = nullptr;
 }
 
 // Attach and the table queries. A refused attach, or a rejected table, unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
-    sv.host.metaGlobals.Reset();
-    sv.host.gamedllFuncs.Reset();
-    sv.host.gamedllFuncs.dllapi_table = &sv.gameDll;
-    sv.host.gamedllFuncs.newapi_table = &sv.gameNewDll;
+    TheHost().metaGlobals.Reset();
+    TheHost().gamedllFuncs.Reset();
+    TheHost().gamedllFuncs.dllapi_table = &sv.gameDll;
+    TheHost().gamedllFuncs.newapi_table = &sv.gameNewDll;
     Current(sv).metaFunctions.Reset();
     const int attached =
-        Current(sv).attach(now, &Current(sv).metaFunctions, &sv.host.metaGlobals, &sv.host.gamedllFuncs);
+        Current(sv).attach(now, &Current(sv).metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
     CheckGuard(sv, Current(sv).metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
-    CheckGuard(sv, sv.host.metaGlobals, "meta globals", "Meta_Attach");
-    CheckGuard(sv, sv.host.gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
+    CheckGuard(sv, TheHost().metaGlobals, "meta globals", "Meta_Attach");
+    CheckGuard(sv, TheHost().gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
     if (!attached) {
         sv.Print("[META] Plugin refused to attach\n");
         ClosePlugin(sv);
@@ -206,8 +206,8 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
     auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
     auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
-    sv.host.plugins.push_back(std::make_unique<PluginSlot>());
-    sv.host.current = sv.host.plugins.back().get();
+    TheHost().plugins.push_back(std::make_unique<PluginSlot>());
+    TheHost().current = TheHost().plugins.back().get();
     Current(sv).number = FreeNumber(sv);
     Current(sv).handle = handle;
     Current(sv).copyPath = copy.string();
@@ -222,21 +222,21 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     }
 
     // The engine's table as Metamod hands it over: the registrations go through the host.
-    sv.host.pluginEngineTable.Reset();
-    sv.host.pluginEngineTable.Table() = sv.engineTable;
-    sv.host.pluginEngineTable.pfnCVarRegister = HostCVarRegister;
-    sv.host.pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
-    sv.host.pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
-    sv.host.pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
-    TrapUnservedSlots(&sv.host.pluginEngineTable.Table());
-    give(&sv.host.pluginEngineTable, sv.GlobalsRecord());
-    CheckGuard(sv, sv.host.pluginEngineTable, "engine table", "GiveFnptrsToDll");
+    TheHost().pluginEngineTable.Reset();
+    TheHost().pluginEngineTable.Table() = sv.engineTable;
+    TheHost().pluginEngineTable.pfnCVarRegister = HostCVarRegister;
+    TheHost().pluginEngineTable.pfnAddServerCommand = HostAddServerCommand;
+    TheHost().pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
+    TheHost().pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
+    TrapUnservedSlots(&TheHost().pluginEngineTable.Table());
+    give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    CheckGuard(sv, TheHost().pluginEngineTable, "engine table", "GiveFnptrsToDll");
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &Current(sv).info, reinterpret_cast<mutil_funcs_t *>(&sv.host.metaUtil));
-    CheckGuard(sv, sv.host.metaUtil, "utility table", "Meta_Query");
+    int accepted = query(version.data(), &Current(sv).info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    CheckGuard(sv, TheHost().metaUtil, "utility table", "Meta_Query");
     if (Current(sv).info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
     if (!accepted || Current(sv).info == nullptr) {
         sv.Print("[META] Plugin refused the query\n");
@@ -247,55 +247,55 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         ClosePlugin(sv);
         return false;
     }
-    sv.host.lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
+    TheHost().lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
 
 bool Server::LoadPlugin(const std::string &libraryPath) {
-    PluginSlot *const caller = host.current;
+    PluginSlot *const caller = TheHost().current;
     const bool loaded = OpenAndQuery(*this, libraryPath) && AttachPlugin(*this, options.loadTime);
-    host.current = caller;
+    TheHost().current = caller;
     return loaded;
 }
 
 bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
-    PluginSlot *const caller = host.current;
+    PluginSlot *const caller = TheHost().current;
     bool loaded = OpenAndQuery(*this, libraryPath);
-    if (loaded && host.current->info->loadable >= PT_ANYTIME) {
+    if (loaded && TheHost().current->info->loadable >= PT_ANYTIME) {
         loaded = AttachPlugin(*this, PT_ANYTIME);
     } else if (loaded) {
-        host.current->attachAtMapChange = true;
-        Print(std::string("[META] Plugin '") + host.current->info->name +
+        TheHost().current->attachAtMapChange = true;
+        Print(std::string("[META] Plugin '") + TheHost().current->info->name +
               "' loaded; it attaches at the next map change\n");
     }
-    host.current = caller;
+    TheHost().current = caller;
     return loaded;
 }
 
 void AttachAtMapChange(ServerState &sv) {
-    PluginSlot *const caller = sv.host.current;
+    PluginSlot *const caller = TheHost().current;
     std::vector<PluginSlot *> waiting;
-    for (const auto &p : sv.host.plugins)
+    for (const auto &p : TheHost().plugins)
         if (p->attachAtMapChange) waiting.push_back(p.get());
     for (PluginSlot *p : waiting) {
-        sv.host.current = p;
+        TheHost().current = p;
         AttachPlugin(sv, PT_CHANGELEVEL);
     }
-    sv.host.current = caller;
+    TheHost().current = caller;
 }
 
 bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
-    if (position >= host.plugins.size()) return false;
-    PluginSlot *const p = host.plugins[position].get();
-    PluginSlot *const caller = host.current == p ? nullptr : host.current;
-    host.current = p;
+    if (position >= TheHost().plugins.size()) return false;
+    PluginSlot *const p = TheHost().plugins[position].get();
+    PluginSlot *const caller = TheHost().current == p ? nullptr : TheHost().current;
+    TheHost().current = p;
     // A plugin still waiting for its attach was only queried: it is closed without a detach.
     if (p->attached && !p->detach(now, reason)) {
-        host.current = caller;
+        TheHost().current = caller;
         return false;
     }
     ClosePlugin(*this);
-    host.current = caller;
+    TheHost().current = caller;
     return true;
 }
 
@@ -306,10 +306,10 @@ bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
 // The unloads plugins asked for through the utility table, now that no call is in progress.
 void UnloadPendingPlugins(ServerState &sv) {
     std::vector<PendingUnload> pending;
-    pending.swap(sv.host.pendingUnloads);
+    pending.swap(TheHost().pendingUnloads);
     for (const PendingUnload &u : pending)
-        for (size_t i = 0; i < sv.host.plugins.size(); ++i)
-            if (sv.host.plugins[i].get() == u.slot) {
+        for (size_t i = 0; i < TheHost().plugins.size(); ++i)
+            if (TheHost().plugins[i].get() == u.slot) {
                 g_server->UnloadPluginAt(i, u.now, u.reason);
                 break;
             }

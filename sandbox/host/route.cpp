@@ -23,7 +23,7 @@ F SlotOf(const void *table, size_t offset) {
 // After a hook: MRES_UNSET is a plugin fault, and so is MRES_SUPERCEDE from a post hook, which
 // comes too late to stop the call. Gives the result as it counts.
 META_RES CheckResult(ServerState &sv, const PluginSlot &p, const char *slotName, bool post) {
-    const META_RES res = sv.host.metaGlobals.mres;
+    const META_RES res = TheHost().metaGlobals.mres;
     if (res == MRES_UNSET || res > MRES_SUPERCEDE) {
         sv.Fault("plugin %s: hook %s left mres %s", TagOf(p), slotName,
                  res == MRES_UNSET ? "MRES_UNSET" : "out of range");
@@ -71,15 +71,15 @@ struct NewGameSide {
 template <typename Side, typename F, typename R, typename Hook, typename Real>
 R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Real callReal) {
     using V = std::conditional_t<std::is_void_v<R>, char, R>;
-    meta_globals_t &g = sv.host.metaGlobals;
+    meta_globals_t &g = TheHost().metaGlobals;
     const meta_globals_t saved = g;
-    PluginSlot *const caller = sv.host.current;
+    PluginSlot *const caller = TheHost().current;
     V orig{}, over{};
     META_RES status = MRES_UNSET;
     auto pass = [&](bool post) {
         META_RES prev = MRES_UNSET;
-        for (size_t i = 0; i < sv.host.plugins.size(); ++i) {
-            PluginSlot &p = *sv.host.plugins[i];
+        for (size_t i = 0; i < TheHost().plugins.size(); ++i) {
+            PluginSlot &p = *TheHost().plugins[i];
             if (!p.attached || p.paused) continue;
             F hook = SlotOf<F>(post ? Side::PostHooks(p) : Side::Hooks(p), offset);
             if (hook == nullptr) continue;
@@ -88,7 +88,7 @@ R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Re
             g.status = status;
             g.orig_ret = std::is_void_v<R> ? nullptr : &orig;
             g.override_ret = std::is_void_v<R> ? nullptr : &over;
-            sv.host.current = &p;
+            TheHost().current = &p;
             const V value = callHook(hook);
             const META_RES res = CheckResult(sv, p, name, post);
             if (res >= MRES_OVERRIDE) over = value;
@@ -106,7 +106,7 @@ R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Re
         orig = callReal(real);
     pass(true);
     static_cast<meta_globals_t &>(g) = saved;
-    sv.host.current = caller;
+    TheHost().current = caller;
     if constexpr (!std::is_void_v<R>) return status == MRES_OVERRIDE ? over : orig;
 }
 
@@ -119,7 +119,7 @@ struct Route<Side, Offset, R (*)(A...)> {
     using F = R (*)(A...);
     using V = std::conditional_t<std::is_void_v<R>, char, R>;
     static R Call(A... a) {
-        ServerState &sv = S();
+        ServerState &sv = TheServer();
         // An answer to a client variable query: the host no longer waits for one from that client.
         if constexpr (std::is_same_v<Side, NewGameSide> && (Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue) ||
                                                             Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue2)))
@@ -160,7 +160,7 @@ struct Route<Side, Offset, R (*)(A..., ...)> {
 
 // The host formats an alert once and hands the text on as "%s", as a real host does.
 void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (szFmt == nullptr) {
         sv.Fault("pfnAlertMessage given a null format");
         return;
@@ -183,7 +183,7 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
 void RouteGameToEngine(ServerState &sv) {
     // Every slot of each table goes through the host: one the engine does not serve is a fault
     // when the game calls it, one the game lacks does nothing, as under Metamod.
-    enginefuncs_sdk_t &t = sv.host.gameEngineTable;
+    enginefuncs_sdk_t &t = TheHost().gameEngineTable;
 #define ROUTE_ENGINE_SLOT(number, member) ROUTE_ENGINE(member);
     ENGINE_FUNCS_SLOT_LIST(ROUTE_ENGINE_SLOT)
     ENGINE_FUNCS_NEWER_SLOT_LIST(ROUTE_ENGINE_NEWER)

@@ -29,13 +29,13 @@ const char *LogTagOf(plid_t plid) { return (plid && plid->logtag) ? plid->logtag
 
 // The loaded plugin whose information record this is, or null.
 PluginSlot *PluginOf(plid_t plid) {
-    for (const auto &p : S().host.plugins)
+    for (const auto &p : TheHost().plugins)
         if (plid != nullptr && p->info == plid) return p.get();
     return nullptr;
 }
 
 void CheckPlid(plid_t plid, const char *call) {
-    if (PluginOf(plid) == nullptr) S().Fault("%s given a PLID that is not a plugin's information record", call);
+    if (PluginOf(plid) == nullptr) TheServer().Fault("%s given a PLID that is not a plugin's information record", call);
 }
 
 void LogConsole(plid_t plid, const char *fmt, ...) {
@@ -44,13 +44,13 @@ void LogConsole(plid_t plid, const char *fmt, ...) {
     va_start(args, fmt);
     std::string text = FormatV(fmt, args);
     va_end(args);
-    S().Print(text + "\n");
+    TheServer().Print(text + "\n");
 }
 
 void LogToHost(plid_t plid, const char *call, const char *kind, const char *fmt, va_list args) {
     CheckPlid(plid, call);
     std::string text = FormatV(fmt, args);
-    S().engineTable.pfnAlertMessage(at_logged, const_cast<char *>("[%s] %s%s\n"), LogTagOf(plid), kind, text.c_str());
+    TheServer().engineTable.pfnAlertMessage(at_logged, const_cast<char *>("[%s] %s%s\n"), LogTagOf(plid), kind, text.c_str());
 }
 
 void LogMessage(plid_t plid, const char *fmt, ...) {
@@ -68,7 +68,7 @@ void LogError(plid_t plid, const char *fmt, ...) {
 }
 
 void LogDeveloper(plid_t plid, const char *fmt, ...) {
-    if (S().engineTable.pfnCVarGetFloat("developer") <= 0.0f) return;
+    if (TheServer().engineTable.pfnCVarGetFloat("developer") <= 0.0f) return;
     va_list args;
     va_start(args, fmt);
     LogToHost(plid, "pfnLogDeveloper", "dev: ", fmt, args);
@@ -78,17 +78,17 @@ void LogDeveloper(plid_t plid, const char *fmt, ...) {
 int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
     CheckPlid(plid, "pfnGetUserMsgID");
     if (msgname == nullptr) {
-        S().Fault("pfnGetUserMsgID given a null name");
+        TheServer().Fault("pfnGetUserMsgID given a null name");
         return 0;
     }
-    const int id = S().UserMsgId(msgname);
-    if (id != 0 && size) *size = S().UserMessageOf(id)->size;
+    const int id = TheServer().UserMsgId(msgname);
+    if (id != 0 && size) *size = TheServer().UserMessageOf(id)->size;
     return id;
 }
 
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     CheckPlid(plid, "pfnGetUserMsgName");
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     // Of the engine's own messages the host names the temporary entity only, each host its own way.
     if (msgid == SVC_TEMPENTITY) return sv.options.hostStyle == HostStyle::MetamodR ? "svc_temp_entity" : "tempentity?";
     const UserMessage *message = sv.UserMessageOf(msgid);
@@ -115,7 +115,7 @@ const char *GameInfoText(ServerState &sv, ginfo_t tag) {
     const std::string dll = "sandbox_i386.so";
 #endif
     if (tag < GINFO_NAME || tag > GINFO_REALDLL_FULLPATH) return nullptr;
-    std::string &text = sv.host.gameInfoText[tag];  // each answer stays as the host's own text
+    std::string &text = TheHost().gameInfoText[tag];  // each answer stays as the host's own text
     switch (tag) {
     case GINFO_NAME: text = sv.options.gameDirName; break;
     case GINFO_DESC: text = sv.gameDll.pfnGetGameDescription ? sv.gameDll.pfnGetGameDescription() : ""; break;
@@ -129,13 +129,13 @@ const char *GameInfoText(ServerState &sv, ginfo_t tag) {
 
 const char *GetGameInfo(plid_t plid, ginfo_t tag) {
     CheckPlid(plid, "pfnGetGameInfo");
-    return GameInfoText(S(), tag);
+    return GameInfoText(TheServer(), tag);
 }
 
 // A TE_TEXTMESSAGE to every connected client but the bots, through the engine itself.
 void CenterSayText(plid_t plid, const char *call, const hudtextparms_t &p, const char *fmt, va_list args) {
     CheckPlid(plid, call);
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (fmt == nullptr) {
         sv.Fault("%s given a null format", call);
         return;
@@ -187,15 +187,15 @@ void CenterSayVarargs(plid_t plid, hudtextparms_t tparms, const char *fmt, va_li
 
 int MakeRequestID(plid_t plid) {
     CheckPlid(plid, "pfnMakeRequestID");
-    return ++S().host.lastRequestId;
+    return ++TheHost().lastRequestId;
 }
 
 // The variable the host is querying of the player, or null.
 const char *IsQueryingClientCvar(plid_t plid, const edict_t *player) {
     CheckPlid(plid, "pfnIsQueryingClientCvar");
-    ServerState &sv = S();
-    auto it = sv.host.cvarQueries.find(ClientIndexOf(sv, player));
-    return it == sv.host.cvarQueries.end() ? nullptr : it->second.c_str();
+    ServerState &sv = TheServer();
+    auto it = TheHost().cvarQueries.find(ClientIndexOf(sv, player));
+    return it == TheHost().cvarQueries.end() ? nullptr : it->second.c_str();
 }
 
 // The plugin's own hook tables, which it may change while it runs.
@@ -215,12 +215,12 @@ void GetHookTables(plid_t plid, enginefuncs_t **peng, DLL_FUNCTIONS **pdll, NEW_
 // map change, as "meta load" does. Gives 0, and the library's handle, when it loaded.
 int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, void **handle) {
     CheckPlid(plid, "pfnLoadPlugin");
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     const std::vector<std::string> words = SplitWords(cmdline ? cmdline : "");
     if (words.empty()) return 1;
-    PluginSlot *const caller = sv.host.current;
+    PluginSlot *const caller = TheHost().current;
     bool loaded = OpenAndQuery(sv, words[0]);
-    PluginSlot *const p = loaded ? sv.host.current : nullptr;
+    PluginSlot *const p = loaded ? TheHost().current : nullptr;
     void *const library = p ? p->handle : nullptr;
     if (loaded && p->info->loadable >= now) {
         loaded = AttachPlugin(sv, now);
@@ -228,7 +228,7 @@ int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, voi
         p->attachAtMapChange = true;
         sv.Print(std::string("[META] Plugin '") + p->info->name + "' loaded; it attaches at the next map change\n");
     }
-    sv.host.current = caller;
+    TheHost().current = caller;
     if (!loaded) return 1;
     if (handle) *handle = library;
     return 0;
@@ -243,7 +243,7 @@ int QueueUnload(ServerState &sv, PluginSlot *p, PLUG_LOADTIME now, PL_UNLOAD_REA
         sv.Print(std::string("[META] Plugin '") + p->info->name + "' may not be unloaded now\n");
         return 1;
     }
-    sv.host.pendingUnloads.push_back({p, now, reason});
+    TheHost().pendingUnloads.push_back({p, now, reason});
     return 0;
 }
 
@@ -251,7 +251,7 @@ int QueueUnload(ServerState &sv, PluginSlot *p, PLUG_LOADTIME now, PL_UNLOAD_REA
 // file's name.
 PluginSlot *PluginNamed(ServerState &sv, const std::string &word) {
     namespace fs = std::filesystem;
-    for (const auto &p : sv.host.plugins) {
+    for (const auto &p : TheHost().plugins) {
         const plugin_info_t *info = p->info;
         if (info && ((info->name && strcasecmp(info->name, word.c_str()) == 0) ||
                      (info->logtag && strcasecmp(info->logtag, word.c_str()) == 0)))
@@ -263,15 +263,15 @@ PluginSlot *PluginNamed(ServerState &sv, const std::string &word) {
 
 int UnloadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     CheckPlid(plid, "pfnUnloadPlugin");
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     const std::vector<std::string> words = SplitWords(cmdline ? cmdline : "");
     return words.empty() ? 1 : QueueUnload(sv, PluginNamed(sv, words[0]), now, reason);
 }
 
 int UnloadPluginByHandle(plid_t plid, void *handle, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     CheckPlid(plid, "pfnUnloadPluginByHandle");
-    ServerState &sv = S();
-    for (const auto &p : sv.host.plugins)
+    ServerState &sv = TheServer();
+    for (const auto &p : TheHost().plugins)
         if (handle != nullptr && p->handle == handle) return QueueUnload(sv, p.get(), now, reason);
     return 1;
 }
@@ -282,7 +282,7 @@ int UnloadPluginByHandle(plid_t plid, void *handle, PLUG_LOADTIME now, PL_UNLOAD
 qboolean CallGameEntity(plid_t plid, const char *entStr, entvars_t *pev) {
     CheckPlid(plid, "pfnCallGameEntity");
     if (entStr == nullptr || pev == nullptr) {
-        S().Fault("pfnCallGameEntity given a null class name or entity");
+        TheServer().Fault("pfnCallGameEntity given a null class name or entity");
         return 0;
     }
     return GameKnowsClass(entStr) ? 1 : 0;
@@ -292,11 +292,11 @@ qboolean CallGameEntity(plid_t plid, const char *entStr, entvars_t *pev) {
 
 // ---- Client variable queries, as the host keeps them for IsQueryingClientCvar ----
 
-void AnswerArrived(ServerState &sv, const edict_t *player) { sv.host.cvarQueries.erase(ClientIndexOf(sv, player)); }
+void AnswerArrived(ServerState &sv, const edict_t *player) { TheHost().cvarQueries.erase(ClientIndexOf(sv, player)); }
 
 void HostQueryClientCvarValue(const edict_t *player, const char *cvarName) {
-    ServerState &sv = S();
-    if (player && cvarName) sv.host.cvarQueries[ClientIndexOf(sv, player)] = cvarName;
+    ServerState &sv = TheServer();
+    if (player && cvarName) TheHost().cvarQueries[ClientIndexOf(sv, player)] = cvarName;
     sv.engineTable.pfnQueryClientCvarValue(player, cvarName);
 }
 
