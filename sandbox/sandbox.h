@@ -1,7 +1,7 @@
 // The sandbox: a strict simulated listen server (engine, Metamod-like host, a small game DLL,
 // a world and a file system) that loads the built plugin library through its exported names.
 // Only one server exists at a time: the tables are plain C functions, so each part's reach its
-// own state through one accessor (TheEngine(), TheHost()), and the server through TheServer().
+// own state through one accessor of its own, and the server's composition through TheServer().
 #pragma once
 
 #include <functional>
@@ -38,6 +38,9 @@ struct Options {
 
 class Server;
 extern Server *g_server;
+struct ServerState;
+// The one server as its parts see it: for the C functions of the engine's and the host's tables.
+ServerState &TheServer();
 
 // The server's parts as it composes them (the engine's state, the world, the host's state, the
 // recorder, and the tables the parts hand one another), with the engine's interface that the
@@ -228,7 +231,7 @@ void FillEngineTable(enginefuncs_sdk_t *table);
 void FillMetaUtilTable(mutil_funcs_sdk_t *table);
 void RouteGameToEngine(ServerState &server);     // builds gameEngineTable and engineToGame
 void AttachAtMapChange(ServerState &server);     // a plugin loaded while the last map ran
-void UnloadPendingPlugins(ServerState &server);  // what plugins asked the host to unload
+void UnloadPendingPlugins();  // what plugins asked the host to unload
 void RegisterEngineCvars(ServerState &server);
 // Whether the engine has a command of its own of this name (case as the console ignores it).
 bool IsEngineCommand(const std::string &name);

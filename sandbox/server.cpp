@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "engine/internal.h"
+#include "engine/state.h"
 #include "game/game.h"
-#include "host/state.h"
 
 namespace sandbox {
 
@@ -64,10 +64,10 @@ Server::Server(const Options &opts) {
     FillEngineTable(&engineTable);
     FillGameTable(&gameDll);
     FillNewGameTable(&gameNewDll);
-    FillMetaUtilTable(&TheHost().metaUtil);
+    FillMetaUtilTable(&MetaUtilTable());
     RouteGameToEngine(*this);
     // The game is handed the engine's table as the host routes it, and the globals.
-    GiveFnptrsToGame({&TheHost().gameEngineTable, &TheEngine().globals, options.gameHasSayText,
+    GiveFnptrsToGame({&GameEngineTable(), &TheEngine().globals, options.gameHasSayText,
                       [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
 }
@@ -324,7 +324,7 @@ void Server::Disconnect(edict_t *pClient) {
 
 void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
-        if (!TheHost().pendingUnloads.empty()) UnloadPendingPlugins(*this);
+        UnloadPendingPlugins();
         ++TheEngine().frameNumber;
         TheEngine().globals.time += TheEngine().globals.frametime;
         TheEngine().realtime += TheEngine().globals.frametime;
@@ -355,8 +355,8 @@ void Server::SetTicrate(double framesPerSecond) {
     SetCvar("sys_ticrate", text);
 }
 
-double Server::UpdateInterval(int index) { return ClientUpdateInterval(*this, index); }
-double Server::Rate(int index) { return ClientRate(*this, index); }
+double Server::UpdateInterval(int index) { return ClientUpdateInterval(index); }
+double Server::Rate(int index) { return ClientRate(index); }
 
 void Server::SetUserInfo(int index, const std::string &key, const std::string &value) {
     if (!IsConnected(index)) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -114,7 +115,6 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
 }
 
 const char *CmdArgv(int argc) {
-    ServerState &sv = TheServer();
     if (argc < 0 || static_cast<size_t>(argc) >= TheEngine().argv.size()) return "";
     return TheEngine().argv[argc].c_str();
 }

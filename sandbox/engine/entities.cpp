@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 

@@ -2,12 +2,9 @@
 #pragma once
 
 #include "../sandbox.h"
-#include "state.h"
 
 namespace sandbox {
 
-// The one server, for the parts: its composition and the engine interface it gives them.
-ServerState &TheServer();
 
 // Engine parts fill their slots of the engine table.
 void FillEntitySlots(enginefuncs_t *t);
@@ -27,8 +24,8 @@ void AnswerCvarQueries(ServerState &sv);
 void SendPackets();
 // What the engine computes from a client's userinfo and the server's variables: the seconds
 // between its packets and its rate (bytes a second).
-double ClientUpdateInterval(ServerState &sv, int client);
-double ClientRate(ServerState &sv, int client);
+double ClientUpdateInterval(int client);
+double ClientRate(int client);
 
 // The engine's touches at each frame: every trigger whose box meets the box of a solid entity
 // is touched by it (the game's Touch through the host).

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -300,13 +301,13 @@ Packet BuildPacket(ServerState &sv, int client) {
 // Whether a packet goes to the client at the end of this frame: every frame for loopback, else
 // once its update interval has passed since the last and its rate's clear time is past (a
 // frame due but held back by the rate is a choke). A bot gets none.
-bool PacketDue(ServerState &sv, int client) {
+bool PacketDue(int client) {
     ClientSlot &slot = TheEngine().clients[client];
     if (slot.fakeClient) return false;
     if (slot.address == "loopback") return true;
     // A frame time's thousandth of slack: the clock is a sum of frame times, inexact in binary.
     const double slack = TheEngine().globals.frametime * 1e-3;
-    if (slot.sentPacket && TheEngine().realtime - slot.lastPacketTime + slack < ClientUpdateInterval(sv, client))
+    if (slot.sentPacket && TheEngine().realtime - slot.lastPacketTime + slack < ClientUpdateInterval(client))
         return false;
     if (slot.sentPacket && TheEngine().realtime + slack < slot.clearTime) {
         ++slot.chokes;
@@ -317,7 +318,7 @@ bool PacketDue(ServerState &sv, int client) {
 
 }  // namespace
 
-double ClientUpdateInterval(ServerState &sv, int client) {
+double ClientUpdateInterval(int client) {
     const int rate = InfoNumber(TheEngine().clients[client], "cl_updaterate", 20);
     double interval = rate < 10 ? 0.1 : 1.0 / rate;
     const float maxRate = CvarValue("sv_maxupdaterate"), minRate = CvarValue("sv_minupdaterate");
@@ -326,7 +327,7 @@ double ClientUpdateInterval(ServerState &sv, int client) {
     return interval;
 }
 
-double ClientRate(ServerState &sv, int client) {
+double ClientRate(int client) {
     double rate = std::clamp(InfoNumber(TheEngine().clients[client], "rate", 30000), 1000, 100000);
     const float maxRate = CvarValue("sv_maxrate"), minRate = CvarValue("sv_minrate");
     if (maxRate > 0.0f) rate = std::min(rate, static_cast<double>(maxRate));
@@ -340,7 +341,7 @@ void SendPackets() {
     std::vector<int> dropped;
     for (int client = 1; client <= TheEngine().globals.maxClients; ++client) {
         ClientSlot &slot = TheEngine().clients[client];
-        if (!slot.connected || !PacketDue(sv, client)) continue;
+        if (!slot.connected || !PacketDue(client)) continue;
         Packet packet = BuildPacket(sv, client);
         // The game's UpdateClientData may have dropped the client.
         if (!slot.connected) continue;
@@ -360,7 +361,7 @@ void SendPackets() {
         // Each packet pushes the clear time on by its bytes and the headers at the client's rate.
         if (slot.address != "loopback")
             slot.clearTime = std::max(slot.clearTime, TheEngine().realtime) +
-                             (packet.bytes + kPacketHeaderBytes) / ClientRate(sv, client);
+                             (packet.bytes + kPacketHeaderBytes) / ClientRate(client);
         slot.sentPacket = true;
         slot.lastPacketTime = TheEngine().realtime;
         sv.recorder.SentPacket(packet);

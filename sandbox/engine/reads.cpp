@@ -1,5 +1,6 @@
 // What the server and its users read of the engine.
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 

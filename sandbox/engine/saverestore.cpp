@@ -3,6 +3,7 @@
 // the game's Restore; entities spawned since the save are removed. The save lives in memory.
 #include "../game/game.h"
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 

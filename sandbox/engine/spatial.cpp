@@ -6,6 +6,7 @@
 
 #include "../world/world.h"
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 

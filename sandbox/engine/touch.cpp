@@ -3,6 +3,7 @@
 // moving entity. The call goes to the game through the host, so the plugin sees it.
 #include "../game/game.h"
 #include "internal.h"
+#include "state.h"
 
 namespace sandbox {
 

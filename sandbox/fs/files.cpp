@@ -13,6 +13,7 @@
 #endif
 
 #include "../engine/internal.h"
+#include "../engine/state.h"
 #include "pak.h"
 
 namespace sandbox {

@@ -2,23 +2,23 @@
 // space, and the steps of loading a plugin that the utility table takes too.
 #pragma once
 
-#include "../engine/internal.h"
+#include "../sandbox.h"
 #include "state.h"
 
 namespace sandbox {
 
 // The plugin the host is loading or calling now.
-PluginSlot &Current(ServerState &sv);
+PluginSlot &Current();
 // The plugin's log tag, or its library as given when it has none.
 const char *TagOf(const PluginSlot &p);
-const char *PluginTag(ServerState &sv);
+const char *PluginTag();
 
 // After a call that hands the plugin a table or takes one back: the guard space after it must
 // be as the host left it. A plugin that wrote there is a fault that names the table.
 template <typename T>
 void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char *call) {
     if (table.Intact()) return;
-    sv.Fault("plugin %s wrote past the end of the %s (%d bytes) in %s", PluginTag(sv), what,
+    sv.Fault("plugin %s wrote past the end of the %s (%d bytes) in %s", PluginTag(), what,
              static_cast<int>(sizeof(T)), call);
     for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
 }
@@ -30,7 +30,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath);
 // unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now);
 // The current plugin's library leaves the process; the commands it registered stay, unavailable.
-void ClosePlugin(ServerState &sv);
+void ClosePlugin();
 
 // The engine table's slots the host serves itself in the plugin's copy (registry.cpp,
 // utility.cpp), and what it notes of a client variable query's answer.

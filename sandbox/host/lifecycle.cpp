@@ -32,7 +32,7 @@ bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, co
         ok = query(&table, &asked);
     CheckGuard(sv, table, "hook table", name);
     if (ok && asked == version) return true;
-    sv.Print(std::string("[META] Rejected plugin '") + Current(sv).info->name + "': " + name +
+    sv.Print(std::string("[META] Rejected plugin '") + Current().info->name + "': " + name +
              " interface version mismatch (mm=" + std::to_string(version) + ", pl=" + std::to_string(asked) +
              (ok ? ")\n" : ", the query failed)\n"));
     return false;
@@ -41,7 +41,7 @@ bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, co
 // The eight table queries: every non-null slot the plugin leaves is a hook. The old
 // GetEntityAPI fills the same tables as GetEntityAPI2, which a plugin gives in its place.
 bool QueryTables(ServerState &sv) {
-    PluginSlot &plugin = Current(sv);
+    PluginSlot &plugin = Current();
     const META_FUNCTIONS mf = plugin.metaFunctions.Table();
     bool ok = true;
     if (mf.pfnGetEntityAPI2 || !mf.pfnGetEntityAPI)
@@ -83,7 +83,7 @@ void SweepStaleCopies(const std::filesystem::path &folder) {
 }
 
 // The lowest number no loaded plugin has: the plugin's number in the host's list.
-int FreeNumber(const ServerState &sv) {
+int FreeNumber() {
     for (int n = 1;; ++n) {
         bool taken = false;
         for (const auto &p : TheHost().plugins) taken = taken || p->number == n;
@@ -120,16 +120,16 @@ bool AcceptsVersion(ServerState &sv, const plugin_info_t &info) {
 }  // namespace
 
 // The plugin the host is loading or calling now.
-PluginSlot &Current(ServerState &sv) { return *TheHost().current; }
+PluginSlot &Current() { return *TheHost().current; }
 
 const char *TagOf(const PluginSlot &p) {
     if (p.info && p.info->logtag) return p.info->logtag;
     return p.sourcePath.c_str();
 }
-const char *PluginTag(ServerState &sv) { return TagOf(Current(sv)); }
+const char *PluginTag() { return TagOf(Current()); }
 
 // The library leaves the process; the commands it registered stay, unavailable.
-void ClosePlugin(ServerState &sv) {
+void ClosePlugin() {
     PluginSlot *const p = TheHost().current;
     for (const auto &command : TheHost().hostCommands)
         if (command->owner == p) {
@@ -153,23 +153,23 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     TheHost().gamedllFuncs.Reset();
     TheHost().gamedllFuncs.dllapi_table = &sv.gameDll;
     TheHost().gamedllFuncs.newapi_table = &sv.gameNewDll;
-    Current(sv).metaFunctions.Reset();
+    Current().metaFunctions.Reset();
     const int attached =
-        Current(sv).attach(now, &Current(sv).metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
-    CheckGuard(sv, Current(sv).metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
+        Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    CheckGuard(sv, Current().metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
     CheckGuard(sv, TheHost().metaGlobals, "meta globals", "Meta_Attach");
     CheckGuard(sv, TheHost().gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
     if (!attached) {
         sv.Print("[META] Plugin refused to attach\n");
-        ClosePlugin(sv);
+        ClosePlugin();
         return false;
     }
-    Current(sv).attached = true;
-    Current(sv).attachAtMapChange = false;
+    Current().attached = true;
+    Current().attachAtMapChange = false;
 
     if (!QueryTables(sv)) {
-        Current(sv).detach(now, PNL_NULL);
-        ClosePlugin(sv);
+        Current().detach(now, PNL_NULL);
+        ClosePlugin();
         return false;
     }
     return true;
@@ -208,16 +208,16 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
     TheHost().plugins.push_back(std::make_unique<PluginSlot>());
     TheHost().current = TheHost().plugins.back().get();
-    Current(sv).number = FreeNumber(sv);
-    Current(sv).handle = handle;
-    Current(sv).copyPath = copy.string();
-    Current(sv).sourcePath = libraryPath;
-    Current(sv).fullPath = fs::absolute(source, ec).lexically_normal().string();
-    Current(sv).attach = attach;
-    Current(sv).detach = detach;
+    Current().number = FreeNumber();
+    Current().handle = handle;
+    Current().copyPath = copy.string();
+    Current().sourcePath = libraryPath;
+    Current().fullPath = fs::absolute(source, ec).lexically_normal().string();
+    Current().attach = attach;
+    Current().detach = detach;
     if (!give || !query || !attach || !detach) {
         sv.Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
-        ClosePlugin(sv);
+        ClosePlugin();
         return false;
     }
 
@@ -235,16 +235,16 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &Current(sv).info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    int accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
     CheckGuard(sv, TheHost().metaUtil, "utility table", "Meta_Query");
-    if (Current(sv).info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
-    if (!accepted || Current(sv).info == nullptr) {
+    if (Current().info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
+    if (!accepted || Current().info == nullptr) {
         sv.Print("[META] Plugin refused the query\n");
-        ClosePlugin(sv);
+        ClosePlugin();
         return false;
     }
-    if (!AcceptsVersion(sv, *Current(sv).info)) {
-        ClosePlugin(sv);
+    if (!AcceptsVersion(sv, *Current().info)) {
+        ClosePlugin();
         return false;
     }
     TheHost().lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
@@ -294,7 +294,7 @@ bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON
         TheHost().current = caller;
         return false;
     }
-    ClosePlugin(*this);
+    ClosePlugin();
     TheHost().current = caller;
     return true;
 }
@@ -304,7 +304,7 @@ bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
 }
 
 // The unloads plugins asked for through the utility table, now that no call is in progress.
-void UnloadPendingPlugins(ServerState &sv) {
+void UnloadPendingPlugins() {
     std::vector<PendingUnload> pending;
     pending.swap(TheHost().pendingUnloads);
     for (const PendingUnload &u : pending)

@@ -53,7 +53,7 @@ void HostCVarRegister(cvar_t *pCvar) {
         TheHost().hostCvars.push_back(std::move(made));
         sv.engineTable.pfnCVarRegister(&copy->record);
     }
-    Current(sv).cvars.push_back(&copy->record);
+    Current().cvars.push_back(&copy->record);
 }
 
 void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
@@ -76,8 +76,8 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
     }
     command->handler = function;
-    command->owner = &Current(sv);
-    Current(sv).commands.push_back(command->name.c_str());
+    command->owner = &Current();
+    Current().commands.push_back(command->name.c_str());
 }
 
 int HostRegUserMsg(const char *pszName, int iSize) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "../engine/internal.h"
+#include "../sandbox.h"
 #include "slotnames.h"
 #include "traps.h"
 

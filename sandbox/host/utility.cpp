@@ -249,7 +249,7 @@ int QueueUnload(ServerState &sv, PluginSlot *p, PLUG_LOADTIME now, PL_UNLOAD_REA
 
 // The plugin a command line names: its name or log tag (any case), its file as given, or the
 // file's name.
-PluginSlot *PluginNamed(ServerState &sv, const std::string &word) {
+PluginSlot *PluginNamed(const std::string &word) {
     namespace fs = std::filesystem;
     for (const auto &p : TheHost().plugins) {
         const plugin_info_t *info = p->info;
@@ -265,7 +265,7 @@ int UnloadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, P
     CheckPlid(plid, "pfnUnloadPlugin");
     ServerState &sv = TheServer();
     const std::vector<std::string> words = SplitWords(cmdline ? cmdline : "");
-    return words.empty() ? 1 : QueueUnload(sv, PluginNamed(sv, words[0]), now, reason);
+    return words.empty() ? 1 : QueueUnload(sv, PluginNamed(words[0]), now, reason);
 }
 
 int UnloadPluginByHandle(plid_t plid, void *handle, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
