@@ -24,6 +24,9 @@ enum class HostStyle {
     MetamodR,  // names it "svc_temp_entity"
 };
 
+// The server's frames a second unless sys_ticrate is set: frames of 0.1 s.
+constexpr double kDefaultTicrate = 10.0;
+
 struct Options {
     std::string interfaceVersion = "5:13";  // what the host passes to Meta_Query
     HostStyle hostStyle = HostStyle::MetamodP;
@@ -203,8 +206,10 @@ public:
     void SetUserInfo(int index, const std::string &key, const std::string &value);
     // The bytes of client data and entity updates in each packet to the client (0 by default).
     void SetEntityBytes(int index, int bytes);
-    // The server's frames a second: the frame time and sys_ticrate.
+    // The server's frames a second: sys_ticrate, which the frames and their time read.
     void SetTicrate(double framesPerSecond);
+    // The time of one frame, as sys_ticrate gives it now.
+    double FrameTime();
     // What the engine computes for a client from its userinfo and the server's variables: the
     // seconds between its packets and its rate in bytes a second.
     double UpdateInterval(int index);

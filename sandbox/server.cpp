@@ -1,5 +1,6 @@
 // The server: owns the engine's records, wires engine, host and game together, loads maps,
 // connects clients and runs frames.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,7 @@ Server::Server(const Options &opts) {
 
     TheEngine().globals = globalvars_t{};
     TheEngine().globals.time = 1.0f;
-    TheEngine().globals.frametime = 0.1f;
+    TheEngine().globals.frametime = static_cast<float>(1.0 / kDefaultTicrate);
     TheEngine().globals.maxClients = options.maxClients;
     TheEngine().globals.maxEntities = options.maxEntities;
     TheEngine().globals.pStringBase = TheEngine().stringPool.get();
@@ -325,6 +326,7 @@ void Server::Disconnect(edict_t *pClient) {
 void Server::RunFrames(int count) {
     for (int frame = 0; frame < count; ++frame) {
         UnloadPendingPlugins();
+        TheEngine().globals.frametime = static_cast<float>(FrameTime());
         ++TheEngine().frameNumber;
         TheEngine().globals.time += TheEngine().globals.frametime;
         TheEngine().realtime += TheEngine().globals.frametime;
@@ -349,10 +351,18 @@ void Server::RunFrames(int count) {
 }
 
 void Server::SetTicrate(double framesPerSecond) {
-    TheEngine().globals.frametime = static_cast<float>(1.0 / framesPerSecond);
     char text[32];
     std::snprintf(text, sizeof(text), "%g", framesPerSecond);
     SetCvar("sys_ticrate", text);
+    TheEngine().globals.frametime = static_cast<float>(FrameTime());
+}
+
+// sys_ticrate is the one frame rate: the frames, the globals and the console's clock read it,
+// held to 1 to 1000 frames a second.
+double Server::FrameTime() {
+    const cvar_t *ticrate = FindCvar("sys_ticrate");
+    const double rate = ticrate ? ticrate->value : kDefaultTicrate;
+    return 1.0 / std::clamp(rate, 1.0, 1000.0);
 }
 
 double Server::UpdateInterval(int index) { return ClientUpdateInterval(index); }

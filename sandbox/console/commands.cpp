@@ -180,7 +180,7 @@ bool CmdStatus(Console &c, const Words &) {
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
-    const float frame = sv.Globals().frametime;
+    const float frame = static_cast<float>(sv.FrameTime());  // sys_ticrate, as the next frame takes it
     std::printf("map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
                 sv.MapName().c_str(), sv.Globals().time, frame, frame > 0.0f ? 1.0f / frame : 0.0f, used,
                 sv.Globals().maxEntities);

@@ -207,7 +207,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         return sbc::Completions(console, text, at, word);
     };
     sbc::LineInput input(in, interactive, s.history, complete);
-    sbc::FrameClock clock(s.fps);
+    sbc::FrameClock clock(sv);
     console.stepping = s.step;
     // Ctrl-C while waiting for a line stops the server's frames; while they are stopped, it
     // says how to go on.
@@ -237,7 +237,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
             wasPaused = false;
             std::string shown;
             g_capture = &shown;
-            const int wait = clock.RunDueFrames(sv, console.frameDone);
+            const int wait = clock.RunDueFrames(console.frameDone);
             g_capture = nullptr;
             if (!shown.empty()) input.ShowAbove(shown);
             return wait;
@@ -281,7 +281,7 @@ int Finish(sbc::Console &console, const Settings &s) {
     // What is left after them, or at the end of a stepped run, the plugin reports as it unloads.
     auto sent = [&records] { return records.Chat().Total() + records.Beams().Total(); };
     if (!s.step) {
-        for (int frame = 0, limit = static_cast<int>(10 * s.fps); frame < limit; ++frame) {
+        for (int frame = 0, limit = static_cast<int>(10 / sv.FrameTime()); frame < limit; ++frame) {
             const size_t before = sent();
             sv.RunFrames(1);
             console.frameDone();
@@ -325,7 +325,7 @@ int main(int argc, char **argv) {
         Fail("--snapshot takes a file name ending in .svg");
     const sbc::Paths paths = sbc::SetUpPaths(&s);
     sandbox::Server sv(s.options);
-    // One frame time, in real time and for frame N alike, and the engine's sys_ticrate.
+    // The option sets sys_ticrate, the one frame time, in real time and for frame N alike.
     sv.SetTicrate(s.fps);
     sbc::Console console{sv, paths};
     BeamTally tally;

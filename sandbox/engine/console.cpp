@@ -181,10 +181,11 @@ void RegisterEngineCvars(ServerState &server) {
         {"coop", "0"},         {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
         {"sv_gravity", "800"}, {"mp_timelimit", "0"},
     };
-    // The frame rate and the variables that pace each client's packets, with a server's defaults.
+    // The frame rate (the sandbox's default, kDefaultTicrate) and the variables that pace each
+    // client's packets, with a server's defaults.
     static const char *const kNetworkNames[][2] = {
-        {"sys_ticrate", "100"},   {"sv_maxupdaterate", "30"}, {"sv_minupdaterate", "10"},
-        {"sv_maxrate", "0"},      {"sv_minrate", "0"},        {"sv_lan", "0"},
+        {"sys_ticrate", "10"},  {"sv_maxupdaterate", "30"}, {"sv_minupdaterate", "10"},
+        {"sv_maxrate", "0"},    {"sv_minrate", "0"},        {"sv_lan", "0"},
         {"sv_lan_rate", "20000"},
     };
     auto registerRows = [&server](const auto &rows) {
