@@ -73,7 +73,6 @@ struct ServerState {
     bool IsConnected(int index) const;
     int UserMsgId(const std::string &name) const;
     const UserMessage *UserMessageOf(int id) const;  // a registered user message, or null
-    void NoteGameMessageBegin();                     // the host: this one comes from the game
     globalvars_t *GlobalsRecord();                   // the engine's globals, as it hands them out
     edict_t *LocalPlayer();                          // the first client connected from loopback, or null
 
@@ -83,10 +82,14 @@ struct ServerState {
     // The tables the parts hand one another: the engine's own, the game's own, and the game's as
     // the host routes it for the engine.
     enginefuncs_sdk_t engineTable{};      // the engine itself, at a current SDK's size
+    enginefuncs_sdk_t engineTableForGame{};  // the same where the game's calls reach it through the host
     DLL_FUNCTIONS gameDll{};              // the game's own functions
     DLL_FUNCTIONS engineToGame{};         // what the engine calls: routed through the plugin's game hooks
     NEW_DLL_FUNCTIONS gameNewDll{};       // the game's newer table
     NEW_DLL_FUNCTIONS engineToGameNew{};  // what the engine calls of it, routed the same way
+    // What the game's library exports besides its tables: whether it has the function that makes
+    // an entity of a class (a real host looks the class's name up in the library).
+    bool (*gameExportsClass)(const std::string &classname) = nullptr;
 
     Host host;          // the plugins and the host's tables and copies
     Recorder recorder;  // every record, each capped

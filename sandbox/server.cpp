@@ -10,6 +10,7 @@
 
 #include "engine/internal.h"
 #include "engine/state.h"
+#include "game/classes.h"
 #include "game/game.h"
 
 namespace sandbox {
@@ -30,6 +31,11 @@ void FillEngineTable(enginefuncs_sdk_t *table) {
     FillWorldSlots(table);
     FillFileSlots(table);
     FillClientSlots(table);
+}
+
+void FillEngineTableForGame(const enginefuncs_sdk_t &engine, enginefuncs_sdk_t *table) {
+    *table = engine;
+    FillGameCallSlots(table);
 }
 
 Server::Server(const Options &opts) {
@@ -63,6 +69,8 @@ Server::Server(const Options &opts) {
     world.See(TheEngine().edicts.get(), options.maxEntities, TheEngine().stringPool.get());
 
     FillEngineTable(&engineTable);
+    FillEngineTableForGame(engineTable, &engineTableForGame);
+    gameExportsClass = GameKnowsClass;
     FillGameTable(&gameDll);
     FillNewGameTable(&gameNewDll);
     FillMetaUtilTable(&MetaUtilTable());
@@ -313,13 +321,16 @@ edict_t *Server::ConnectBot(const std::string &name, const std::string &address)
     return ConnectClient(*this, name, address, true);
 }
 
-void Server::Disconnect(edict_t *pClient) {
-    if (pClient == nullptr || !OwnsEdict(pClient) || !IsConnected(IndexOf(pClient))) {
-        Fault("disconnect of an entity that is no connected client");
+void Server::Disconnect(edict_t *pClient) { DropClient(pClient); }
+
+void DropClient(edict_t *pClient) {
+    ServerState &sv = TheServer();
+    if (pClient == nullptr || !sv.OwnsEdict(pClient) || !sv.IsConnected(sv.IndexOf(pClient))) {
+        sv.Fault("disconnect of an entity that is no connected client");
         return;
     }
-    engineToGame.pfnClientDisconnect(pClient);
-    TheEngine().clients[IndexOf(pClient)] = ClientSlot();
+    sv.engineToGame.pfnClientDisconnect(pClient);
+    TheEngine().clients[sv.IndexOf(pClient)] = ClientSlot();
     ClearEdict(pClient);  // the slot stays in use: classname, netname and model read as empty
 }
 

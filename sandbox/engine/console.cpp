@@ -152,7 +152,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
 }
 
-void ServerCommand(char *str) { g_server->Exec(str ? str : ""); }
+void ServerCommand(char *str) { RunConsoleLine(str ? str : ""); }
 void ServerExecute() {}
 
 }  // namespace
@@ -265,11 +265,14 @@ std::vector<std::string> SplitWords(const std::string &command) {
 
 bool IsEngineCommand(const std::string &name) { return FindEngineCommand(name.c_str()) != nullptr; }
 
-bool Server::ExecWords(const std::vector<std::string> &words) {
+bool Server::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
+
+bool RunConsoleCommand(const std::vector<std::string> &words) {
+    ServerState &sv = TheServer();
     if (words.empty()) return true;
     const char *const *own = FindEngineCommand(words[0].c_str());
     if (own != nullptr && own < kEngineCommands + kClientOnlyCommands) {
-        Print("Can't \"" + words[0] + "\", not connected\n");
+        sv.Print("Can't \"" + words[0] + "\", not connected\n");
         return true;
     }
     for (const CommandEntry &c : TheEngine().commands) {
@@ -282,20 +285,22 @@ bool Server::ExecWords(const std::vector<std::string> &words) {
         TheEngine().args.clear();
         return true;
     }
-    if (cvar_t *var = FindCvar(words[0])) {
+    if (cvar_t *var = sv.FindCvar(words[0])) {
         if (words.size() == 1)
-            Print(std::string("\"") + var->name + "\" is \"" + var->string + "\"\n");
+            sv.Print(std::string("\"") + var->name + "\" is \"" + var->string + "\"\n");
         else
-            SetCvar(var->name, words[1]);
+            sv.SetCvar(var->name, words[1]);
         return true;
     }
     return false;
 }
 
-void Server::Exec(const std::string &line) {
+void Server::Exec(const std::string &line) { RunConsoleLine(line); }
+
+void RunConsoleLine(const std::string &line) {
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !ExecWords(words)) Print("Unknown command: " + words[0] + "\n");
+        if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + words[0] + "\n");
     }
 }
 

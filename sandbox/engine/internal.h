@@ -13,6 +13,16 @@ void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 void FillClientSlots(enginefuncs_sdk_t *t);
+// The slots that differ where the game's calls reach the engine through the host: a message the
+// game begins is the game's, one a plugin begins its own.
+void FillGameCallSlots(enginefuncs_t *t);
+
+// A client leaves: the game hears of it and its slot is emptied.
+void DropClient(edict_t *pClient);
+// One console line, split into commands and words, run as the console runs it; and one command
+// already split, false when no command or variable has its name.
+void RunConsoleLine(const std::string &line);
+bool RunConsoleCommand(const std::vector<std::string> &words);
 
 // An info buffer with one key set: its pair replaced in place, or added at the end.
 std::string WithInfoKey(const std::string &info, const std::string &key, const std::string &value);

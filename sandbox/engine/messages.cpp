@@ -20,7 +20,8 @@ const char *MessageName(int type) {
     return type == SVC_TEMPENTITY ? "svc_tempentity" : "engine message";
 }
 
-void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+// A message begins: the game's (through the host's route) or a plugin's own, which bypasses it.
+void BeginMessage(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed, bool byGame) {
     ServerState &sv = TheServer();
     if (TheEngine().messageOpen) {
         sv.Fault("Host_Error: MESSAGE_BEGIN: New message started when msg '%s' has not been sent yet",
@@ -42,8 +43,14 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
     TheEngine().current.hasOrigin = pOrigin != nullptr;
     if (pOrigin) TheEngine().current.origin = Vector(pOrigin);
     TheEngine().current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
-    TheEngine().current.byGame = TheEngine().gameMessageBegin;
-    TheEngine().gameMessageBegin = false;
+    TheEngine().current.byGame = byGame;
+}
+
+void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    BeginMessage(msg_dest, msg_type, pOrigin, ed, false);
+}
+void GameMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    BeginMessage(msg_dest, msg_type, pOrigin, ed, true);
 }
 
 void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes) {
@@ -368,9 +375,11 @@ void SendPackets() {
     }
     for (int client : dropped) {
         sv.Print("Dropped " + ClientName(client) + " from server\nReason:  Reliable channel overflowed\n");
-        g_server->Disconnect(sv.Edict(client));
+        DropClient(sv.Edict(client));
     }
 }
+
+void FillGameCallSlots(enginefuncs_t *t) { t->pfnMessageBegin = GameMessageBegin; }
 
 void FillMessageSlots(enginefuncs_t *t) {
     t->pfnMessageBegin = MessageBegin;

@@ -5,7 +5,6 @@
 namespace sandbox {
 
 const char *ServerState::String(string_t offset) const { return TheEngine().stringPool.get() + offset; }
-void ServerState::NoteGameMessageBegin() { TheEngine().gameMessageBegin = true; }
 globalvars_t *ServerState::GlobalsRecord() { return &TheEngine().globals; }
 
 void Server::QueueCommand(const std::string &line) { TheEngine().commandBuffer.push_back(line); }

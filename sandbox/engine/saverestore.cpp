@@ -1,7 +1,7 @@
 // Saving and restoring a game, as the engine does it: each entity in use is handed to the
 // game's Save with the engine's save data, and on a load each saved entity is handed back to
 // the game's Restore; entities spawned since the save are removed. The save lives in memory.
-#include "../game/game.h"
+#include "../../sdk/savedata.h"
 #include "internal.h"
 #include "state.h"
 

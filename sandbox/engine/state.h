@@ -49,7 +49,6 @@ struct EngineState {
 
     bool messageOpen = false;
     Message current;
-    bool gameMessageBegin = false;  // the message now beginning comes through the game's table
     int frameNumber = 0;
     double realtime = 0.0;                   // the network clock: the frame times run, never reset
     std::vector<std::string> commandBuffer;  // console lines that run at the start of the next frame

@@ -1,7 +1,6 @@
 // The engine's touches: at each frame, every trigger (items, trigger brushes) whose box meets
 // the box of a solid entity is touched by that entity, as an engine does when it links a
 // moving entity. The call goes to the game through the host, so the plugin sees it.
-#include "../game/game.h"
 #include "internal.h"
 #include "state.h"
 

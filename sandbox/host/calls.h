@@ -29,6 +29,9 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath);
 // Attach and the table queries of the current plugin. A refused attach, or a rejected table,
 // unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now);
+// Detaches the plugin at this position of the list and closes it; false when it refused to
+// detach (a plugin still waiting for its attach is closed without a detach).
+bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
 // The current plugin's library leaves the process; the commands it registered stay, unavailable.
 void ClosePlugin();
 

@@ -285,6 +285,10 @@ void AttachAtMapChange(ServerState &sv) {
 }
 
 bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    return DetachAndClose(position, now, reason);
+}
+
+bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (position >= TheHost().plugins.size()) return false;
     PluginSlot *const p = TheHost().plugins[position].get();
     PluginSlot *const caller = TheHost().current == p ? nullptr : TheHost().current;
@@ -310,7 +314,7 @@ void UnloadPendingPlugins() {
     for (const PendingUnload &u : pending)
         for (size_t i = 0; i < TheHost().plugins.size(); ++i)
             if (TheHost().plugins[i].get() == u.slot) {
-                g_server->UnloadPluginAt(i, u.now, u.reason);
+                DetachAndClose(i, u.now, u.reason);
                 break;
             }
 }

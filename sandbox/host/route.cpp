@@ -41,7 +41,7 @@ META_RES CheckResult(ServerState &sv, const PluginSlot &p, const char *slotName,
 struct EngineSide {
     static const void *Hooks(const PluginSlot &p) { return &p.engineHooks.Table(); }
     static const void *PostHooks(const PluginSlot &p) { return &p.enginePostHooks.Table(); }
-    static const void *Called(ServerState &sv) { return &sv.engineTable; }
+    static const void *Called(ServerState &sv) { return &sv.engineTableForGame; }
     static const char *Name(size_t slot) { return kEngineSlotNames[slot]; }
     static constexpr bool kMissingIsFault = true;  // the game called what the engine lacks
 };
@@ -132,13 +132,7 @@ struct Route<Side, Offset, R (*)(A...)> {
                 return f(a...);
             }
         };
-        auto real = [&](F f) -> V {
-            // The engine tells the game's messages from the plugin's own, which bypass the host.
-            if constexpr (std::is_same_v<Side, EngineSide> && Offset == offsetof(enginefuncs_t, pfnMessageBegin))
-                sv.NoteGameMessageBegin();
-            return invoke(f);
-        };
-        return HookedCall<Side, F, R>(sv, Offset, Side::Name(Offset / sizeof(void *)), invoke, real);
+        return HookedCall<Side, F, R>(sv, Offset, Side::Name(Offset / sizeof(void *)), invoke, invoke);
     }
 };
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../game/classes.h"
 #include "calls.h"
 #include "traps.h"
 
@@ -285,7 +284,7 @@ qboolean CallGameEntity(plid_t plid, const char *entStr, entvars_t *pev) {
         TheServer().Fault("pfnCallGameEntity given a null class name or entity");
         return 0;
     }
-    return GameKnowsClass(entStr) ? 1 : 0;
+    return TheServer().gameExportsClass(entStr) ? 1 : 0;
 }
 
 }  // namespace
