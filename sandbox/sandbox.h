@@ -48,7 +48,7 @@ ServerState &TheServer();
 // The server's parts as it composes them (the engine's state, the world, the host's state, the
 // recorder, and the tables the parts hand one another), with the engine's interface that the
 // host and the server use: faults, the console, entities, strings, variables, user messages.
-// The engine and the host reach it through TheServer() (engine/internal.h); the game and the world
+// The engine and the host reach it through TheServer() (engine/shared.h); the game and the world
 // never do (tests/check_parts.sh); users of the sandbox see the Server's interface only.
 struct ServerState {
     // Records a fault: a real engine or host would crash, drop a message or leak here.

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/internal.h"
+#include "engine/shared.h"
 #include "engine/state.h"
 #include "game/classes.h"
 #include "game/game.h"

@@ -4,8 +4,8 @@
 # - the game DLL, the world, the recorder and the snapshot include only their own files, what
 #   they are handed and the SDK (sdk/); the console program the server's interface (sandbox.h),
 #   the parts' public headers and the snapshot; no file of the sandbox includes the plugin's;
-# - each part's own headers (engine/state.h and engine/internal.h, host/state.h and
-#   host/calls.h) are included by that part's files alone (the server, which composes the
+# - each part's own headers (engine/state.h and engine/shared.h, host/state.h and
+#   host/shared.h) are included by that part's files alone (the server, which composes the
 #   parts, sees the engine's);
 # - only the engine (engine/, fs/, server.cpp) names the engine's state (TheEngine(),
 #   EngineState) and only the host (host/) the host's (TheHost(), HostState); only the engine,
@@ -37,8 +37,8 @@ allowed_includes() {
 # The files that may include a part's own header, and whose it is.
 private_to() {
     case $1 in
-    sandbox/engine/state.h | sandbox/engine/internal.h) echo "sandbox/engine/ sandbox/fs/ sandbox/server.cpp" ;;
-    sandbox/host/state.h | sandbox/host/calls.h) echo "sandbox/host/" ;;
+    sandbox/engine/state.h | sandbox/engine/shared.h) echo "sandbox/engine/ sandbox/fs/ sandbox/server.cpp" ;;
+    sandbox/host/state.h | sandbox/host/shared.h) echo "sandbox/host/" ;;
     *) echo "" ;;
     esac
 }

@@ -1,7 +1,7 @@
 // The server's clock in real time.
 #include "clock.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 namespace {
 
@@ -34,4 +34,4 @@ int FrameClock::RunDueFrames(const std::function<void()> &after) {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -7,7 +7,7 @@
 
 #include "../sandbox.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 struct FrameClock {
     using Clock = std::chrono::steady_clock;
@@ -25,4 +25,4 @@ struct FrameClock {
     int RunDueFrames(const std::function<void()> &after);
 };
 
-}  // namespace sbc
+}  // namespace sandbox::console

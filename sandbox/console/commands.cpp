@@ -16,11 +16,12 @@
 #include "../snapshot/snapshot.h"
 #include "console.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 namespace {
 
-using Words = std::vector<std::string>;
+// A command line's words, the command's name first.
+using CommandWords = std::vector<std::string>;
 
 constexpr size_t kAny = 1000;  // no upper bound on the number of words
 
@@ -29,12 +30,12 @@ struct Command {
     const char *usage;
     const char *help;
     size_t minWords, maxWords;  // the command's own word included
-    bool (*run)(Console &, const Words &);
+    bool (*run)(Console &, const CommandWords &);
 };
 
-std::string Arg(const Words &w, size_t i) { return i < w.size() ? w[i] : std::string(); }
+std::string Arg(const CommandWords &w, size_t i) { return i < w.size() ? w[i] : std::string(); }
 
-std::string Rest(const Words &w, size_t from) {
+std::string Rest(const CommandWords &w, size_t from) {
     std::string text;
     for (size_t i = from; i < w.size(); ++i) text += (i > from ? " " : "") + w[i];
     return text;
@@ -57,14 +58,14 @@ bool ReadInt(const std::string &text, long low, long high, int *out) {
     return true;
 }
 
-bool ReadVector(const Words &w, size_t from, Vector *out) {
+bool ReadVector(const CommandWords &w, size_t from, Vector *out) {
     return ReadFloat(Arg(w, from), &out->x) && ReadFloat(Arg(w, from + 1), &out->y) &&
            ReadFloat(Arg(w, from + 2), &out->z);
 }
 
 // An entity given by its index. False when the word is no number (a usage error); a number
 // without an entity gives true and a null entity, with a line that says so.
-bool EntityArg(Console &c, const Words &w, size_t i, edict_t **out) {
+bool EntityArg(Console &c, const CommandWords &w, size_t i, edict_t **out) {
     int index = 0;
     if (!ReadInt(Arg(w, i), 0, 1 << 30, &index)) return false;
     *out = c.sv.Engine().pfnPEntityOfEntIndex(index);
@@ -72,31 +73,31 @@ bool EntityArg(Console &c, const Words &w, size_t i, edict_t **out) {
     return true;
 }
 
-edict_t *LocalPlayerOrSay(Console &c, const Words &w) {
+edict_t *LocalPlayerOrSay(Console &c, const CommandWords &w) {
     edict_t *local = c.sv.LocalPlayer();
     if (!local) std::printf("%s: no local player\n", w[0].c_str());
     return local;
 }
 
-bool CmdQuit(Console &c, const Words &) {
+bool CmdQuit(Console &c, const CommandWords &) {
     c.quit = true;
     return true;
 }
-bool CmdHelp(Console &, const Words &);
+bool CmdHelp(Console &, const CommandWords &);
 
-bool CmdEcho(Console &, const Words &w) {
+bool CmdEcho(Console &, const CommandWords &w) {
     std::printf("%s\n", Rest(w, 1).c_str());
     return true;
 }
 
-bool CmdExec(Console &c, const Words &w) {
+bool CmdExec(Console &c, const CommandWords &w) {
     if (!ExecFile(c, w[1]))
         std::printf("couldn't exec %s (looked in %s and %s)\n", w[1].c_str(), c.paths.gameDir.c_str(),
                     c.paths.start.c_str());
     return true;
 }
 
-bool CmdMap(Console &c, const Words &w) {
+bool CmdMap(Console &c, const CommandWords &w) {
     std::string path = FindMap(c.paths, w[1]);
     if (path.empty()) {
         std::printf("map: no map %s (looked in %s and %s)\n", w[1].c_str(), c.paths.start.c_str(),
@@ -110,7 +111,7 @@ bool CmdMap(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdConnect(Console &c, const Words &w) {
+bool CmdConnect(Console &c, const CommandWords &w) {
     if (w[1].empty()) return false;
     const std::string address = w.size() > 2 ? w[2] : "192.168.0.2:27005";
     if (address.empty()) return false;
@@ -119,7 +120,7 @@ bool CmdConnect(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdDisconnect(Console &c, const Words &w) {
+bool CmdDisconnect(Console &c, const CommandWords &w) {
     int n = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n)) return false;
     if (!c.sv.IsConnected(n)) {
@@ -136,7 +137,7 @@ bool CmdDisconnect(Console &c, const Words &w) {
 }
 
 // A client's userinfo, and the packets the engine sends it; or one key set, as its setinfo does.
-bool CmdUserinfo(Console &c, const Words &w) {
+bool CmdUserinfo(Console &c, const CommandWords &w) {
     int n = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || w.size() == 3) return false;
     if (!c.sv.IsConnected(n)) {
@@ -162,7 +163,7 @@ bool CmdUserinfo(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdEntitybytes(Console &c, const Words &w) {
+bool CmdEntitybytes(Console &c, const CommandWords &w) {
     int n = 0, bytes = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || !ReadInt(w[2], 0, sandbox::kPacketSize, &bytes))
         return false;
@@ -175,7 +176,7 @@ bool CmdEntitybytes(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdStatus(Console &c, const Words &) {
+bool CmdStatus(Console &c, const CommandWords &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
@@ -196,7 +197,7 @@ bool CmdStatus(Console &c, const Words &) {
 }
 
 // A long run reports each tenth of its way, so that a user sees it move; Ctrl-C stops it.
-bool CmdFrame(Console &c, const Words &w) {
+bool CmdFrame(Console &c, const CommandWords &w) {
     constexpr int kMaxFrames = 1000000, kQuiet = 1000;
     int count = 1;
     if (w.size() > 1 && !ReadInt(w[1], 1, kMaxFrames, &count)) return false;
@@ -219,7 +220,7 @@ bool CmdFrame(Console &c, const Words &w) {
 }
 
 // The server's real-time frames stop, or run again.
-bool CmdPause(Console &c, const Words &) {
+bool CmdPause(Console &c, const CommandWords &) {
     if (c.stepping) {
         std::printf("pause: the server runs only the frames a frame line asks for (--step)\n");
         return true;
@@ -230,7 +231,7 @@ bool CmdPause(Console &c, const Words &) {
     return true;
 }
 
-bool CmdBeams(Console &c, const Words &w) {
+bool CmdBeams(Console &c, const CommandWords &w) {
     static const char *const kNames[] = {"full", "summary", "off"};
     if (w.size() > 1) {
         size_t i = 0;
@@ -245,7 +246,7 @@ bool CmdBeams(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdThink(Console &c, const Words &w) {
+bool CmdThink(Console &c, const CommandWords &w) {
     edict_t *e = nullptr;
     if (!EntityArg(c, w, 1, &e)) return false;
     if (e) c.sv.EngineToGame().pfnThink(e);
@@ -253,7 +254,7 @@ bool CmdThink(Console &c, const Words &w) {
 }
 
 template <int Which>
-bool CmdPair(Console &c, const Words &w) {
+bool CmdPair(Console &c, const CommandWords &w) {
     edict_t *a = nullptr, *b = nullptr;
     if (!EntityArg(c, w, 1, &a) || (a && !EntityArg(c, w, 2, &b))) return false;
     if (!a || !b) return true;
@@ -264,28 +265,28 @@ bool CmdPair(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdSave(Console &c, const Words &) {
+bool CmdSave(Console &c, const CommandWords &) {
     c.sv.SaveGame();
     return true;
 }
-bool CmdLoad(Console &c, const Words &) {
+bool CmdLoad(Console &c, const CommandWords &) {
     c.sv.LoadGame();
     return true;
 }
 
-bool CmdSay(Console &c, const Words &w) {
+bool CmdSay(Console &c, const CommandWords &w) {
     c.sv.GameSay(0, Rest(w, 1) + "\n");
     return true;
 }
 
-bool CmdAlert(Console &c, const Words &w) {
+bool CmdAlert(Console &c, const CommandWords &w) {
     int type = 0;
     if (!ReadInt(w[1], at_notice, at_logged, &type)) return false;
     c.sv.GameAlert(static_cast<ALERT_TYPE>(type), Rest(w, 2) + "\n");
     return true;
 }
 
-bool CmdSpawn(Console &c, const Words &w) {
+bool CmdSpawn(Console &c, const CommandWords &w) {
     if (w.size() % 2 != 0) return false;
     if (!sandbox::GameKnowsClass(w[1])) {
         std::printf("spawn: the game knows no class %s; it knows:\n", w[1].c_str());
@@ -306,14 +307,14 @@ bool CmdSpawn(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdSetpos(Console &c, const Words &w) {
+bool CmdSetpos(Console &c, const CommandWords &w) {
     Vector v;
     if (!ReadVector(w, 1, &v)) return false;
     if (edict_t *local = LocalPlayerOrSay(c, w)) c.sv.Engine().pfnSetOrigin(local, v.Base());
     return true;
 }
 
-bool CmdSetang(Console &c, const Words &w) {
+bool CmdSetang(Console &c, const CommandWords &w) {
     Vector v;
     if (!ReadVector(w, 1, &v)) return false;
     if (edict_t *local = LocalPlayerOrSay(c, w)) {
@@ -359,7 +360,7 @@ int FindPlugin(Console &c, const std::string &word) {
 
 // meta unload [NAME|N]: detaches and unloads the plugin (the first when none is named); its
 // commands and variables stay with the engine.
-void MetaUnload(Console &c, const Words &w) {
+void MetaUnload(Console &c, const CommandWords &w) {
     if (!c.sv.PluginLoaded()) {
         std::printf("meta unload: no plugin loaded\n");
         return;
@@ -373,7 +374,7 @@ void MetaUnload(Console &c, const Words &w) {
 
 // meta pause|unpause NAME|N: the plugin's hooks are skipped, or called again. A plugin pauses
 // only when its information allows it (unloadable PT_ANYPAUSE).
-void MetaPause(Console &c, const Words &w, bool pause) {
+void MetaPause(Console &c, const CommandWords &w, bool pause) {
     const int at = FindPlugin(c, w[2]);
     if (at < 0) return;
     const sandbox::PluginSlot &p = *c.sv.Plugins()[at];
@@ -388,7 +389,7 @@ void MetaPause(Console &c, const Words &w, bool pause) {
 }
 
 // meta load [FILE]: loads a plugin (by default the one last loaded) into the running server.
-void MetaLoad(Console &c, const Words &w) {
+void MetaLoad(Console &c, const CommandWords &w) {
     const std::string path = w.size() > 2 ? FromStart(c.paths, w[2]) : c.sv.LastPluginPath();
     for (const auto &p : c.sv.Plugins())
         if (p->sourcePath == path) {
@@ -436,7 +437,7 @@ bool MetaInfo(Console &c, const std::string &word) {
 }
 
 // The host's answers, in the shape of Metamod's "meta" command.
-bool CmdMeta(Console &c, const Words &w) {
+bool CmdMeta(Console &c, const CommandWords &w) {
     const std::string sub = w[1];
     if (sub == "unload" && w.size() <= 3) {
         MetaUnload(c, w);
@@ -483,7 +484,7 @@ bool CmdMeta(Console &c, const Words &w) {
 }
 
 // The engine's own answers, for comparing with what the plugin reports.
-bool CmdTrace(Console &c, const Words &w) {
+bool CmdTrace(Console &c, const CommandWords &w) {
     Vector from, to;
     int hull = 0, flags = 0;
     if (!ReadVector(w, 1, &from) || !ReadVector(w, 4, &to)) return false;
@@ -500,14 +501,14 @@ bool CmdTrace(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdContents(Console &c, const Words &w) {
+bool CmdContents(Console &c, const CommandWords &w) {
     Vector at;
     if (!ReadVector(w, 1, &at)) return false;
     std::printf("contents %d\n", c.sv.Engine().pfnPointContents(at.Base()));
     return true;
 }
 
-bool CmdTexture(Console &c, const Words &w) {
+bool CmdTexture(Console &c, const CommandWords &w) {
     Vector from, to;
     if (!ReadVector(w, 1, &from) || !ReadVector(w, 4, &to)) return false;
     edict_t *e = nullptr;
@@ -518,7 +519,7 @@ bool CmdTexture(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdSphere(Console &c, const Words &w) {
+bool CmdSphere(Console &c, const CommandWords &w) {
     Vector at;
     float radius = 0.0f;
     if (!ReadVector(w, 1, &at) || !ReadFloat(w[4], &radius) || radius <= 0.0f) return false;
@@ -528,7 +529,7 @@ bool CmdSphere(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdSnapshot(Console &c, const Words &w) {
+bool CmdSnapshot(Console &c, const CommandWords &w) {
     if (!IsSvgName(w[1])) return false;
     std::string path = FromStart(c.paths, w[1]), error;
     if (!sandbox::WriteSnapshot(c.sv, path, &error))
@@ -614,7 +615,7 @@ void HelpEntry(const std::string &left, const std::string &help) {
 
 // The plugin's commands and variables as the host has them from the plugin that is loaded (its
 // usage and help where it is Quorbex), then the sandbox's own.
-bool CmdHelp(Console &c, const Words &) {
+bool CmdHelp(Console &c, const CommandWords &) {
     const sandbox::PluginSlot &plugin = c.sv.Plugin();
     if (!c.sv.PluginLoaded() || plugin.info == nullptr) {
         std::printf("No plugin is loaded (meta load loads it again).\n");
@@ -646,7 +647,7 @@ bool CmdHelp(Console &c, const Words &) {
 
 void RunLine(Console &c, const std::string &line) {
     for (const std::string &command : sandbox::SplitCommands(line)) {
-        Words words = sandbox::SplitWords(command);
+        CommandWords words = sandbox::SplitWords(command);
         if (words.empty()) continue;
         if (c.sv.ExecWords(words)) continue;
         const Command *cmd = nullptr;
@@ -685,4 +686,4 @@ std::vector<std::string> CommandNames(sandbox::Server &sv) {
     return names;
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

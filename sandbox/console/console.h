@@ -7,7 +7,7 @@
 
 #include "../sandbox.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 // Where the console finds the files a user names. Every path is absolute.
 struct Paths {
@@ -59,4 +59,4 @@ std::vector<std::string> CommandNames(sandbox::Server &sv);
 // sample maps' names), a folder's name ending in '/'.
 std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word);
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -42,10 +42,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using sbc::Fail;
-using sbc::Settings;
+using sandbox::console::Fail;
+using sandbox::console::Settings;
 
-sbc::Expectations g_expect;
+sandbox::console::Expectations g_expect;
 
 // The files under the run folder, to tell the user where each new one landed: the plugin
 // writes its log file and extracted files there. A folder too big to walk at each line (a
@@ -177,7 +177,7 @@ void PrintBeam(const sandbox::Beam &b) {
 
 // The console shows each record as it comes: the server console, the local player's chat lines
 // and beams (as the display asks), the faults and the host's log.
-void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &tally) {
+void ShowRecords(sandbox::Recorder &records, sandbox::console::Console &console, BeamTally &tally) {
     records.onConsole = [](const std::string &text) { Out(text.c_str()); };
     records.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
@@ -185,8 +185,8 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
     records.onBeam = [&console, &tally](const sandbox::Beam &b) {
-        if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
-        if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
+        if (console.beamDisplay == sandbox::console::BeamDisplay::Full) PrintBeam(b);
+        if (console.beamDisplay == sandbox::console::BeamDisplay::Summary) tally.Add(b);
     };
     records.onFault = [](const std::string &text) {
         std::fflush(stdout);
@@ -201,13 +201,13 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
 
 // Reads and runs console lines until quit or the input's end; between them, unless stepping,
 // the server's frames run in real time.
-void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
+void ReadLines(sandbox::console::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
     sandbox::Server &sv = console.sv;
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
-        return sbc::Completions(console, text, at, word);
+        return sandbox::console::Completions(console, text, at, word);
     };
-    sbc::LineInput input(in, interactive, s.history, complete);
-    sbc::FrameClock clock(sv);
+    sandbox::console::LineInput input(in, interactive, s.history, complete);
+    sandbox::console::FrameClock clock(sv);
     console.stepping = s.step;
     // Ctrl-C while waiting for a line stops the server's frames; while they are stopped, it
     // says how to go on.
@@ -222,7 +222,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         }
     };
     bool wasPaused = false;
-    sbc::LineInput::Idle idle;
+    sandbox::console::LineInput::Idle idle;
     if (!s.step) {
         // Standard input buffered by the stream alone, so that a line already read from the
         // pipe shows in the stream's count instead of hiding in the C library's buffer.
@@ -256,7 +256,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         ++number;
         if (!interactive && g_expect.Take(line, number)) continue;
         auto run = [&] {
-            sbc::RunLine(console, line);
+            sandbox::console::RunLine(console, line);
             console.frameDone();  // the beams the line sent
         };
         if (g_expect.pending.empty())
@@ -273,7 +273,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
 // The end of a session: what the plugin still holds is sent, the snapshot at exit written, and
 // the exit status given: 3, saying why, when the sandbox recorded a fault; else 5 when an
 // expectation of the script failed; else 4 when a plugin called a slot the sandbox does not serve.
-int Finish(sbc::Console &console, const Settings &s) {
+int Finish(sandbox::console::Console &console, const Settings &s) {
     sandbox::Server &sv = console.sv;
     const sandbox::Recorder &records = sv.Records();
     // A server that runs in real time would go on sending what the plugin still holds for the
@@ -320,14 +320,14 @@ int Finish(sbc::Console &console, const Settings &s) {
 
 int main(int argc, char **argv) {
     Settings s;
-    if (!sbc::ParseArgs(argc, argv, &s)) return 2;
-    if (!s.snapshotAtExit.empty() && !sbc::IsSvgName(s.snapshotAtExit))
+    if (!sandbox::console::ParseArgs(argc, argv, &s)) return 2;
+    if (!s.snapshotAtExit.empty() && !sandbox::console::IsSvgName(s.snapshotAtExit))
         Fail("--snapshot takes a file name ending in .svg");
-    const sbc::Paths paths = sbc::SetUpPaths(&s);
+    const sandbox::console::Paths paths = sandbox::console::SetUpPaths(&s);
     sandbox::Server sv(s.options);
     // The option sets sys_ticrate, the one frame time, in real time and for frame N alike.
     sv.SetTicrate(s.fps);
-    sbc::Console console{sv, paths};
+    sandbox::console::Console console{sv, paths};
     BeamTally tally;
     ShowRecords(sv.Records(), console, tally);
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
@@ -346,10 +346,10 @@ int main(int argc, char **argv) {
     if (interactive) {
         g_interruptible = 1;
         // A person at a terminal reads a line a frame; scripts and tests get every beam.
-        console.beamDisplay = sbc::BeamDisplay::Summary;
+        console.beamDisplay = sandbox::console::BeamDisplay::Summary;
     }
     FileWatch watch(paths.run, s.history);
-    if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
+    if (!s.startup.empty() && !sandbox::console::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
     console.frameDone();
     g_interrupted = 0;

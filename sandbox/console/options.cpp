@@ -11,7 +11,7 @@
 
 #include "options.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 namespace fs = std::filesystem;
 
@@ -196,4 +196,4 @@ Paths SetUpPaths(Settings *s) {
     return paths;
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -6,7 +6,7 @@
 
 #include "console.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 // A path compiled in as the build saw it. On Windows a path without a drive (that of a cross
 // build) lies on the drive of the program itself, wherever the program was started.
@@ -36,4 +36,4 @@ bool ParseArgs(int argc, char **argv, Settings *s);
 // the files the user deleted are put back and those the user made are kept.
 Paths SetUpPaths(Settings *s);
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -6,7 +6,7 @@
 
 #include "scripts.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 bool Expectations::Take(const std::string &line, int number) {
     for (const char *word : {"expect ", "expect-no "}) {
@@ -60,4 +60,4 @@ void Expectations::End() {
     pending.clear();
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

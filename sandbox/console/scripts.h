@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sbc {
+namespace sandbox::console {
 
 struct Expectations {
     struct Pending {
@@ -27,4 +27,4 @@ struct Expectations {
     void End();
 };
 
-}  // namespace sbc
+}  // namespace sandbox::console

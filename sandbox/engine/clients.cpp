@@ -2,7 +2,7 @@
 // queries of a client's variables (answered to the game at the next frame), the command line.
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

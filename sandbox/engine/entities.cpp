@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

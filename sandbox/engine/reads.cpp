@@ -1,5 +1,5 @@
 // What the server and its users read of the engine.
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

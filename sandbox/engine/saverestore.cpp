@@ -2,7 +2,7 @@
 // game's Save with the engine's save data, and on a load each saved entity is handed back to
 // the game's Restore; entities spawned since the save are removed. The save lives in memory.
 #include "../../sdk/savedata.h"
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

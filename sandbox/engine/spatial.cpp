@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "../world/world.h"
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

@@ -1,7 +1,7 @@
 // The engine's touches: at each frame, every trigger (items, trigger brushes) whose box meets
 // the box of a solid entity is touched by that entity, as an engine does when it links a
 // moving entity. The call goes to the game through the host, so the plugin sees it.
-#include "internal.h"
+#include "shared.h"
 #include "state.h"
 
 namespace sandbox {

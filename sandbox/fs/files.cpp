@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "../engine/internal.h"
+#include "../engine/shared.h"
 #include "../engine/state.h"
 #include "pak.h"
 

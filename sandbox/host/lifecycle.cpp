@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <type_traits>
 
-#include "calls.h"
+#include "shared.h"
 #include "loader.h"
 #include "traps.h"
 

@@ -1,5 +1,5 @@
 // What the server and its users read of the host.
-#include "calls.h"
+#include "shared.h"
 
 namespace sandbox {
 

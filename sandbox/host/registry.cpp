@@ -2,7 +2,7 @@
 // them, and the user messages they register, which the engine keeps.
 #include <strings.h>
 
-#include "calls.h"
+#include "shared.h"
 
 namespace sandbox {
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "calls.h"
+#include "shared.h"
 #include "slotnames.h"
 
 namespace sandbox {
@@ -70,11 +70,11 @@ struct NewGameSide {
 // and restored around the call, so that a call a hook makes keeps the outer call's.
 template <typename Side, typename F, typename R, typename Hook, typename Real>
 R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Real callReal) {
-    using V = std::conditional_t<std::is_void_v<R>, char, R>;
+    using Value = std::conditional_t<std::is_void_v<R>, char, R>;
     meta_globals_t &g = TheHost().metaGlobals;
     const meta_globals_t saved = g;
     PluginSlot *const caller = TheHost().current;
-    V orig{}, over{};
+    Value orig{}, over{};
     META_RES status = MRES_UNSET;
     auto pass = [&](bool post) {
         META_RES prev = MRES_UNSET;
@@ -89,7 +89,7 @@ R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Re
             g.orig_ret = std::is_void_v<R> ? nullptr : &orig;
             g.override_ret = std::is_void_v<R> ? nullptr : &over;
             TheHost().current = &p;
-            const V value = callHook(hook);
+            const Value value = callHook(hook);
             const META_RES res = CheckResult(sv, p, name, post);
             if (res >= MRES_OVERRIDE) over = value;
             if (res > status) status = res;
@@ -117,17 +117,17 @@ struct Route;
 template <typename Side, size_t Offset, typename R, typename... A>
 struct Route<Side, Offset, R (*)(A...)> {
     using F = R (*)(A...);
-    using V = std::conditional_t<std::is_void_v<R>, char, R>;
+    using Value = std::conditional_t<std::is_void_v<R>, char, R>;
     static R Call(A... a) {
         ServerState &sv = TheServer();
         // An answer to a client variable query: the host no longer waits for one from that client.
         if constexpr (std::is_same_v<Side, NewGameSide> && (Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue) ||
                                                             Offset == offsetof(NEW_DLL_FUNCTIONS, pfnCvarValue2)))
             AnswerArrived(sv, std::get<0>(std::tie(a...)));
-        auto invoke = [&](F f) -> V {
+        auto invoke = [&](F f) -> Value {
             if constexpr (std::is_void_v<R>) {
                 f(a...);
-                return V{};
+                return Value{};
             } else {
                 return f(a...);
             }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "calls.h"
+#include "shared.h"
 #include "traps.h"
 
 namespace sandbox {

@@ -1,4 +1,4 @@
-// Declarations shared by the engine's parts.
+// What the engine's files share: the slots each fills, and the engine's steps another file takes.
 #pragma once
 
 #include "../sandbox.h"
