@@ -79,14 +79,14 @@ struct ServerState {
     Options options;
     Engine engine;  // the entities, strings, variables and commands, messages, clients, files
     World world;    // the map and the geometry, which sees the entities
-    // The tables the parts hand one another: the engine's own, the game's own, and the game's as
-    // the host routes it for the engine.
-    enginefuncs_sdk_t engineTable{};      // the engine itself, at a current SDK's size
-    enginefuncs_sdk_t engineTableForGame{};  // the same where the game's calls reach it through the host
-    DLL_FUNCTIONS gameDll{};              // the game's own functions
-    DLL_FUNCTIONS engineToGame{};         // what the engine calls: routed through the plugin's game hooks
-    NEW_DLL_FUNCTIONS gameNewDll{};       // the game's newer table
-    NEW_DLL_FUNCTIONS engineToGameNew{};  // what the engine calls of it, routed the same way
+    // The tables the parts hand one another, each named [how][whose]Table: the engine's and the
+    // game's own, and each as the host routes it through the plugins' hooks for the other side.
+    enginefuncs_sdk_t engineTable{};          // the engine itself, at a current SDK's size
+    enginefuncs_sdk_t gameCallEngineTable{};  // the same where the game's calls reach it through the host
+    DLL_FUNCTIONS gameTable{};                // the game's own functions
+    DLL_FUNCTIONS routedGameTable{};          // what the engine calls: routed through the plugins' game hooks
+    NEW_DLL_FUNCTIONS gameNewTable{};         // the game's newer table
+    NEW_DLL_FUNCTIONS routedGameNewTable{};   // what the engine calls of it, routed the same way
     // What the game's library exports besides its tables: whether it has the function that makes
     // an entity of a class (a real host looks the class's name up in the library).
     bool (*gameExportsClass)(const std::string &classname) = nullptr;
@@ -188,9 +188,9 @@ public:
     // engine calls (through the plugin's game hooks).
     enginefuncs_t &Engine() { return engineTable; }
     const enginefuncs_t &GameEngineTable() const;
-    const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
+    const DLL_FUNCTIONS &EngineToGame() const { return routedGameTable; }
     // The game's own functions: a test may take one away, as a game without it.
-    DLL_FUNCTIONS &GameDll() { return gameDll; }
+    DLL_FUNCTIONS &GameDll() { return gameTable; }
     // The first plugin loaded (an empty slot when none is).
     const PluginSlot &Plugin() const;
     const std::string &LastPluginPath() const;
@@ -237,7 +237,7 @@ private:
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_sdk_t *table);
 void FillMetaUtilTable(mutil_funcs_sdk_t *table);
-void RouteGameToEngine(ServerState &server);     // builds gameEngineTable and engineToGame
+void RouteGameToEngine(ServerState &server);     // builds routedEngineTable and routedGameTable
 void AttachAtMapChange(ServerState &server);     // a plugin loaded while the last map ran
 void UnloadPendingPlugins();  // what plugins asked the host to unload
 void RegisterEngineCvars(ServerState &server);

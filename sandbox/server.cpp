@@ -69,10 +69,10 @@ Server::Server(const Options &opts) {
     world.See(TheEngine().edicts.get(), options.maxEntities, TheEngine().stringPool.get());
 
     FillEngineTable(&engineTable);
-    FillEngineTableForGame(engineTable, &engineTableForGame);
+    FillEngineTableForGame(engineTable, &gameCallEngineTable);
     gameExportsClass = GameKnowsClass;
-    FillGameTable(&gameDll);
-    FillNewGameTable(&gameNewDll);
+    FillGameTable(&gameTable);
+    FillNewGameTable(&gameNewTable);
     FillMetaUtilTable(&MetaUtilTable());
     RouteGameToEngine(*this);
     // The game is handed the engine's table as the host routes it, and the globals.
@@ -157,7 +157,7 @@ edict_t *ServerState::LocalPlayer() {
 static void EnsureGameInit(ServerState &sv) {
     if (TheEngine().gameInitialised) return;
     TheEngine().gameInitialised = true;
-    sv.engineToGame.pfnGameInit();
+    sv.routedGameTable.pfnGameInit();
 }
 
 // A client's sign-on: the game is asked to accept it, then puts it into the level. Gives its
@@ -168,13 +168,13 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
     if (TheEngine().clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
     const std::string address = TheEngine().clients[slot].address;
     char reject[128] = "";
-    if (!sv.engineToGame.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
+    if (!sv.routedGameTable.pfnClientConnect(e, name.c_str(), address.c_str(), reject)) {
         sv.Print("Client " + name + " refused: " + reject + "\n");
         TheEngine().clients[slot] = ClientSlot();
         ClearEdict(e);
         return nullptr;
     }
-    sv.engineToGame.pfnClientPutInServer(e);
+    sv.routedGameTable.pfnClientPutInServer(e);
     return e;
 }
 
@@ -191,7 +191,7 @@ static void DropBots(ServerState &sv) {
         edict_t *e = &TheEngine().edicts[i];
         sv.Print("Dropped " + std::string(sv.String(e->v.netname)) +
                  " from server\nReason:  Dropping fakeclient on level change\n");
-        sv.engineToGame.pfnClientDisconnect(e);
+        sv.routedGameTable.pfnClientDisconnect(e);
         TheEngine().clients[i] = ClientSlot();
         ClearEdict(e);
     }
@@ -227,9 +227,9 @@ static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) 
         }
         std::string key = kv.first, value = kv.second;
         KeyValueData kvd{bClassnameRead ? &classname[0] : nullptr, &key[0], &value[0], 0};
-        sv.engineToGame.pfnKeyValue(e, &kvd);
+        sv.routedGameTable.pfnKeyValue(e, &kvd);
     }
-    if (sv.engineToGame.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
+    if (sv.routedGameTable.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
 }
 
 bool Server::LoadMapText(const std::string &text, const std::string &name) {
@@ -241,7 +241,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     }
     for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
-    if (TheEngine().active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
+    if (TheEngine().active && routedGameTable.pfnServerDeactivate) routedGameTable.pfnServerDeactivate();
     AttachAtMapChange(*this);  // as Metamod does when the old map ends
     DropBots(*this);
     for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
@@ -273,7 +273,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         }
         SpawnWithKeys(*this, e, source);
     }
-    engineToGame.pfnServerActivate(TheEngine().edicts.get(), options.maxEntities, options.maxClients);
+    routedGameTable.pfnServerActivate(TheEngine().edicts.get(), options.maxEntities, options.maxClients);
     TheEngine().spawning = false;
     TheEngine().active = true;
     // Clients still connected sign on to the new map, with no disconnect before.
@@ -329,7 +329,7 @@ void DropClient(edict_t *pClient) {
         sv.Fault("disconnect of an entity that is no connected client");
         return;
     }
-    sv.engineToGame.pfnClientDisconnect(pClient);
+    sv.routedGameTable.pfnClientDisconnect(pClient);
     TheEngine().clients[sv.IndexOf(pClient)] = ClientSlot();
     ClearEdict(pClient);  // the slot stays in use: classname, netname and model read as empty
 }
@@ -345,18 +345,18 @@ void Server::RunFrames(int count) {
         lines.swap(TheEngine().commandBuffer);
         for (const std::string &line : lines) Exec(line);
         AnswerCvarQueries(*this);
-        engineToGame.pfnStartFrame();
+        routedGameTable.pfnStartFrame();
         for (int i = 1; i <= options.maxClients; ++i)
-            if (TheEngine().clients[i].connected) engineToGame.pfnPlayerPreThink(&TheEngine().edicts[i]);
+            if (TheEngine().clients[i].connected) routedGameTable.pfnPlayerPreThink(&TheEngine().edicts[i]);
         for (int i = 1; i < options.maxEntities; ++i) {
             edict_t *e = &TheEngine().edicts[i];
             if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > TheEngine().globals.time) continue;
             e->v.nextthink = 0.0f;
-            engineToGame.pfnThink(e);
+            routedGameTable.pfnThink(e);
         }
         TouchTriggers(*this);
         for (int i = 1; i <= options.maxClients; ++i)
-            if (TheEngine().clients[i].connected) engineToGame.pfnPlayerPostThink(&TheEngine().edicts[i]);
+            if (TheEngine().clients[i].connected) routedGameTable.pfnPlayerPostThink(&TheEngine().edicts[i]);
         SendPackets();
     }
 }
@@ -386,7 +386,7 @@ void Server::SetUserInfo(int index, const std::string &key, const std::string &v
     }
     std::string &info = TheEngine().clients[index].info;
     info = WithInfoKey(info, key, value);
-    engineToGame.pfnClientUserInfoChanged(&TheEngine().edicts[index], &info[0]);
+    routedGameTable.pfnClientUserInfoChanged(&TheEngine().edicts[index], &info[0]);
 }
 
 void Server::GameSay(int senderIndex, const std::string &text) {

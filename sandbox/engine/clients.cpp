@@ -22,9 +22,9 @@ void AnswerCvarQuery(ServerState &sv, const CvarQuery &q) {
         value = "Bad CVAR request";
     const edict_t *e = sv.Edict(q.client);
     if (q.withId)
-        sv.engineToGameNew.pfnCvarValue2(e, q.requestID, q.name.c_str(), value.c_str());
+        sv.routedGameNewTable.pfnCvarValue2(e, q.requestID, q.name.c_str(), value.c_str());
     else
-        sv.engineToGameNew.pfnCvarValue(e, value.c_str());
+        sv.routedGameNewTable.pfnCvarValue(e, value.c_str());
 }
 
 bool IsClientIndex(int index) { return index >= 1 && index <= TheEngine().globals.maxClients; }

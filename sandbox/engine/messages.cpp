@@ -281,7 +281,7 @@ float CvarValue(const char *name) {
 Packet BuildPacket(ServerState &sv, int client) {
     static unsigned char clientData[512];  // the game fills it; the sandbox sends its stated bytes
     ClientSlot &slot = TheEngine().clients[client];
-    sv.engineToGame.pfnUpdateClientData(sv.Edict(client), 1, reinterpret_cast<clientdata_t *>(clientData));
+    sv.routedGameTable.pfnUpdateClientData(sv.Edict(client), 1, reinterpret_cast<clientdata_t *>(clientData));
     Packet packet{TheEngine().frameNumber, client, 0, 0, slot.datagramOverflowed};
     packet.time = TheEngine().realtime;
     int unreliable = kPacketTimeBytes + slot.entityBytes;

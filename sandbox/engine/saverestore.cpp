@@ -25,7 +25,7 @@ bool Server::SaveGame() {
         TheEngine().savedEntities.push_back({i, TheEngine().edicts[i].v.classname, {}});
         SAVERESTOREDATA data;
         data.pWrite = &TheEngine().savedEntities.back().data;
-        engineToGame.pfnSave(&TheEngine().edicts[i], &data);
+        routedGameTable.pfnSave(&TheEngine().edicts[i], &data);
     }
     return true;
 }
@@ -59,7 +59,7 @@ bool Server::LoadGame() {
         e->v.classname = entry.classname;
         SAVERESTOREDATA data;
         data.pRead = &entry.data;
-        engineToGame.pfnRestore(e, &data, 0);
+        routedGameTable.pfnRestore(e, &data, 0);
     }
     return true;
 }

@@ -187,7 +187,7 @@ void FillWorldSlots(enginefuncs_t *t) {
 // The game sets the box (through the host, so the plugin sees it).
 void LinkEntity(edict_t *pEntity) {
     ServerState &sv = TheServer();
-    if (sv.engineToGame.pfnSetAbsBox) sv.engineToGame.pfnSetAbsBox(pEntity);
+    if (sv.routedGameTable.pfnSetAbsBox) sv.routedGameTable.pfnSetAbsBox(pEntity);
 }
 
 }  // namespace sandbox

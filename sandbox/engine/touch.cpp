@@ -25,7 +25,7 @@ void TouchTriggers(ServerState &sv) {
         for (int o = 1; o < TheEngine().globals.maxEntities && InWorld(*trigger); ++o) {
             edict_t *other = &TheEngine().edicts[o];
             if (o == t || !InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) continue;
-            if (BoxesMeet(trigger->v, other->v)) sv.engineToGame.pfnTouch(trigger, other);
+            if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
         }
     }
 }

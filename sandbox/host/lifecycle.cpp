@@ -151,8 +151,8 @@ void ClosePlugin() {
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     TheHost().metaGlobals.Reset();
     TheHost().gamedllFuncs.Reset();
-    TheHost().gamedllFuncs.dllapi_table = &sv.gameDll;
-    TheHost().gamedllFuncs.newapi_table = &sv.gameNewDll;
+    TheHost().gamedllFuncs.dllapi_table = &sv.gameTable;
+    TheHost().gamedllFuncs.newapi_table = &sv.gameNewTable;
     Current().metaFunctions.Reset();
     const int attached =
         Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);

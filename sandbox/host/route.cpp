@@ -41,21 +41,21 @@ META_RES CheckResult(ServerState &sv, const PluginSlot &p, const char *slotName,
 struct EngineSide {
     static const void *Hooks(const PluginSlot &p) { return &p.engineHooks.Table(); }
     static const void *PostHooks(const PluginSlot &p) { return &p.enginePostHooks.Table(); }
-    static const void *Called(ServerState &sv) { return &sv.engineTableForGame; }
+    static const void *Called(ServerState &sv) { return &sv.gameCallEngineTable; }
     static const char *Name(size_t slot) { return kEngineSlotNames[slot]; }
     static constexpr bool kMissingIsFault = true;  // the game called what the engine lacks
 };
 struct GameSide {
     static const void *Hooks(const PluginSlot &p) { return &p.dllHooks.Table(); }
     static const void *PostHooks(const PluginSlot &p) { return &p.dllPostHooks.Table(); }
-    static const void *Called(ServerState &sv) { return &sv.gameDll; }
+    static const void *Called(ServerState &sv) { return &sv.gameTable; }
     static const char *Name(size_t slot) { return kDllSlotNames[slot]; }
     static constexpr bool kMissingIsFault = false;  // a game without the function: nothing happens
 };
 struct NewGameSide {
     static const void *Hooks(const PluginSlot &p) { return &p.newDllHooks.Table(); }
     static const void *PostHooks(const PluginSlot &p) { return &p.newDllPostHooks.Table(); }
-    static const void *Called(ServerState &sv) { return &sv.gameNewDll; }
+    static const void *Called(ServerState &sv) { return &sv.gameNewTable; }
     static const char *Name(size_t slot) { return kNewDllSlotNames[slot]; }
     static constexpr bool kMissingIsFault = false;
 };
@@ -177,17 +177,17 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
 void RouteGameToEngine(ServerState &sv) {
     // Every slot of each table goes through the host: one the engine does not serve is a fault
     // when the game calls it, one the game lacks does nothing, as under Metamod.
-    enginefuncs_sdk_t &t = TheHost().gameEngineTable;
+    enginefuncs_sdk_t &t = TheHost().routedEngineTable;
 #define ROUTE_ENGINE_SLOT(number, member) ROUTE_ENGINE(member);
     ENGINE_FUNCS_SLOT_LIST(ROUTE_ENGINE_SLOT)
     ENGINE_FUNCS_NEWER_SLOT_LIST(ROUTE_ENGINE_NEWER)
 #undef ROUTE_ENGINE_SLOT
     t.pfnAlertMessage = RoutedAlertMessage;  // a variable argument list: formatted once by the host
-    DLL_FUNCTIONS &g = sv.engineToGame;
+    DLL_FUNCTIONS &g = sv.routedGameTable;
 #define ROUTE_GAME_SLOT(number, member) ROUTE_GAME(member);
     DLL_FUNCTIONS_SLOT_LIST(ROUTE_GAME_SLOT)
 #undef ROUTE_GAME_SLOT
-    NEW_DLL_FUNCTIONS &n = sv.engineToGameNew;
+    NEW_DLL_FUNCTIONS &n = sv.routedGameNewTable;
     NEW_DLL_FUNCTIONS_SLOT_LIST(ROUTE_NEW_GAME)
 }
 

@@ -43,7 +43,7 @@ struct HostState {
     std::vector<std::unique_ptr<HostCommand>> hostCommands;
     // Given to the plugin: the engine's, with the host's registrations (158 slots and guard space).
     Guarded<enginefuncs_sdk_t> pluginEngineTable;
-    enginefuncs_sdk_t gameEngineTable{};  // given to the game: routed through the plugin's engine hooks
+    enginefuncs_sdk_t routedEngineTable{};  // given to the game: routed through the plugin's engine hooks
     Guarded<meta_globals_t> metaGlobals;
     Guarded<gamedll_funcs_t> gamedllFuncs;
     Guarded<mutil_funcs_sdk_t> metaUtil;               // the utility table at 5:13: 18 slots

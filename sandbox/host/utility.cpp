@@ -117,7 +117,7 @@ const char *GameInfoText(ServerState &sv, ginfo_t tag) {
     std::string &text = TheHost().gameInfoText[tag];  // each answer stays as the host's own text
     switch (tag) {
     case GINFO_NAME: text = sv.options.gameDirName; break;
-    case GINFO_DESC: text = sv.gameDll.pfnGetGameDescription ? sv.gameDll.pfnGetGameDescription() : ""; break;
+    case GINFO_DESC: text = sv.gameTable.pfnGetGameDescription ? sv.gameTable.pfnGetGameDescription() : ""; break;
     case GINFO_GAMEDIR: text = dir.string(); break;
     case GINFO_DLL_FULLPATH:
     case GINFO_REALDLL_FULLPATH: text = (dir / "dlls" / dll).string(); break;
