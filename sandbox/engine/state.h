@@ -12,6 +12,8 @@
 
 namespace sandbox {
 
+constexpr size_t kStringPoolSize = 4u << 20;  // fixed: pStringBase never moves
+
 // One entity of a saved game: the engine's table entry and what the game wrote.
 struct SavedEntity {
     int index;
