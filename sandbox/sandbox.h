@@ -1,7 +1,7 @@
 // The sandbox: a strict simulated listen server (engine, Metamod-like host, a small game DLL,
 // a world and a file system) that loads the built plugin library through its exported names.
 // Only one server exists at a time: the tables are plain C functions, so each part's reach its
-// own state through one accessor of its own, and the server's composition through TheServer().
+// own state through an accessor of its own, and the server's composition through TheServer().
 #pragma once
 
 #include <functional>
@@ -45,11 +45,11 @@ struct ServerState;
 // The one server as its parts see it: for the C functions of the engine's and the host's tables.
 ServerState &TheServer();
 
-// The server's parts as it composes them (the engine's state, the world, the host's state, the
-// recorder, and the tables the parts hand one another), with the engine's interface that the
-// host and the server use: faults, the console, entities, strings, variables, user messages.
-// The engine and the host reach it through TheServer() (engine/shared.h); the game and the world
-// never do (tests/check_parts.sh); users of the sandbox see the Server's interface only.
+// The server's parts as it composes them (the engine, the world, the host, the recorder, and
+// the tables the parts hand one another), with the engine's interface that the host and the
+// server use: faults, the console, entities, strings, variables, user messages. The engine and
+// the host reach it through TheServer(); the other parts never do (tests/check_parts.sh); users
+// of the sandbox see the Server's interface only.
 struct ServerState {
     // Records a fault: a real engine or host would crash, drop a message or leak here.
     void Fault(const char *fmt, ...)
