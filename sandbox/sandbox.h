@@ -112,13 +112,21 @@ public:
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
     bool PluginLoaded() const;
-    // Host: detach and unload the plugin at this position of the list (meta unload).
+    // Host: "meta unload" of the plugin at this position of the list: refused, with the host's
+    // lines, once its unloadable time has passed; else detached and unloaded.
+    bool UnloadPluginByCommand(size_t position);
+    // Host: detach and unload the plugin at this position of the list.
     bool UnloadPluginAt(size_t position, PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
     // Host: the plugins in load order; a paused one's hooks are skipped.
     const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const;
     void SetPaused(size_t position, bool paused);
     // Host: what GetGameInfo answers for the tag ("meta game").
     std::string GameInfo(ginfo_t tag);
+    // Host: the meta command (words[0] "meta"), answered as Metamod-P answers it.
+    void Meta(const std::vector<std::string> &words);
+    // Host: the file a plugins.ini line or "meta load" names, found as the host finds it (in
+    // the game directory, then its dlls folder, with a prefix and suffixes); false when none.
+    bool ResolvePluginPath(const std::string &word, std::string *path);
 
     // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
     // map change every bot is dropped and every other client signs on again (the game sees

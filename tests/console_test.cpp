@@ -179,17 +179,37 @@ TEST_F(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
 }
 
-// After a load that failed, "meta load" with no file loads the plugin that was unloaded, not
-// the file that failed.
-TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {
+// "meta load" finds a plugin as Metamod-P does: a relative name in the game directory or its
+// dlls folder, with "mm_" before it or a suffix after it; an absolute path only with a prefix or
+// a suffix added, so the full file name fails; no name is the usage.
+TEST_F(ConsoleProgram, MetaLoadResolvesANameAsTheHostDoes) {
+    const fs::path dlls = run / "valve" / "dlls";
+    fs::create_directories(dlls);
+    const std::string file = fs::path(PluginPath()).filename().string();
+    fs::copy_file(PluginPath(), dlls / ("mm_" + file), fs::copy_options::overwrite_existing);
+    const std::string stem = fs::path(file).stem().string();
+    const std::string full = fs::absolute(PluginPath()).string();
     RunResult r = Sandbox(
-        "meta unload\n"
-        "meta load no_such_plugin.so\n"
+        "meta unload 1\n"
         "meta load\n"
-        "meta list\n");
+        "meta load no_such_plugin\n"
+        "meta load " + Quote(full) + "\n"
+        "meta load " + Quote(full.substr(0, full.size() - fs::path(file).extension().string().size())) + " Mine\n"
+        "meta list\n"
+        "meta unload Mine\n"
+        "meta load " + stem + "\n"
+        "meta info 2\n");
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("usage: meta load <name> [<description>]\n"
+                                    "Couldn't resolve given path into a file: no_such_plugin\n"
+                                    "Couldn't resolve given path into a file: " + file + "\n"));
     EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
-    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Mine             open atch  " + file.substr(0, 16)));
+    // The copy in dlls/ with its prefix is another file: it takes the next number, as plugin 1
+    // keeps its slot for its own file.
+    EXPECT_THAT(r.output, HasSubstr("     filename: " + (dlls / ("mm_" + file)).lexically_normal().string() +
+                                    "\n         file: mm_" + file + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("\n        index: 2\n       source: console command\n"));
 }
 
 // What the plugin still holds for the local player is not dropped without a word: "meta unload"
@@ -197,10 +217,11 @@ TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {
 // ends, even when its input ends first.
 TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
     const std::regex unloaded("Quorbex: ([0-9]+) beams were not sent \\(the plugin was unloaded\\)\n");
-    RunResult r = Sandbox("asearch 2000\nmeta unload\n", "--no-startup");
+    RunResult r = Sandbox("asearch 2000\nmeta unload 1\n", "--no-startup");
     EXPECT_EQ(r.status, 0) << r.output;
+    // The host's log line of the unload comes between.
     EXPECT_TRUE(std::regex_search(r.output, std::regex("Quorbex: [0-9]+ beams were not sent \\(the plugin was "
-                                                       "unloaded\\)\nUnloaded plugin 'Quorbex'\n")))
+                                                       "unloaded\\)\n\\[log\\] [^\n]*\nUnloaded plugin 'Quorbex'\n")))
         << r.output;
     // Stepped to its end: the beams sent, and those reported as not sent, make the whole.
     r = Sandbox("asearch 2000\n", "--no-startup");
@@ -221,9 +242,11 @@ TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
 TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
     RunResult r = Sandbox(
         "hook_alert 1\n"
-        "meta unload\n"
+        "meta unload 1\n"
         "listent\n"
-        "meta load\n"
+        "meta load " +
+        Quote(fs::absolute(fs::path(PluginPath()).replace_extension()).string()) +
+        "\n"
         "hook_alert\n"
         "map \"" +
         fs::absolute(FixturePath("maps/room.map")).string() +
@@ -250,7 +273,7 @@ TEST_F(ConsoleProgram, MetaUnloadTakesANameOrAnIndex) {
         RunResult r = Sandbox("meta unload " + word + "\nmeta list\n");
         EXPECT_EQ(r.status, 0) << word << "\n" << r.output;
         EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\nCurrently loaded plugins:\n")) << word;
-        EXPECT_THAT(r.output, HasSubstr("\n0 plugins\n")) << word;
+        EXPECT_THAT(r.output, HasSubstr("\n0 plugins, 0 running\n")) << word;
     }
 }
 
@@ -314,17 +337,20 @@ TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
         "--no-startup --plugins-ini plugins.ini --plugin " + Quote(fs::absolute(QUORBEX_CHAIN_B_PATH).string()));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
-    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB                   RUN   1            "));
+    EXPECT_THAT(r.output, HasSubstr("      description      stat pend  file              vers      src   load  unlod\n"
+                                    " [ 1] Quorbex          RUN   -    "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB           RUN   -    chain_b"));
+    EXPECT_THAT(r.output, HasSubstr("  v1        ini   ANY   Pause\n"));
     EXPECT_THAT(r.output, HasSubstr("2 plugins, 2 running\n"));
-    EXPECT_THAT(r.output, HasSubstr("Plugin 2:\n        name: ChainB\n"));
+    EXPECT_THAT(r.output, HasSubstr("         name: ChainB\n         desc: ChainB\n"));
     EXPECT_THAT(r.output, HasSubstr("Paused plugin 'ChainB'\n"));
-    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB                   PAUS  1            "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB           PAUS  -    chain_b"));
     EXPECT_THAT(r.output, HasSubstr("2 plugins, 1 running\n"));
     EXPECT_THAT(r.output, HasSubstr("Unpaused plugin 'ChainB'\n"));
     EXPECT_THAT(r.output, HasSubstr("Plugin 'Quorbex' may not be paused (unloadable: anytime)\n"));
     EXPECT_THAT(r.output, HasSubstr("GameDLL info:\n        name: valve\n        desc: Quorbex Sandbox Game\n"));
     EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'ChainB'\n"));
-    EXPECT_THAT(r.output, HasSubstr("1 plugin, 1 running\n"));
+    EXPECT_THAT(r.output, HasSubstr("1 plugins, 1 running\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("not_this_one")));
 }
 
@@ -392,7 +418,7 @@ TEST_F(ConsoleProgram, TheFrameTimeIsOneSettingAndEachMapStartsAtTimeOne) {
 // help lists what the loaded plugin registered, with the usage and help of the plugin's own
 // rows, then the sandbox's commands; with no plugin loaded it says so.
 TEST_F(ConsoleProgram, HelpListsThePluginsRegistryAndTheSandboxsCommands) {
-    RunResult r = Sandbox("hook_alert 1\nhelp\necho ==unloaded\nmeta unload\nhelp\n");
+    RunResult r = Sandbox("hook_alert 1\nhelp\necho ==unloaded\nmeta unload 1\nhelp\n");
     EXPECT_EQ(r.status, 0) << r.output;
     const size_t split = r.output.find("==unloaded\n");
     ASSERT_NE(split, std::string::npos) << r.output;
@@ -457,7 +483,18 @@ TEST_F(ConsoleProgram, AGameOnTheSameMachineGetsEveryBeamAtItsRate) {
 // Every sandbox command checks its words; each row runs in one program, its answer between
 // two markers. Rows that change the server (disconnect) come last.
 const char kMetaUsage[] =
-    "usage: meta list|version|game|info NAME|N|cmds|cvars|unload [NAME|N]|load [FILE]|pause NAME|N|unpause NAME|N\n";
+    "usage: meta <command> [<arguments>]\n"
+    "valid commands are:\n"
+    "   version          - display metamod version info\n"
+    "   game             - display gamedll info\n"
+    "   list             - list plugins currently loaded\n"
+    "   cmds             - list commands registered by plugins\n"
+    "   cvars            - list cvars registered by plugins\n"
+    "   load <name>      - find and load a plugin with the given name\n"
+    "   unload <plugin>  - unload a loaded plugin\n"
+    "   info <plugin>    - give detailed info about a plugin\n"
+    "   pause <plugin>   - pause a loaded, running plugin\n"
+    "   unpause <plugin> - unpause a previously paused plugin\n";
 
 TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
     struct Case {
@@ -504,23 +541,32 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"setang 0 nan 0", "usage: setang P Y R\n", true},
         {"meta", kMetaUsage, true},
         {"meta bogus", kMetaUsage, true},
-        {"meta list 2", kMetaUsage, true},
-        {"meta info", kMetaUsage, true},
+        {"meta info", "usage: meta info <plugin> [<plugin> ...]\n", true},
+        {"meta unload", "usage: meta unload <plugin> [<plugin> ...]\n", true},
+        {"meta pause", "usage: meta pause <plugin> [<plugin> ...]\n", true},
+        {"meta unpause", "usage: meta unpause <plugin> [<plugin> ...]\n", true},
+        {"meta load", "usage: meta load <name> [<description>]\n", true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
-        {"meta unload 1 now", kMetaUsage, true},
+        {"meta info 2 quor", "Unmatched plugin index 2\n         name: Quorbex\n", false},
         {"meta unload 2", "Unmatched plugin index 2\n", true},
         {"meta unload 0", "Unmatched plugin index 0\n", true},
         {"meta unload other", "Couldn't find plugin matching 'other'\n", true},
-        {"meta load", "meta load: a plugin is already loaded\n", true},
         {"meta version",
          "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
-        {"meta info 1", "Plugin 1:\n        name: Quorbex\n", false},
-        {"meta info 1", "      logtag: QUORBEX\n      ifvers: 5:10\n", false},
-        {"meta cmds", "Registered plugin commands:\n [  1] listent                  (Quorbex)\n", false},
-        {"meta cmds", " [ 12] extract                  (Quorbex)\n", false},
-        {"meta cmds", " [ 21] useent                   (Quorbex)\n21 commands\n", false},
-        {"meta cvars", " hook_dispatch            0            (Quorbex)\n", false},
-        {"meta cvars", "\n8 cvars\n", false},
+        {"meta info 1", "         name: Quorbex\n         desc: Quorbex\n       status: running\n       action: none\n",
+         false},
+        {"meta info 1", "        index: 1\n       source: ini file\n     loadable: at changelevel\n"
+                        "   unloadable: at any time\n", false},
+        {"meta info QUORBEX", "       logtag: QUORBEX\n       ifvers: 5:10\n  last loaded: ", false},
+        {"meta info 1", "\nNo NEWAPI-Post functions.\n", false},
+        {"meta info 1", "\nRegistered commands:\n   listent\n", false},
+        {"meta info 1", "\nNo child plugins.\n", false},
+        {"meta cmds", "Registered plugin commands:\n        plugin              command\n [   1] Quorbex             listent\n", false},
+        {"meta cmds", " [   1] Quorbex             extract\n", false},
+        {"meta cmds", " [   1] Quorbex             useent\n21 commands, 21 available (32 allocated)\n", false},
+        {"meta cvars", "Registered plugin cvars:\n        plugin         cvar                      float value  string value\n", false},
+        {"meta cvars", " [   1] Quorbex        hook_dispatch                0.000000  0\n", false},
+        {"meta cvars", "\n8 cvars, 8 available (64 allocated)\n", false},
         {"trace 0 0 0 1 1", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},
         {"trace 0 0 0 1 1 1 4", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},
         {"contents 0 0", "usage: contents X Y Z\n", true},
@@ -715,8 +761,7 @@ TEST_F(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
 #endif
 
 #if !defined(_WIN32)
-// The program on two pipes, not stepping, with its temporary folder (where the host keeps its
-// copy of the plugin) in the test's own.
+// The program on two pipes, not stepping, with its temporary folder in the test's own.
 class Piped {
 public:
     Piped(const std::string &command, const fs::path &tmp) {
@@ -774,38 +819,19 @@ private:
     std::string output_;
 };
 
-std::vector<std::string> CopiesIn(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("quorbex-sandbox-", 0) == 0)
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The usual signals end the program as they would, without leaving its copy of the plugin in
-// the temporary folder; at the start it removes the copies of sandboxes that have ended, and
-// keeps those of running ones.
-TEST_F(ConsoleProgram, SignalsLeaveNoPluginCopyAndOldCopiesAreSwept) {
+// The usual signals end the program as they would. The host opens the plugin where it lies, so
+// the temporary folder is left as it was: no copy of the plugin is made there.
+TEST_F(ConsoleProgram, SignalsEndTheProgramAndTheTemporaryFolderStaysEmpty) {
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const pid_t gone = fork();  // a process id that has certainly ended
-    if (gone == 0) _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    const std::string stale = "quorbex-sandbox-" + std::to_string(gone) + "-1.so";
-    const std::string running = "quorbex-sandbox-" + std::to_string(getpid()) + "-7.so";
-    for (const std::string &name : {stale, running}) std::ofstream(tmp / name) << "copy";
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         Piped p(Quote(QUORBEX_SANDBOX_PROGRAM) + " --run-dir " + Quote(run.string()) + " --no-startup", tmp);
         ASSERT_TRUE(p.ReadUntil("Quorbex: plugin attaching\n")) << p.Output();
-        const std::vector<std::string> during = CopiesIn(tmp);
-        ASSERT_EQ(during.size(), 2u) << signo;  // its own and the running one's
-        EXPECT_EQ(std::count(during.begin(), during.end(), running), 1);
+        EXPECT_TRUE(fs::is_empty(tmp)) << signo;
         kill(p.Pid(), signo);
         const int status = p.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << signo << ": " << status;
-        EXPECT_EQ(CopiesIn(tmp), std::vector<std::string>{running}) << signo;
+        EXPECT_TRUE(fs::is_empty(tmp)) << signo;
     }
 }
 #endif

@@ -94,26 +94,16 @@ void Out(const char *text) {
         std::fputs(text, stdout);
 }
 
-// The host's private copy of the plugin, removed when a signal ends the program (the host
-// removes it itself on a normal exit). A plain buffer: the handler may only call unlink.
-char g_pluginCopy[4096];
-
-void KeepPluginCopy(const sandbox::Server &sv) {
-    const std::string &path = sv.Plugin().copyPath;
-    std::snprintf(g_pluginCopy, sizeof(g_pluginCopy), "%s", path.size() < sizeof(g_pluginCopy) ? path.c_str() : "");
-}
-
 // At a terminal Ctrl-C does not end the program: it stops a long run, or the server's frames.
 volatile sig_atomic_t g_interruptible = 0;
 volatile sig_atomic_t g_interrupted = 0;
 
-// Ends the program as the signal would, without leaving the plugin's copy behind.
+// Ends the program as the signal would.
 void OnSignal(int signo) {
     if (signo == SIGINT && g_interruptible) {
         g_interrupted = 1;
         return;
     }
-    if (g_pluginCopy[0] != '\0') unlink(g_pluginCopy);
     signal(signo, SIG_DFL);
     raise(signo);
 }
@@ -263,8 +253,7 @@ void ReadLines(sandbox::console::Console &console, const Settings &s, std::istre
             run();
         else
             g_expect.Run(line, run);
-        g_interrupted = 0;   // a Ctrl-C during the line stopped it
-        KeepPluginCopy(sv);  // meta unload and meta load change it
+        g_interrupted = 0;  // a Ctrl-C during the line stopped it
         watch.Report();
         std::fflush(stdout);
     }
@@ -338,7 +327,6 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", plugin.c_str());
             return 1;
         }
-    KeepPluginCopy(sv);
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 

@@ -37,10 +37,13 @@ struct Guarded : T {
 struct PluginSlot {
     int number = 0;  // in the host's list, as "meta list" shows it
     void *handle = nullptr;
-    std::string copyPath;
     std::string sourcePath;  // the library as the host was given it
-    std::string fullPath;    // and as a full path (GetPluginPath)
+    std::string fullPath;    // and as a full path (GetPluginPath), which the host opens
+    std::string realPath;    // the file itself, its links resolved: one plugin per file
     plugin_info_t *info = nullptr;
+    std::string desc;      // its description: the one it was loaded with, else its name
+    std::string source;    // who loaded it: "ini" (at startup), "cmd" (meta load) or the loading plugin
+    std::string loadedAt;  // when, as the host's info shows it
     bool attached = false;
     bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
     bool paused = false;             // its hooks are skipped
@@ -57,6 +60,9 @@ struct PluginSlot {
     std::vector<const cvar_t *> cvars;   // the host's copies of those the plugin registered at attach
     std::vector<const char *> commands;  // the host's copies of the names the plugin registered
 };
+
+// A load or unload time's name, as the host's lines give it.
+const char *LoadTimeName(PLUG_LOADTIME t);
 
 struct HostState;
 

@@ -33,6 +33,7 @@ void *LibrarySymbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+bool LibraryResident(const std::string &path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 bool ProcessAlive(long pid) {
     HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
@@ -50,6 +51,11 @@ void *OpenLibrary(const std::string &path, std::string *error) {
 }
 void *LibrarySymbol(void *handle, const char *name) { return dlsym(handle, name); }
 void CloseLibrary(void *handle) { dlclose(handle); }
+bool LibraryResident(const std::string &path) {
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+}
 long ProcessId() { return static_cast<long>(getpid()); }
 bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 #endif

@@ -53,6 +53,9 @@ void HostCVarRegister(cvar_t *pCvar) {
         TheHost().hostCvars.push_back(std::move(made));
         sv.engineTable.pfnCVarRegister(&copy->record);
     }
+    copy->owner = &Current();
+    copy->plugin = Current().number;
+    copy->pluginName = Current().desc;
     Current().cvars.push_back(&copy->record);
 }
 
@@ -77,6 +80,8 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
     }
     command->handler = function;
     command->owner = &Current();
+    command->plugin = Current().number;
+    command->pluginName = Current().desc;
     Current().commands.push_back(command->name.c_str());
 }
 
