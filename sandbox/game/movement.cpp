@@ -218,7 +218,10 @@ void CheckWater(Move &m) {
     playermove_t *pm = m.pm;
     Vector mins = m.Mins(), maxs = m.Maxs();
     Vector point = pm->origin + Vector((mins.x + maxs.x) * 0.5f, (mins.y + maxs.y) * 0.5f, mins.z + 1.0f);
-    auto liquid = [](int contents) { return contents <= CONTENTS_WATER && contents >= CONTENTS_CURRENT_DOWN; };
+    auto liquid = [](int contents) {
+        return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA ||
+               (contents <= CONTENTS_CURRENT_0 && contents >= CONTENTS_CURRENT_DOWN);
+    };
     pm->waterlevel = 0;
     pm->watertype = CONTENTS_EMPTY;
     int contents = m.Contents(point);
@@ -459,6 +462,7 @@ void PM_Move(playermove_t *pm, qboolean) {
     Move m{pm, pm->frametime, pm->cmd.forwardmove, pm->cmd.sidemove, pm->cmd.upmove, pm->cmd.buttons};
     if (pm->dead) m.fmove = m.smove = m.umove = 0.0f, m.buttons = 0;
     pm->numtouch = 0;
+    pm->oldwaterlevel = pm->waterlevel;
     AngleVectors(pm->angles, &pm->forward, &pm->right, &pm->up);
     switch (pm->movetype) {
     case MOVETYPE_NONE: break;
