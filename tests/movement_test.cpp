@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "../sandbox/game/movement.h"
 #include "support/fixture.h"
@@ -15,6 +17,7 @@ namespace {
 // The move the callbacks serve: they are plain functions, as the engine's are.
 const sandbox::World *gWorld = nullptr;
 playermove_t *gMove = nullptr;
+std::vector<std::string> gSounds;  // what the move played: "sample volume"
 
 sandbox::HullSize HullOf(int usehull) {
     return {Vector(gMove->player_mins[usehull]), Vector(gMove->player_maxs[usehull])};
@@ -41,6 +44,18 @@ int PointContents(float *p, int *truecontents) {
     int contents = gWorld->ContentsAt(Vector(p));
     if (truecontents != nullptr) *truecontents = contents;
     return contents;
+}
+
+const char *TraceTexture(int ground, float *start, float *end) {
+    return ground == 0 ? gWorld->TextureAlong(nullptr, Vector(start), Vector(end)) : nullptr;
+}
+
+void PlaySound(int channel, const char *sample, float volume, float attenuation, int flags, int pitch) {
+    EXPECT_EQ(channel, 4);
+    EXPECT_FLOAT_EQ(attenuation, 0.8f);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(pitch, 100);
+    gSounds.push_back(std::string(sample) + " " + std::to_string(volume).substr(0, 3));
 }
 
 constexpr int kCrate = 1;  // physents[1]: a box 64 wide and 32 high at -500 -500 0
@@ -74,6 +89,9 @@ protected:
         pm.PM_TraceLine = TraceLine;
         pm.PM_TestPlayerPosition = TestPlayerPosition;
         pm.PM_PointContents = PointContents;
+        pm.PM_TraceTexture = TraceTexture;
+        pm.PM_PlaySound = PlaySound;
+        gSounds.clear();
         sv().GameDll().pfnPM_Init(&pm);
         pm.numphysent = 2;
         pm.physents[0].model = gWorld->ModelHandle(0);
@@ -169,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Vector(420, 800, 100 + kStand), Vector(600, 800, 100 + kStand + kEps), 0, false, 0},
         MoveCase{"FallsAndLands", Vector(-500, 500, 300), MOVETYPE_WALK, 0, 0, 0, 0, 150, Vector(-500, 500, kStand),
                  Vector(-500, 500, kStand + kEps), 0, false, 0},
+        MoveCase{"GetsOutOfTheFloorItStartsIn", Vector(-300, -100, kStand - 4), MOVETYPE_WALK, 0, 0, 0, 0, 10,
+                 Vector(-300, -100, kStand), Vector(-300, -100, kStand + kEps), 0, false, 0},
         MoveCase{"LandsOnAnEntity", Vector(-500, -500, 200), MOVETYPE_WALK, 0, 0, 0, 0, 150,
                  Vector(-500, -500, 32 + kStand), Vector(-500, -500, 32 + kStand + kEps), kCrate, false, 0},
         MoveCase{"StandingDoesNotGoUnderALowCeiling", Vector(100, 500, kStand), MOVETYPE_WALK, 0, 0, 320, 0, 100,
@@ -310,6 +330,37 @@ TEST_F(MovementTest, TheWorldTracesTheHullThroughThePhysents) {
     EXPECT_EQ(stuck.ent, -1);
     EXPECT_EQ(w.ModelOfHandle(pe[0].model), &sv().Map().models[0]);
     EXPECT_EQ(w.ModelOfHandle(reinterpret_cast<model_s *>(&stuck)), nullptr);
+}
+
+TEST_F(MovementTest, StepsSoundByTheMaterialUnderfootFootAfterFoot) {
+    Place(Vector(-200, -300, kStand));
+    Run(170, 0, 0, 320, 0, 0);  // from the concrete floor up onto the metal stair
+    ASSERT_GT(move->origin.z, kStand + 16);
+    ASSERT_GE(gSounds.size(), 4u);
+    EXPECT_EQ(gSounds[0], "player/pl_step1.wav 0.2");  // walking as it sets off
+    std::vector<std::string> running(gSounds.begin() + 1, gSounds.end());
+    for (size_t i = 0; i < running.size(); ++i) {
+        const std::string foot = (i % 2 == 0) ? "2" : "1";
+        EXPECT_TRUE(running[i] == "player/pl_step" + foot + ".wav 0.5" ||
+                    running[i] == "player/pl_metal" + foot + ".wav 0.5")
+            << i << ": " << running[i];
+    }
+    EXPECT_EQ(running.back().substr(0, 15), "player/pl_metal");
+    EXPECT_STREQ(move->sztexturename, "METAL1");
+    EXPECT_EQ(move->chtexturetype, 'M');
+    gSounds.clear();
+    vars.footsteps = 0;
+    Run(20, 180, 0, 320, 0, 0);
+    EXPECT_TRUE(gSounds.empty());
+}
+
+TEST_F(MovementTest, AHardLandingThuds) {
+    Place(Vector(-500, 500, kStand + 20));  // a drop of 20: soft
+    Run(50, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(gSounds.empty());
+    Place(Vector(-500, 500, 300));
+    Run(150, 0, 0, 0, 0, 0);
+    EXPECT_EQ(gSounds, std::vector<std::string>{"player/pl_jumpland2.wav 1.0"});
 }
 
 TEST_F(MovementTest, TheGameGivesTheHullsOfTheSheet) {

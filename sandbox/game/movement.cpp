@@ -7,6 +7,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "footsteps.h"
+
 namespace sandbox {
 
 namespace {
@@ -411,15 +413,33 @@ void NoclipMove(Move &m) {
     pm->watertype = CONTENTS_EMPTY;
 }
 
+// A player that starts a move stuck in something (put into the floor, a door closed on it) is
+// moved out to the nearest place it fits, up first, then to the sides and down, no farther
+// than stepsize; where there is none it stays, and its moves stop dead.
+void Unstick(Move &m) {
+    playermove_t *pm = m.pm;
+    if (m.Fits(pm->origin)) return;
+    const Vector directions[] = {Vector(0, 0, 1), Vector(1, 0, 0),  Vector(-1, 0, 0),
+                                 Vector(0, 1, 0), Vector(0, -1, 0), Vector(0, 0, -1)};
+    for (float distance = 1.0f; distance <= pm->movevars->stepsize; distance *= 2.0f)
+        for (const Vector &direction : directions)
+            if (m.Fits(pm->origin + direction * distance)) {
+                pm->origin = pm->origin + direction * distance;
+                return;
+            }
+}
+
 // Walking, falling, stepping and jumping; on a ladder climbing, deep in water swimming.
 void WalkingMove(Move &m) {
     playermove_t *pm = m.pm;
+    Unstick(m);
     CategorizePosition(m);
     bool startedOnGround = pm->onground != -1;
     CheckDuck(m);
     if (pm->flags & FL_DUCKING) m.fmove *= kDuckedSpeed, m.smove *= kDuckedSpeed;
     CheckWater(m);
-    if (OnLadder(m)) {  // a ladder or water breaks a fall
+    bool onLadder = OnLadder(m);
+    if (onLadder) {  // a ladder or water breaks a fall
         LadderMove(m);
         CategorizePosition(m);
         pm->flFallVelocity = 0.0f;
@@ -449,11 +469,13 @@ void WalkingMove(Move &m) {
         CategorizePosition(m);
         if (pm->onground == -1) HalfGravity(m);
         if (pm->onground == -1 || !startedOnGround) pm->flFallVelocity = falling > 0.0f ? falling : 0.0f;
+        if (pm->onground != -1 && !startedOnGround) PlayLandingSound(pm, falling);
         if (pm->onground != -1) pm->velocity.z = 0.0f;
     }
     if (startedOnGround) pm->flFallVelocity = 0.0f;
     CheckWater(m);
     ClampVelocity(m);
+    PlayStepSounds(pm, onLadder);
 }
 
 }  // namespace
@@ -468,6 +490,7 @@ void PM_Move(playermove_t *pm, qboolean) {
     case MOVETYPE_NONE: break;
     case MOVETYPE_NOCLIP: NoclipMove(m); break;
     case MOVETYPE_FLY:
+        Unstick(m);
         CheckWater(m);
         FlyMove(m);
         break;
