@@ -485,6 +485,7 @@ void PM_Move(playermove_t *pm, qboolean) {
     if (pm->dead) m.fmove = m.smove = m.umove = 0.0f, m.buttons = 0;
     pm->numtouch = 0;
     pm->oldwaterlevel = pm->waterlevel;
+    pm->usehull = (pm->flags & FL_DUCKING) ? PM_HULL_DUCKED : PM_HULL_STANDING;  // the hull the flags say
     AngleVectors(pm->angles, &pm->forward, &pm->right, &pm->up);
     switch (pm->movetype) {
     case MOVETYPE_NONE: break;
