@@ -266,6 +266,27 @@ TEST_F(MovementTest, StaysDuckedUnderALowCeilingAndStandsUpOutOfIt) {
     EXPECT_EQ(move->view_ofs, Vector(0, 0, sandbox::kStandingViewHeight));
 }
 
+TEST_F(MovementTest, OnALadderLookingDownForwardClimbsDownAndJumpLetsGo) {
+    Place(Vector(600 - 16 - kEps, -900, 150));  // in the ladder, against the ledge's face, halfway up
+    Run(20, 0, 0, 0, 0, 0);
+    EXPECT_NEAR(move->origin.z, 150, kEps);  // holds on
+    Run(20, 0, 60, 320, 0, 0);
+    EXPECT_NEAR(move->origin.z, 150 - 0.2f * sandbox::kClimbSpeed, 1.0f);
+    Run(1, 0, 0, 0, 0, IN_JUMP);
+    EXPECT_LT(move->velocity.x, -200.0f);  // pushed back off it
+}
+
+TEST_F(MovementTest, ADeadPlayerFallsButNoLongerMovesJumpsOrDucks) {
+    Place(Vector(-500, 0, 100));
+    move->dead = 1;
+    Run(100, 0, 0, 320, 0, IN_JUMP | IN_DUCK);
+    EXPECT_EQ(move->origin.x, -500.0f);
+    EXPECT_EQ(move->origin.y, 0.0f);
+    EXPECT_NEAR(move->origin.z, kStand, kEps);
+    EXPECT_EQ(move->onground, 0);
+    EXPECT_FALSE(Ducked());
+}
+
 TEST_F(MovementTest, SinksSlowlyInWaterWithoutAWish) {
     Place(Vector(800, 400, 100));
     Run(50, 0, 0, 0, 0, 0);
