@@ -384,7 +384,7 @@ TEST_F(MovementTest, AHardLandingThuds) {
     EXPECT_EQ(gSounds, std::vector<std::string>{"player/pl_jumpland2.wav 1.0"});
 }
 
-TEST_F(MovementTest, TheGameGivesTheHullsOfTheSheet) {
+TEST_F(MovementTest, TheGameGivesThePlayersFourHulls) {
     struct Hull {
         Vector mins, maxs;
     };
