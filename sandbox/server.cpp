@@ -150,9 +150,11 @@ static void EnsureGameInit(ServerState &sv) {
     sv.engineToGame.pfnGameInit();
 }
 
-// A client's sign-on: the game is asked to accept it, then puts it into the level. Gives its
-// entity, or null when the game refused it (the slot is then free again).
+// A client's sign-on: the game is asked to accept it, then puts it into the level; it hears
+// nothing until that call has ended. Gives its entity, or null when the game refused it (the
+// slot is then free again).
 static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
+    BeginSignOn(sv.engine.clients[slot]);
     edict_t *e = &sv.engine.edicts[slot];
     ClearEdict(e);
     if (sv.engine.clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
@@ -165,6 +167,7 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
         return nullptr;
     }
     sv.engineToGame.pfnClientPutInServer(e);
+    if (sv.engine.clients[slot].connected) sv.engine.clients[slot].inGame = true;
     return e;
 }
 
@@ -231,6 +234,9 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     }
     for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
+    // The old level ends: every real client signs on again, hearing nothing until put in.
+    for (int i = 1; i <= options.maxClients; ++i)
+        if (engine.clients[i].connected && !engine.clients[i].fakeClient) BeginSignOn(engine.clients[i]);
     if (engine.active && engineToGame.pfnServerDeactivate) engineToGame.pfnServerDeactivate();
     AttachAtMapChange(*this);  // as Metamod does when the old map ends
     DropBots(*this);

@@ -540,8 +540,8 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
 }
 
 // A map change drops what waits from the old map before the new map's first line: the world's
-// key values and its spawn, traced into the chat, reach it, and the report counts only what the
-// old map left.
+// key values and its spawn, traced while the player signs on again, follow on the console, and
+// the report counts only what the old map left.
 TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
     StartWithMonsters(200);
     Run("asearch 2000");
@@ -553,13 +553,12 @@ TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
     ASSERT_TRUE(sv().LoadMapText("{\n\"wad\" \"quorbex.wad\"\n\"classname\" \"worldspawn\"\n}\n", "open"));
     const std::vector<std::string> console = Lines(sv().Records().TakeConsole());
     ASSERT_FALSE(console.empty());
-    EXPECT_EQ(console.front(), "Quorbex: 1 chat line and 2418 beams were not sent (the map changed)");
+    ASSERT_GE(console.size(), 3u);
+    EXPECT_EQ(console[0], "Quorbex: 1 chat line and 2418 beams were not sent (the map changed)");
+    EXPECT_EQ(console[1], "Entity 0 (\"\") SETS KEY \"wad\" TO VALUE \"quorbex.wad\" FOR Classname \"(null)\"");
+    EXPECT_EQ(console[2], "Entity 0 (\"worldspawn\") SPAWNS");
     Deliver();
-    std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
-    ASSERT_GE(chat.size(), 2u);
-    EXPECT_EQ(chat[0], "Entity 0 (\"\") SETS KEY \"wad\" TO VALUE \"quorbex.wad\" FOR Classname \"(null)\"\n");
-    EXPECT_EQ(chat[1], "Entity 0 (\"worldspawn\") SPAWNS\n");
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 

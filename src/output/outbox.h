@@ -31,6 +31,10 @@
 // at most the previous window's immediate bytes, one drain and the immediate bytes of the window
 // after it, which the rules keep within kPacketBudget. Sizes are the engine's wire sizes.
 //
+// While the local player signs on (from its ClientConnect to the end of its ClientPutInServer,
+// and at a map change until it is put in again) the engine would throw away whatever it is sent:
+// nothing goes out, and beams wait for it (HudPrintf's lines go to the server console then).
+//
 // What cannot wait in the queue is not lost without a word: a chat line goes to the server
 // console (its log line was written when it was made), a beam is counted, and each such run is
 // reported in one console line at the next StartFrame. When the local client leaves or the map
@@ -59,7 +63,7 @@ constexpr int kChatQueueText = 32768;   // bytes of their text (64 a line)
 // behind what waits. The values are kept by address until the beam is sent: a named style's.
 void PostBeam(Vector vecStart, Vector vecEnd, const BeamWire &wire);
 // A chat line (the SayText message iSayText) to the local player, which the caller found
-// valid: sent now, queued, or, when the queue has no room for it, printed on the server console.
+// in the game: sent now, queued, or, when the queue has no room for it, printed on the server console.
 void PostChatLine(int iSayText, const char *text);
 
 // The game DLL's own message is open between its begin and end (seen by the message hooks);
