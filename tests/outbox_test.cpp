@@ -562,6 +562,33 @@ TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
+// While the local player signs on again at a map change nothing goes out to it: a beam drawn at
+// the old level's end is reported with the old map's, one drawn while the new level loads
+// waits for the player and reaches it once it is in the game. (A command typed in those moments
+// is run here as the console shows a line of them.)
+TEST_F(OutboxTest, BeamsDrawnWhileTheLocalPlayerSignsOnWaitForIt) {
+    StartWithMonsters(0);
+    ASSERT_NE(sv().ConnectBot("Bot", "10.0.0.9"), nullptr);
+    sv().RunFrames(2);
+    Run("hook_dispatch 2");
+    sv().Records().ClearAll();
+    sv().Records().onConsole = [&](const std::string &text) {
+        if (text.find("Dropping fakeclient") != std::string::npos) sv().Exec("locate 1 2 3");
+        if (text.find("(\"info_player_start\") SPAWNS") != std::string::npos) sv().Exec("locate 10 20 30");
+    };
+    ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
+    sv().Records().onConsole = nullptr;
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Quorbex: 1 beam was not sent (the map changed)\n"));
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    for (const sandbox::ThrownAway &t : sv().Records().TakeThrownAway()) EXPECT_TRUE(t.message.byGame) << t.what;
+    sv().RunFrames(1);
+    const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
+    ASSERT_EQ(beams.size(), 1u);
+    EXPECT_EQ(beams[0].client, sv().IndexOf(local));
+    EXPECT_EQ(beams[0].end, Vector(10, 20, 30));
+    EXPECT_THAT(sv().Records().TakeThrownAway(), IsEmpty());
+}
+
 // A line cut into several messages may be half sent when the map changes: the report counts
 // the pieces that were not sent, and the lines behind it as lines.
 TEST_F(OutboxTest, AHalfSentLineIsCountedByItsPieces) {
