@@ -8,7 +8,7 @@ edict_t *pLocalClient = nullptr;
 edict_t *pWorldEntity = nullptr;
 int iBeamSprite = 0;
 int iWorldSpawns = 0;
-bool bLocalClientInGame = false;
+static bool bLocalClientInGame = false;  // kept by the connect, put-in, level-end and disconnect hooks
 
 bool IsValidEntity(const edict_t *pEntity) {
     return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) != 0;

@@ -8,14 +8,13 @@ extern edict_t *pLocalClient;  // the client playing on the server's own machine
 extern edict_t *pWorldEntity;  // the world, recorded when it spawns
 extern int iBeamSprite;        // model index of the beam sprite
 extern int iWorldSpawns;       // the worlds spawned so far: one more at each map
-// The local client is in the game: put in the server, and the level not ended since. The engine
-// sends a client nothing from its sign-on (its ClientConnect) to the end of its
-// ClientPutInServer, and again from a level's end until it is put in on the next one.
-extern bool bLocalClientInGame;
 
 // Non-null with a non-zero engine offset: never the world.
 bool IsValidEntity(const edict_t *pEntity);
-// A valid local client that is in the game, so that what it is sent reaches it.
+// A valid local client that is in the game: put in the server, and the level not ended since,
+// so that what it is sent reaches it. The engine sends a client nothing from its sign-on (its
+// ClientConnect) to the end of its ClientPutInServer, and again from a level's end until it is
+// put in on the next one.
 bool IsLocalClientInGame();
 
 // The netname of a client (FL_CLIENT), else the classname.
