@@ -20,8 +20,8 @@ namespace sandbox {
 
 // The two hosts in wide use answer some questions differently; the sandbox's host answers as one.
 enum class HostStyle {
-    MetamodP,  // names message type 23 "tempentity?"
-    MetamodR,  // names it "svc_temp_entity"
+    MetamodP,  // keeps a pre hook's value only with MRES_SUPERCEDE; names six engine messages ("tempentity?")
+    MetamodR,  // keeps it with MRES_OVERRIDE too; counts a hook that sets nothing as IGNORED; names 0..58
 };
 
 // The server's frames a second unless sys_ticrate is set: frames of 0.1 s.
@@ -102,11 +102,13 @@ public:
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 
-    // Host: load the plugin library (a fresh copy of it), run query, attach and table queries.
-    // Gives false when the library is unusable or the plugin refused.
+    // Host: load the plugin library (opened where it lies), run query, attach and table queries
+    // at the load time the options give. Gives false when the library is unusable, already
+    // loaded, or the plugin refused.
     bool LoadPlugin(const std::string &libraryPath);
     // Host, in a running server ("meta load"): loads and queries the plugin now; attaches it now
-    // when it may load at any time, else at the next map change. Gives false when it did not load.
+    // when it may load at any time, at the next map change when it may load then, and refuses
+    // it at once otherwise. Gives false when it did not load.
     bool LoadPluginWhileRunning(const std::string &libraryPath);
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
@@ -117,7 +119,8 @@ public:
     bool UnloadPluginByCommand(size_t position);
     // Host: detach and unload the plugin at this position of the list.
     bool UnloadPluginAt(size_t position, PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    // Host: the plugins in load order; a paused one's hooks are skipped.
+    // Host: the plugins in the order of their numbers, the hooks' order; a paused one's hooks
+    // are skipped.
     const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const;
     void SetPaused(size_t position, bool paused);
     // Host: what GetGameInfo answers for the tag ("meta game").

@@ -225,6 +225,29 @@ TEST_F(ConsoleProgram, MetaLoadResolvesANameAsTheHostDoes) {
     EXPECT_THAT(r.output, HasSubstr("\n        index: 2\n       source: console command\n"));
 }
 
+// A plugins.ini line is found as the host finds it: a relative name in the game directory's
+// dlls folder with its suffix added; a full path with its suffix is not found, as on a server.
+TEST_F(ConsoleProgram, APluginsIniLineIsFoundAsTheHostFindsIt) {
+#if defined(_WIN32)
+    const char *platform = "win32";
+#else
+    const char *platform = "linux";
+#endif
+    const fs::path dlls = run / "valve" / "dlls";
+    fs::create_directories(dlls);
+    const fs::path file = fs::path(PluginPath()).filename();
+    fs::copy_file(PluginPath(), dlls / file, fs::copy_options::overwrite_existing);
+    std::ofstream(InStart("plugins.ini")) << platform << " " << fs::path(file).replace_extension().string() << "\n";
+    RunResult r = Sandbox("meta info 1\n", "--no-startup --plugins-ini plugins.ini");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("     pathname: " + (dlls / file).lexically_normal().string() + "\n"));
+    const std::string full = fs::absolute(PluginPath()).string();
+    std::ofstream(InStart("plugins.ini")) << platform << " " << full << "\n";
+    r = Sandbox("meta info 1\n", "--no-startup --plugins-ini plugins.ini");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("plugins.ini: couldn't resolve given path into a file: " + full + "\n"));
+}
+
 // What the plugin still holds for the local player is not dropped without a word: "meta unload"
 // and the end of a stepped run say how much was not sent; a run in real time sends it before it
 // ends, even when its input ends first.
@@ -341,8 +364,11 @@ TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
 #else
     const char *platform = "linux", *other = "win32";
 #endif
+    // Its line as a server takes it: a full path without the suffix, which the host adds.
     std::ofstream(InStart("plugins.ini")) << "; the plugins\n// in order\n\n"
-                                          << platform << " " << fs::absolute(PluginPath()).string() << " Quorbex\n"
+                                          << platform << " "
+                                          << fs::absolute(fs::path(PluginPath()).replace_extension()).string()
+                                          << " Quorbex\n"
                                           << other << " not_this_one.so\n";
     RunResult r = Sandbox(
         "meta list\nmeta info chainb\nmeta pause 2\nmeta list\nmeta unpause chainb\n"

@@ -53,8 +53,8 @@ void Usage() {
 
 // The plugins of a plugins.ini, in its order: the path of each line for this platform
 // ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
-// with ; or // are comments.
-void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
+// with ; or // are comments. Gives how many it put first in the list.
+size_t ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
     std::ifstream in(file);
     if (!in) Fail("cannot read " + file);
 #if defined(_WIN32)
@@ -71,6 +71,7 @@ void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) 
         if (first == platform) listed.push_back(path);
     }
     plugins->insert(plugins->begin(), listed.begin(), listed.end());
+    return listed.size();
 }
 
 }  // namespace
@@ -167,9 +168,10 @@ Paths SetUpPaths(Settings *s) {
     const std::string map = FindMap(paths, s->map);
     if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
     s->map = map;
-    if (!s->pluginsIni.empty()) ReadPluginsIni(FromStart(paths, s->pluginsIni), &s->plugins);
+    if (!s->pluginsIni.empty()) s->iniPlugins = ReadPluginsIni(FromStart(paths, s->pluginsIni), &s->plugins);
     if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
-    for (std::string &path : s->plugins) path = FromStart(paths, path);
+    // --plugin takes a path as given; a plugins.ini's are the host's to find (main.cpp).
+    for (size_t i = s->iniPlugins; i < s->plugins.size(); ++i) s->plugins[i] = FromStart(paths, s->plugins[i]);
     for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
         *path = FromStart(paths, *path);
     if (!s->options.gameDirPath.empty()) {
