@@ -216,6 +216,32 @@ TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
 #endif
 }
 
+// A stepped run that never runs a frame says, once at its end, that beams wait for one; a run
+// with a frame line does not. In real time a piped line's beams (more than one packet holds)
+// are sent before the next line runs, the tour's before the first.
+TEST_F(ConsoleProgram, BeamsOfAPipedLineComeBeforeTheNextLine) {
+    const std::string note =
+        "quorbex-sandbox: --step ran no frame (no frame N line), so no beam went out: beams wait for a frame\n";
+    RunResult r = Sandbox("listent monster\nlistent item\n", "--no-startup");
+    EXPECT_EQ(CountOf(r.output, note), 1u) << r.output;
+    r = Sandbox("listent monster\nframe 1\n", "--no-startup");
+    EXPECT_THAT(r.output, Not(HasSubstr(note)));
+#if !defined(_WIN32)
+    step = false;  // Windows always steps
+    r = Sandbox("asearch 2000\necho next line\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const size_t next = r.output.find("next line\n");
+    ASSERT_NE(next, std::string::npos) << r.output;
+    EXPECT_GT(CountOf(r.output, "[beam] "), 100u) << r.output;  // several packets' worth
+    EXPECT_EQ(r.output.find("[beam] ", next), std::string::npos) << r.output;
+    r = Sandbox("echo first line\n", "");
+    const size_t first = r.output.find("first line\n");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_GT(CountOf(r.output.substr(0, first), "[beam] "), 0u) << r.output;
+    EXPECT_EQ(r.output.find("[beam] ", first), std::string::npos) << r.output;
+#endif
+}
+
 // meta unload and meta load in the running server, as on a real one: the load attaches at the
 // next map, the variable keeps its value, and nothing is a fault (status 0).
 TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
@@ -602,6 +628,27 @@ TEST_F(ConsoleProgram, PathsAreTakenFromTheStartFolderAndTheServerRunsInItsOwn) 
     EXPECT_TRUE(fs::exists(run / "valve" / "pak0.pak"));  // the copy of the sample game directory
     EXPECT_FALSE(fs::exists(start / "q.log"));
     EXPECT_FALSE(fs::exists(start / "valve"));
+}
+
+// The run folder's game directory is made again at each start over the last copy: a file deleted
+// comes back, one changed or added is kept. Here the run folder lies on the sample's own drive
+// (under Wine the temporary folder is on another), where the Windows C++ library's copy took
+// any two files for one ("cannot make the run folder ...: File exists").
+TEST_F(ConsoleProgram, TheRunFolderIsMadeAgainOverItsLastCopy) {
+    run = fs::absolute(fs::path(QUORBEX_SOURCE_DIR) / "build" / ("run-test-" + std::to_string(getpid())));
+    fs::remove_all(run);
+    for (int i = 0; i < 3; ++i) {
+        RunResult r = Sandbox("echo started\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("started\n"));
+        EXPECT_TRUE(fs::exists(run / "valve" / "pak0.pak"));
+        EXPECT_EQ(ReadFile((run / "valve" / "liblist.gam").string()),
+                  ReadFile((fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "gamedir" / "valve" / "liblist.gam").string()));
+        if (i == 0) fs::remove(run / "valve" / "pak0.pak");
+        if (i == 1) std::ofstream(run / "valve" / "mine.cfg", std::ios::binary) << "echo mine\n";
+    }
+    EXPECT_EQ(ReadFile((run / "valve" / "mine.cfg").string()), "echo mine\n");
+    fs::remove_all(run);
 }
 
 TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {

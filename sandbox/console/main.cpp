@@ -195,6 +195,21 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
     return true;
 }
 
+// Copies the sample's files that the game directory lacks, its folders too; a file there is
+// kept. Never fs::copy: before it copies into a folder or a file that exists, the Windows C++
+// library tests whether the two are one by device and inode number, and with no inode numbers
+// there (always 0) any two of one drive are "the same", an error ("File exists"); copy_file is
+// called only for a file that is not there.
+void CopyMissing(const fs::path &from, const fs::path &to, std::error_code &ec) {
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / it->path().lexically_relative(from);
+        if (it->is_directory(ec))
+            fs::create_directories(target, ec);
+        else if (!ec && !fs::exists(target, ec) && !ec)
+            fs::copy_file(it->path(), target, ec);
+    }
+}
+
 // Takes the user's paths from the start folder and sets up the run folder: the one holding
 // the game directory the user named, or one with a copy of the sample game directory, where
 // the files the user deleted are put back and those the user made are kept.
@@ -219,8 +234,7 @@ sbc::Paths SetUpPaths(Settings *s) {
         paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : sbc::FromStart(paths, s->runDir);
         paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
         fs::create_directories(paths.gameDir, ec);
-        const auto keep = fs::copy_options::recursive | fs::copy_options::skip_existing;
-        if (!ec) fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, keep, ec);
+        if (!ec) CopyMissing(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, ec);
         if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
     }
     s->options.gameDirPath = paths.gameDir;
@@ -486,8 +500,33 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
     };
 }
 
+// Piped lines come faster than frames, so the beams a line made (which wait in the plugin for
+// room in the player's packets) would show after the next lines' output: the frames that send
+// them run at once, before the next line, until two in a row send no beam (at most ten seconds'
+// worth). Two: the packet the line filled leaves at the end of the first frame, so that frame
+// has no room for more.
+void DeliverBeams(sbc::Console &console, double fps) {
+    const sandbox::Recorder &records = console.sv.Records();
+    for (int frame = 0, idle = 0, limit = static_cast<int>(10 * fps); frame < limit && idle < 2; ++frame) {
+        const size_t before = records.Beams().Total();
+        console.sv.RunFrames(1);
+        console.frameDone();
+        idle = records.Beams().Total() == before ? idle + 1 : 0;
+    }
+}
+
+// Whether a stepped run ran lines but never a frame, and so never sent the beams it made.
+struct StepWatch {
+    bool lines = false, frames = false;
+    void Line(double before, double after) {
+        lines = true;
+        frames = frames || before != after;  // only a frame moves the time (a map sets it back to 1.0 after one)
+    }
+};
+StepWatch g_steps;
+
 // Reads and runs console lines until quit or the input's end; between them, unless stepping,
-// the server's frames run in real time.
+// the server's frames run in real time (after a piped line, at once until its beams are sent).
 void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
     sandbox::Server &sv = console.sv;
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
@@ -543,8 +582,14 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         ++number;
         if (!interactive && g_expect.Take(line, number)) continue;
         auto run = [&] {
+            const double before = sv.Globals().time;
             sbc::RunLine(console, line);
             console.frameDone();  // the beams the line sent
+            if (console.stepping) g_steps.Line(before, sv.Globals().time);
+            if (!interactive && !console.stepping && !console.quit) {
+                DeliverBeams(console, s.fps);
+                clock.Restart();
+            }
         };
         if (g_expect.pending.empty())
             run();
@@ -583,6 +628,9 @@ int Finish(sbc::Console &console, const Settings &s) {
             std::printf("snapshot written to %s\n", s.snapshotAtExit.c_str());
     }
     sv.CheckLentBuffers();
+    if (g_steps.lines && !g_steps.frames)
+        std::printf("quorbex-sandbox: --step ran no frame (no frame N line), so no beam went out: beams wait for "
+                    "a frame\n");
     std::fflush(stdout);
     const size_t unsupported = records.UnsupportedCalls().Total();
     if (records.Faults().Total() == 0 && g_expect.failed > 0) {
@@ -639,6 +687,7 @@ int main(int argc, char **argv) {
     if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
     console.frameDone();
+    if (!interactive && !s.step) DeliverBeams(console, s.fps);  // the tour's, before the first piped line
     g_interrupted = 0;
     watch.Report();
 
