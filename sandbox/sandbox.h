@@ -155,6 +155,7 @@ struct HostCommand {
     std::string name;
     void (*handler)() = nullptr;         // null once the plugin is unloaded
     struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
+    std::string ownerPath;               // the library of the plugin that registered it last
 };
 
 // The engine's state: the entities in one array laid out as edict_t, the string pool, the

@@ -76,7 +76,8 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
         // file but a .cfg.
         {"exec ", {"game.cfg", "mine.cfg", "cfgs/"}},
         {"exec m", {"mine.cfg"}},
-        {"map ", {"sample", "cfgs/", "mine.cfg", "mine.txt", "own.map"}},
+        // map: the sample maps by name, then folders and .map files only.
+        {"map ", {"sample", "cfgs/", "own.map"}},
         {"map o", {"own.map"}},
     };
     for (const auto &c : kCases) {
@@ -250,6 +251,7 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
         "meta unload\n"
         "listent\n"
         "meta load\n"
+        "listent\n"
         "hook_alert\n"
         "map \"" +
         fs::absolute(FixturePath("maps/room.map")).string() +
@@ -261,7 +263,10 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\n"
                                     "[metamod: command 'listent' unavailable; plugin unloaded]\n"));
+    // Loaded again and waiting, as meta list shows it ("open"): its commands say so.
     EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"
+                                    "[metamod: command 'listent' unavailable; plugin loaded, waiting for the next "
+                                    "map change to attach]\n"
                                     "\"hook_alert\" is \"1\"\n"
                                     "Quorbex: plugin attaching\n"));
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
@@ -398,17 +403,17 @@ TEST_F(ConsoleProgram, TheFrameTimeIsOneSettingAndEachMapStartsAtTimeOne) {
     const struct {
         const char *options, *frames, *status;
     } kCases[] = {
-        {"--no-startup", "frame 50", "map: sample, time 2.0, frames of 0.02 s (50 a second), "},
-        {"--no-startup --fps 10", "frame 15", "map: sample, time 2.5, frames of 0.1 s (10 a second), "},
-        {"--no-startup --fps 100", "frame 1000", "map: sample, time 11.0, frames of 0.01 s (100 a second), "},
+        {"--no-startup", "frame 50", "map: sample, time 2.000, frames of 0.02 s (50 a second), "},
+        {"--no-startup --fps 10", "frame 15", "map: sample, time 2.500, frames of 0.1 s (10 a second), "},
+        {"--no-startup --fps 100", "frame 1000", "map: sample, time 11.000, frames of 0.01 s (100 a second), "},
     };
     for (const auto &c : kCases) {
         RunResult r = Sandbox(std::string("status\n") + c.frames + "\nstatus\nmap sample\nstatus\n", c.options);
         EXPECT_EQ(r.status, 0) << r.output;
         const std::string frameTime = std::string(c.status).substr(std::string(c.status).find(", frames"));
-        const size_t first = r.output.find("map: sample, time 1.0" + frameTime);
+        const size_t first = r.output.find("map: sample, time 1.000" + frameTime);
         const size_t ran = r.output.find(c.status, first);
-        const size_t again = r.output.find("map: sample, time 1.0" + frameTime, ran);
+        const size_t again = r.output.find("map: sample, time 1.000" + frameTime, ran);
         EXPECT_NE(first, std::string::npos) << c.options << "\n" << r.output;
         EXPECT_NE(ran, std::string::npos) << c.options << "\n" << r.output;
         EXPECT_NE(again, std::string::npos) << c.options << "\n" << r.output;
@@ -556,7 +561,13 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"snapshot", "usage: snapshot FILE.svg\n", true},
         {"snapshot foo.png", "usage: snapshot FILE.svg\n", true},
         {"snapshot .svg", "usage: snapshot FILE.svg\n", true},
+        // The time with the digits it has: 1.06 after three frames of 0.02 s, never "1.1".
+        {"frame 3", "frame: ran 3, server time 1.060\n", true},
         {"frame 5000", "frame: 500 of 5000, server time ", false},
+        // A word that names nothing, with the closest names.
+        {"lisent", "Unknown command: lisent (close: listent)\n", true},
+        {"TELEPROT 1 2 3", "Unknown command: TELEPROT (close: teleport)\n", true},
+        {"snapshat x.svg", "Unknown command: snapshat (close: snapshot)\n", true},
         {"frame 5000", "frame: 4500 of 5000, server time ", false},
         {"frame 5000", "frame: ran 5000, server time ", false},
         {"frame", "frame: ran 1, server time ", false},

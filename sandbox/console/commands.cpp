@@ -180,7 +180,7 @@ bool CmdStatus(Console &c, const Words &) {
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
     const float frame = sv.Globals().frametime;
-    std::printf("map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
+    std::printf("map: %s, time %.3f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
                 sv.MapName().c_str(), sv.Globals().time, frame, frame > 0.0f ? 1.0f / frame : 0.0f, used,
                 sv.Globals().maxEntities);
     std::printf("run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
@@ -203,17 +203,17 @@ bool CmdFrame(Console &c, const Words &w) {
     int done = 0;
     while (done < count) {
         if (c.interrupted && c.interrupted()) {
-            std::printf("frame: interrupted after %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            std::printf("frame: interrupted after %d of %d, server time %.3f\n", done, count, c.sv.Globals().time);
             return true;
         }
         c.sv.RunFrames(1);
         if (c.frameDone) c.frameDone();
         if (++done % step == 0 && done < count) {
-            std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            std::printf("frame: %d of %d, server time %.3f\n", done, count, c.sv.Globals().time);
             std::fflush(stdout);
         }
     }
-    std::printf("frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
+    std::printf("frame: ran %d, server time %.3f\n", count, c.sv.Globals().time);
     return true;
 }
 
@@ -641,6 +641,43 @@ bool CmdHelp(Console &c, const Words &) {
     return true;
 }
 
+// The edit distance of two names, letter case aside: letters put in, left out, changed, or two
+// neighbours swapped.
+size_t NameDistance(const std::string &a, const std::string &b) {
+    auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The line for a word that names no command or variable, with the names closest to it (one
+// letter off, or two for a word of six or more; at most four, in order), as a field name's
+// refusal gives them.
+std::string UnknownCommandLine(Console &c, const std::string &word) {
+    constexpr size_t kMaxClose = 4, kMaxCompared = 64;
+    size_t best = word.size() >= 6 ? 2 : 1;
+    std::vector<std::string> closest;
+    if (word.size() <= kMaxCompared)
+        for (const std::string &name : CommandNames(c.sv)) {
+            const size_t distance = NameDistance(word, name);
+            if (distance > best) continue;
+            if (distance < best) closest.clear();
+            best = distance;
+            closest.push_back(name);
+        }
+    std::string close;
+    for (size_t i = 0; i < closest.size() && i < kMaxClose; ++i) close += (i ? ", " : "") + closest[i];
+    return "Unknown command: " + word + (close.empty() ? "" : " (close: " + close + ")") + "\n";
+}
+
 }  // namespace
 
 void RunLine(Console &c, const std::string &line) {
@@ -652,7 +689,7 @@ void RunLine(Console &c, const std::string &line) {
         for (const Command &row : kCommands)
             if (words[0] == row.name) cmd = &row;
         if (cmd == nullptr)
-            c.sv.Print("Unknown command: " + words[0] + "\n");
+            c.sv.Print(UnknownCommandLine(c, words[0]));
         else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
             std::printf("usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
         if (c.quit) return;

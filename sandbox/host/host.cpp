@@ -316,6 +316,8 @@ const char *GameInfoText(ServerState &sv, ginfo_t tag) {
                                                         : fs::path(sv.options.gameDirPath);
 #if defined(_WIN32)
     const std::string dll = "sandbox.dll";
+#elif defined(__x86_64__)
+    const std::string dll = "sandbox_amd64.so";  // a 64-bit Linux game library's name
 #else
     const std::string dll = "sandbox_i386.so";
 #endif
@@ -441,6 +443,14 @@ void HostCVarRegister(cvar_t *pCvar) {
     Current(sv).cvars.push_back(&copy->record);
 }
 
+// Whether the library is loaded again and waits for the next map change to attach (and so to
+// register its commands again): meta list shows it as "open".
+bool WaitsForAttach(const ServerState &sv, const std::string &path) {
+    for (const auto &p : sv.host.plugins)
+        if (p->attachAtMapChange && !p->attached && p->sourcePath == path) return true;
+    return false;
+}
+
 // The engine runs this for every command registered through the host; the command's name is
 // the first word of the line.
 void HostCommandDispatch() {
@@ -453,8 +463,12 @@ void HostCommandDispatch() {
             sv.host.current = command->owner;
             command->handler();
             sv.host.current = caller;
-        } else
+        } else if (WaitsForAttach(sv, command->ownerPath)) {
+            sv.Print("[metamod: command '" + command->name +
+                     "' unavailable; plugin loaded, waiting for the next map change to attach]\n");
+        } else {
             sv.Print("[metamod: command '" + command->name + "' unavailable; plugin unloaded]\n");
+        }
         return;
     }
     sv.Fault("the host's command dispatcher ran for %s, which it never registered", word);
@@ -481,6 +495,7 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
     }
     command->handler = function;
     command->owner = &Current(sv);
+    command->ownerPath = Current(sv).sourcePath;
     Current(sv).commands.push_back(command->name.c_str());
 }
 
