@@ -558,6 +558,7 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"texture 0 0 0 1 1 1 x", "usage: texture X1 Y1 Z1 X2 Y2 Z2 [N]\n", true},
         {"sphere 0 0 0", "usage: sphere X Y Z RADIUS\n", true},
         {"sphere 0 0 0 -5", "usage: sphere X Y Z RADIUS\n", true},
+        {"files test.bsp", "       380  maps/test.bsp (pak0.pak)\n1 file\n", false},
         {"snapshot", "usage: snapshot FILE.svg\n", true},
         {"snapshot foo.png", "usage: snapshot FILE.svg\n", true},
         {"snapshot .svg", "usage: snapshot FILE.svg\n", true},

@@ -174,6 +174,23 @@ bool CmdEntitybytes(Console &c, const Words &w) {
     return true;
 }
 
+// The files a plugin can load (and extract copy), with their sizes and where they lie.
+bool CmdFiles(Console &c, const Words &w) {
+    const std::string text = Arg(w, 1);
+    std::printf("files in the game directory %s, as the engine looks (archives first, the highest numbered "
+                "first; then loose files)%s:\n",
+                c.paths.gameDir.c_str(), text.empty() ? "" : (" whose names contain \"" + text + "\"").c_str());
+    int count = 0;
+    for (const sandbox::CacheFile &file : c.sv.CacheFiles()) {
+        if (file.name.find(text) == std::string::npos) continue;
+        std::printf("%10llu  %s (%s)\n", static_cast<unsigned long long>(file.size), file.name.c_str(),
+                    file.archive.empty() ? "loose" : file.archive.c_str());
+        ++count;
+    }
+    std::printf("%d file%s\n", count, count == 1 ? "" : "s");
+    return true;
+}
+
 bool CmdStatus(Console &c, const Words &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
@@ -547,6 +564,8 @@ const Command kCommands[] = {
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
     {"status", "", "the map, its time and frame time, the run folder and the clients", 1, 1, CmdStatus},
+    {"files", "[TEXT]", "the files the engine's file cache holds (extract's FILE), with sizes: PAK entries, then loose",
+     1, 2, CmdFiles},
     {"userinfo", "N [KEY VALUE]",
      "client N's userinfo and packets; or set a key, as its setinfo does (cl_updaterate, rate)", 2, 4, CmdUserinfo},
     {"entitybytes", "N BYTES", "the client data and entity updates in each packet to client N (a crowded map's)", 3, 3,

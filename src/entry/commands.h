@@ -34,7 +34,8 @@
     ROW("teleport", "teleport X Y Z [PITCH YAW ROLL]",                                                                 \
         "moves the player to a position, and turns its view when angles are given", CmdTeleport)                       \
     ROW("dumpglobals", "dumpglobals", "prints the engine's global variables", CmdDumpglobals)                          \
-    ROW("extract", "extract FILE [TARGET]", "copies a file of the engine's file cache into the game directory",        \
+    ROW("extract", "extract FILE [TARGET]",                                                                            \
+        "copies a file of the engine's file cache into the game directory; the target's folder must exist",           \
         CmdExtract)                                                                                                    \
     ROW("getpos", "getpos",                                                                                            \
         "prints the player's origin and view angles, and the teleport line that brings it back there, facing the "     \
