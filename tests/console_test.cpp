@@ -559,9 +559,9 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"sphere 0 0 0", "usage: sphere X Y Z RADIUS\n", true},
         {"sphere 0 0 0 -5", "usage: sphere X Y Z RADIUS\n", true},
         {"files test.bsp", "       380  maps/test.bsp (pak0.pak)\n1 file\n", false},
-        {"snapshot", "usage: snapshot FILE.svg\n", true},
-        {"snapshot foo.png", "usage: snapshot FILE.svg\n", true},
-        {"snapshot .svg", "usage: snapshot FILE.svg\n", true},
+        {"snapshot", "usage: snapshot FILE.svg (an SVG picture, which a web browser opens)\n", true},
+        {"snapshot foo.png", "usage: snapshot FILE.svg (an SVG picture, which a web browser opens)\n", true},
+        {"snapshot .svg", "usage: snapshot FILE.svg (an SVG picture, which a web browser opens)\n", true},
         // The time with the digits it has: 1.06 after three frames of 0.02 s, never "1.1".
         {"frame 3", "frame: ran 3, server time 1.060\n", true},
         {"frame 5000", "frame: 500 of 5000, server time ", false},
@@ -701,6 +701,24 @@ std::vector<LabelBox> Labels(const std::string &svg) {
         boxes.push_back({x, y - size, x + static_cast<float>(label.size()) * size * 0.6f, y + 2.0f, label});
     }
     return boxes;
+}
+
+// The marks of the level that labels keep clear of: the circles (players, point entities) and
+// the entity boxes up to 64 units a side.
+std::vector<LabelBox> Marks(const std::string &svg) {
+    std::vector<LabelBox> marks;
+    const std::regex circle("<circle cx=\"([-0-9.e]+)\" cy=\"([-0-9.e]+)\" r=\"([0-9.]+)\"");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), circle), end; it != end; ++it) {
+        const float x = std::stof((*it)[1]), y = std::stof((*it)[2]), r = std::stof((*it)[3]);
+        marks.push_back({x - r, y - r, x + r, y + r, "a circle at " + (*it)[1].str() + "," + (*it)[2].str()});
+    }
+    const std::regex box("<rect x=\"([-0-9.e]+)\" y=\"([-0-9.e]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\" "
+                         "fill=\"none\" stroke=\"#f8f\"");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), box), end; it != end; ++it) {
+        const float x = std::stof((*it)[1]), y = std::stof((*it)[2]), w = std::stof((*it)[3]), h = std::stof((*it)[4]);
+        if (w <= 64 && h <= 64) marks.push_back({x, y, x + w, y + h, "a box at " + (*it)[1].str() + "," + (*it)[2].str()});
+    }
+    return marks;
 }
 
 float Attribute(const std::string &svg, const std::string &name) {
@@ -899,7 +917,7 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     EXPECT_THAT(a, HasSubstr("stroke=\"#ff0000\""));         // the red eye beam of the player
     EXPECT_THAT(a, HasSubstr("stroke=\"#ffffff\""));         // the locate beam
     // The legend names every colour drawn; the grid gives its unit.
-    for (const char *row : {">Legend<", ">solid brush<", ">water<", ">slime<", ">entity box, class name<",
+    for (const char *row : {">Legend<", ">floor (top at most a step above your feet)<", ">wall (rises higher)<", ">water<", ">slime<", ">entity box, class name<",
                             ">player, facing its view<", ">your view direction and cone<"})
         EXPECT_THAT(a, HasSubstr(row));
     // Only what was drawn: the sample level has no lava and no sky. The beams' rows give each
@@ -941,7 +959,15 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
             EXPECT_FALSE(l.left < o.right && o.left < l.right && l.top < o.bottom && o.top < l.bottom)
                 << l.text << " overlaps " << o.text;
         }
+        // Nor does a name cover a player, a point entity or a small box (the crowbar's name lay on
+        // the start, the headcrab's on the ladder).
+        for (const LabelBox &m : Marks(a))
+            EXPECT_FALSE(l.left < m.right && m.left < l.right && l.top < m.bottom && m.top < l.bottom)
+                << l.text << " covers " << m.text;
     }
+    // Walls and floors in colours of their own.
+    EXPECT_THAT(a, HasSubstr("fill=\"#666\" fill-opacity=\"0.6\""));
+    EXPECT_THAT(a, HasSubstr("fill=\"#ddd\" fill-opacity=\"0.6\""));
 }
 
 #endif

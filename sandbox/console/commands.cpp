@@ -590,7 +590,8 @@ const Command kCommands[] = {
     {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
     {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", 7, 8, CmdTexture},
     {"sphere", "X Y Z RADIUS", "the engine's own sphere walk", 5, 5, CmdSphere},
-    {"snapshot", "FILE.svg", "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
+    {"snapshot", "FILE.svg (an SVG picture, which a web browser opens)",
+     "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
 };
 
 // Quorbex's own rows: the usage line and help of each command and variable, by name.
