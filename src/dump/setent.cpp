@@ -5,9 +5,9 @@
 // or 0x hexadecimal, up to 32 bits), three numbers for a vector ("x y z" as one word or three
 // words), one number 0 to 255 for each byte of controller and blending, a text for a string
 // (allocated through the engine, so the field holds a valid offset of its pool; the empty text
-// is offset 0), an entity index for a reference (whole and decimal; 0 for none). Numbers are decimal and whole:
-// a word with anything after its number is refused, as are infinity, NaN and numbers beyond a
-// float. The engine keeps the entity's links: a new origin goes through SetOrigin and new
+// is offset 0), an entity index for a reference (whole and decimal; 0 for none). Numbers are
+// decimal and whole: a word with anything after its number is refused, as are infinity, NaN
+// and numbers beyond a float. The engine keeps the entity's links: a new origin goes through SetOrigin and new
 // mins, maxs or size through SetSize, so the entity is linked again where it now is; absmin
 // and absmax, which the link computes, and pContainingEntity, the entity's own edict, are
 // refused.
