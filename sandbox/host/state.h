@@ -30,6 +30,7 @@ struct HostCommand {
     struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
     int plugin = 0;                      // that plugin's number, kept after its unload
     std::string pluginName;
+    std::string ownerPath;               // the file of the plugin that registered it last
 };
 
 // An unload a plugin asked for through the host's utility table, done at the next frame's start.
