@@ -241,6 +241,21 @@ TEST_F(ChainTest, APreHooksOverrideIsKeptAsEachHostKeepsIt) {
     EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
 }
 
+// A hook that sets nothing is a fault under either host; Metamod-R counts it as MRES_IGNORED,
+// Metamod-P as MRES_UNSET.
+TEST_F(ChainTest, AHookThatSetsNothingIsAFaultCountedAsEachHostCountsIt) {
+    for (const auto style : {sandbox::HostStyle::MetamodP, sandbox::HostStyle::MetamodR}) {
+        const bool r = style == sandbox::HostStyle::MetamodR;
+        LoadBoth(style);
+        server->Exec("chain_a unset");
+        Describe();
+        EXPECT_THAT(shown, HasSubstr(r ? "B pre: status 1 prev 1 " : "B pre: status 0 prev 0 ")) << r;
+        EXPECT_THAT(server->Records().TakeFaults(),
+                    ::testing::ElementsAre("plugin CHAINA: hook pfnGetGameDescription left mres MRES_UNSET"))
+            << r;
+    }
+}
+
 // A call through the tables GetHookTables gives is the engine's call of the game: every
 // plugin's pre hooks, the game, every post hook.
 TEST_F(ChainTest, ACallThroughTheHookTablesRunsEveryPluginsHooksAndTheGame) {

@@ -4,10 +4,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <signal.h>
-
-#include <unistd.h>
-#include <cerrno>
 #endif
 
 namespace sandbox {
@@ -34,14 +30,6 @@ void *LibrarySymbol(void *handle, const char *name) {
 }
 void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 bool LibraryResident(const std::string &path) { return GetModuleHandleA(path.c_str()) != nullptr; }
-long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
-bool ProcessAlive(long pid) {
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
-    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return running;
-}
 #else
 // Immediate binding and local symbols, as a Linux host opens a plugin.
 void *OpenLibrary(const std::string &path, std::string *error) {
@@ -56,8 +44,6 @@ bool LibraryResident(const std::string &path) {
     if (h) dlclose(h);
     return h != nullptr;
 }
-long ProcessId() { return static_cast<long>(getpid()); }
-bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 #endif
 
 }  // namespace sandbox

@@ -10,8 +10,5 @@ void *LibrarySymbol(void *handle, const char *name);
 void CloseLibrary(void *handle);
 // Whether the library at this path is still mapped in the process (after its close).
 bool LibraryResident(const std::string &path);
-long ProcessId();
-// Whether a process of this id is running (a process of another user counts).
-bool ProcessAlive(long pid);
 
 }  // namespace sandbox
