@@ -14,8 +14,17 @@ namespace {
 constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
 constexpr int kMaxDecimals = 6;
 
-// The decimal digits of u into the end of a buffer; gives the first digit.
+// The decimal digits of u into the end of a buffer; gives the first digit. Below 2^32 in 32
+// bits: a 32-bit build divides 64-bit numbers by a call into its runtime.
 char *DigitsBefore(char *pEnd, uint64_t u) {
+    if (u <= 0xFFFFFFFFu) {
+        uint32_t v = static_cast<uint32_t>(u);
+        do {
+            *--pEnd = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        return pEnd;
+    }
     do {
         *--pEnd = static_cast<char>('0' + u % 10);
         u /= 10;
@@ -105,7 +114,12 @@ int FixedText(char *szOut, float flValue, int iDecimals) {
     char rgDigits[kNumberTextSize];
     char *pEnd = rgDigits + sizeof(rgDigits);
     char *p;
-    if (d < 18446744073709551616.0) {
+    if (d < 2147483648.0) {
+        uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(d));
+        const double flRest = d - static_cast<double>(static_cast<int32_t>(u));
+        if (flRest > 0.5 || (flRest == 0.5 && (u & 1u) != 0)) ++u;
+        p = DigitsBefore(pEnd, u);
+    } else if (d < 18446744073709551616.0) {
         uint64_t u = static_cast<uint64_t>(d);
         const double flRest = d - static_cast<double>(u);
         if (flRest > 0.5 || (flRest == 0.5 && (u & 1u) != 0)) ++u;
