@@ -51,8 +51,9 @@ public:
 
     // Links the entity into the area nodes with the box it has now (the game has set absmin and
     // absmax; a brush model's brushes and a box's mins and maxs about the origin are held too),
-    // as the engine does when an entity moves or changes size; or takes it out (freed or
-    // cleared). Traces, contents and the sphere search meet an entity where it was last linked.
+    // as one that blocks traces or not by its solid now, as the engine does when an entity moves
+    // or changes size; or takes it out (freed or cleared). As on the engine, traces, contents
+    // and the sphere search meet an entity where and as it was last linked.
     void Link(const edict_t *pEntity);
     void Unlink(const edict_t *pEntity);
     // The entities linked whose box may meet the box from mins to maxs, in increasing order of
