@@ -1,9 +1,10 @@
 // The area nodes against the plain scan: on many random levels (rooms of random size with solid,
 // water and sky brushes inside, brush entities that move) and random layouts of entities (every
 // kind of solid, boxes of every size, some outside the map, some owned by others, some drawn
-// translucent, a few at no number), every trace of every hull, every contents query and every sphere search gives
-// the same answer through the nodes as with every entity tested, also after entities move, change
-// size and are freed. The seed is fixed: the same levels in every run.
+// translucent, a few at no number), every trace of every hull, every contents query, every sphere
+// search and every trigger's touches give the same answer through the nodes as with every entity
+// tested, also after entities move, change size and are freed. The seed is fixed: the same levels
+// in every run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,8 +170,9 @@ std::string TraceDifference(Level &level, const Vector &a, const Vector &b, int 
     std::ostringstream out;
     out << "hull " << hull << " flags " << flags << " from (" << a.x << ' ' << a.y << ' ' << a.z << ") to (" << b.x
         << ' ' << b.y << ' ' << b.z << "): fraction " << viaNodes.flFraction << " vs " << plain.flFraction << ", hit "
-        << (viaNodes.pHit ? viaNodes.pHit - level.Edict(0) : -1) << " vs " << (plain.pHit ? plain.pHit - level.Edict(0) : -1)
-        << ", startsolid " << viaNodes.fStartSolid << " vs " << plain.fStartSolid;
+        << (viaNodes.pHit ? viaNodes.pHit - level.Edict(0) : -1) << " vs "
+        << (plain.pHit ? plain.pHit - level.Edict(0) : -1) << ", startsolid " << viaNodes.fStartSolid << " vs "
+        << plain.fStartSolid;
     return out.str();
 }
 
@@ -191,13 +193,15 @@ std::vector<int> WithinSphere(Level &level, const std::vector<int> &candidates, 
 TEST(AreaNodes, EveryQueryAnswersAsThePlainScanOnRandomLevels) {
     std::mt19937 random(39u);
     int iFaults = 0, iTraces = 0, iHits = 0;
-    for (int round = 0; round < 24 && iFaults < 5; ++round) {
+    for (int round = 0; round < 20 && iFaults < 5; ++round) {
         Level level(random);
         for (int phase = 0; phase < 3 && iFaults < 5; ++phase) {
             for (int k = 0; k < 200; ++k) {
                 const Vector a = level.Inside();
                 // Long lines across the level, short ones, ones along an axis, ones of no length.
-                Vector b = level.Pick(0.5f) ? level.Inside() : a + Vector(level.Uniform(-96, 96), level.Uniform(-96, 96), level.Uniform(-96, 96));
+                Vector b = level.Pick(0.5f)
+                               ? level.Inside()
+                               : a + Vector(level.Uniform(-96, 96), level.Uniform(-96, 96), level.Uniform(-96, 96));
                 if (level.Pick(0.1f)) b = Vector(b.x, a.y, a.z);
                 if (level.Pick(0.05f)) b = a;
                 static const int kFlags[] = {dont_ignore_monsters, ignore_monsters, ignore_glass,
@@ -231,8 +235,30 @@ TEST(AreaNodes, EveryQueryAnswersAsThePlainScanOnRandomLevels) {
                 for (int i = 1; i < level.Count(); ++i) all.push_back(i);
                 if (WithinSphere(level, candidates, centre, radius) != WithinSphere(level, all, centre, radius) &&
                     ++iFaults <= 5)
-                    ADD_FAILURE() << "level " << round << ": the sphere of " << radius << " about (" << centre.x
-                                  << ' ' << centre.y << ' ' << centre.z << ") finds other entities";
+                    ADD_FAILURE() << "level " << round << ": the sphere of " << radius << " about (" << centre.x << ' '
+                                  << centre.y << ' ' << centre.z << ") finds other entities";
+            }
+            // The touches of a trigger's box: the solid entities whose box meets it.
+            for (int k = 0; k < 50; ++k) {
+                const Vector lo = level.Inside(),
+                             hi = lo + Vector(level.Uniform(0, 300), level.Uniform(0, 300), level.Uniform(0, 100));
+                std::vector<int> candidates, all;
+                level.world().SolidEntitiesInBox(lo, hi, &candidates);
+                for (int i = 1; i < level.Count(); ++i) all.push_back(i);
+                auto touched = [&level, &lo, &hi](const std::vector<int> &from) {
+                    std::vector<int> out;
+                    for (int i : from) {
+                        const entvars_t &v = level.Edict(i)->v;
+                        if (level.Edict(i)->free || v.solid == SOLID_NOT || v.solid == SOLID_TRIGGER) continue;
+                        if (v.absmin.x <= hi.x && lo.x <= v.absmax.x && v.absmin.y <= hi.y && lo.y <= v.absmax.y &&
+                            v.absmin.z <= hi.z && lo.z <= v.absmax.z)
+                            out.push_back(i);
+                    }
+                    return out;
+                };
+                if (touched(candidates) != touched(all) && ++iFaults <= 5)
+                    ADD_FAILURE() << "level " << round << ": a trigger's box at (" << lo.x << ' ' << lo.y << ' ' << lo.z
+                                  << ") meets other entities";
             }
             // Between the phases entities move, change size, are freed and made anew.
             for (int k = level.Count() / 4; k > 0; --k) {

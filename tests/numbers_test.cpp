@@ -53,8 +53,8 @@ void ExpectAsPrintf(const std::vector<float> &values, int iDecimals, const char 
         if (expected == got) continue;
         uint32_t iBits;
         std::memcpy(&iBits, &fl, sizeof(iBits));
-        ADD_FAILURE() << szWhat << ": %." << iDecimals << "f of 0x" << std::hex << iBits << ": printf \""
-                      << expected << "\", FixedText \"" << got << "\"";
+        ADD_FAILURE() << szWhat << ": %." << iDecimals << "f of 0x" << std::hex << iBits << ": printf \"" << expected
+                      << "\", FixedText \"" << got << "\"";
         if (++iFaults == 5) return;
     }
 }
@@ -77,12 +77,47 @@ TEST(NumberText, FloatsOfAMapsRangeAsPrintfGivesThem) {
 }
 
 TEST(NumberText, EdgesAsPrintfGivesThem) {
-    std::vector<float> values = {0.0f, -0.0f, 0.4f, -0.4f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.05f, 0.15f, 0.25f,
-                                 0.35f, 0.45f, 0.125f, 0.375f, 0.0625f, 0.0005f, 0.0015f, 0.9995f, 9.5f, 99.5f,
-                                 999.5f, 9.95f, 9.995f, 9.9995f, 0.0000005f, 0.0000015f, 16777215.0f, 16777216.0f,
-                                 16777217.0f, FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN,
-                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 0.4f,
+                                 -0.4f,
+                                 0.5f,
+                                 -0.5f,
+                                 1.5f,
+                                 2.5f,
+                                 -2.5f,
+                                 0.05f,
+                                 0.15f,
+                                 0.25f,
+                                 0.35f,
+                                 0.45f,
+                                 0.125f,
+                                 0.375f,
+                                 0.0625f,
+                                 0.0005f,
+                                 0.0015f,
+                                 0.9995f,
+                                 9.5f,
+                                 99.5f,
+                                 999.5f,
+                                 9.95f,
+                                 9.995f,
+                                 9.9995f,
+                                 0.0000005f,
+                                 0.0000015f,
+                                 16777215.0f,
+                                 16777216.0f,
+                                 16777217.0f,
+                                 FLT_MAX,
+                                 -FLT_MAX,
+                                 FLT_MIN,
+                                 -FLT_MIN,
+                                 FLT_TRUE_MIN,
+                                 -FLT_TRUE_MIN,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN()};
     // Exact halves at every place: odd multiples of 2^-k, which the decimals cut at their half.
     for (int k = 1; k <= 24; ++k)
         for (int i = 1; i < 64; i += 2) {

@@ -49,7 +49,8 @@ void AreaTree::Unlink(int index) {
     if (index < 0 || index >= static_cast<int>(entries_.size())) return;
     Entry &entry = entries_[index];
     if (entry.node == -1) return;
-    std::vector<Item> &list = entry.node == kUnbounded ? unbounded_[entry.list] : nodes_[entry.node].entities[entry.list];
+    std::vector<Item> &list =
+        entry.node == kUnbounded ? unbounded_[entry.list] : nodes_[entry.node].entities[entry.list];
     list.erase(list.begin() + entry.slot);
     Renumber(list, static_cast<size_t>(entry.slot));
     entry.node = -1;
@@ -121,7 +122,8 @@ void AreaTree::Walk(int node, double t0, double t1, std::vector<int> *out) const
     // The box this part of the line sweeps (widened by the margin): an entity's box apart from it
     // on an axis is passed over without the slab test.
     float sweptLo[3], sweptHi[3];
-    const bool bEmpty = (n.entities[0].empty() || (kinds_ & kBlocks) == 0) && (n.entities[1].empty() || (kinds_ & kOthers) == 0);
+    const bool bEmpty =
+        (n.entities[0].empty() || (kinds_ & kBlocks) == 0) && (n.entities[1].empty() || (kinds_ & kOthers) == 0);
     for (int axis = 0; axis < 3 && !bEmpty; ++axis) {
         const double a = start_[axis] + delta_[axis] * t0, b = start_[axis] + delta_[axis] * t1;
         sweptLo[axis] = static_cast<float>(std::min(a, b) + lo_[axis] - 2.0 * kMargin);
@@ -155,8 +157,10 @@ void AreaTree::Walk(int node, double t0, double t1, std::vector<int> *out) const
             if (above ? s < limit : s > limit) return;
         } else {
             const double t = (limit - s) / d;
-            if ((d > 0.0) == above) a = std::max(a, t);
-            else b = std::min(b, t);
+            if ((d > 0.0) == above)
+                a = std::max(a, t);
+            else
+                b = std::min(b, t);
             if (a > b) return;
         }
         Walk(child, a, b, out);

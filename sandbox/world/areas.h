@@ -47,8 +47,8 @@ private:
         int axis = -1;  // 0 or 1 (x or y); -1 for a leaf
         int along = 0;  // the axis the lists are sorted by
         float dist = 0.0f;
-        int children[2] = {-1, -1};  // above the cut, below it
-        std::vector<Item> entities[2];  // the entities of each kind
+        int children[2] = {-1, -1};      // above the cut, below it
+        std::vector<Item> entities[2];   // the entities of each kind
         float widest[2] = {0.0f, 0.0f};  // the widest box ever linked to each list, along that axis
     };
     struct Entry {

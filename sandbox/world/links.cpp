@@ -68,8 +68,8 @@ void World::Link(const edict_t *pEntity) {
 
 void World::Unlink(const edict_t *pEntity) { areas_.Unlink(static_cast<int>(pEntity - edicts_)); }
 
-const std::vector<int> &World::Candidates(const Vector &start, const Vector &end, const Vector &lo,
-                                          const Vector &hi, int kinds) const {
+const std::vector<int> &World::Candidates(const Vector &start, const Vector &end, const Vector &lo, const Vector &hi,
+                                          int kinds) const {
     if (plainScan_) {
         candidates_.clear();
         for (int i = 1; i < count_; ++i) candidates_.push_back(i);
@@ -81,6 +81,10 @@ const std::vector<int> &World::Candidates(const Vector &start, const Vector &end
 
 void World::EntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const {
     *out = Candidates(mins, mins, Vector(), maxs - mins, AreaTree::kAny);
+}
+
+void World::SolidEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const {
+    *out = Candidates(mins, mins, Vector(), maxs - mins, AreaTree::kBlocks);
 }
 
 }  // namespace sandbox

@@ -2,8 +2,8 @@
 // and brush entities), entity boxes, the four hulls and the contents of space.
 #pragma once
 
-#include "../../src/host/host.h"
 #include <vector>
+#include "../../src/host/host.h"
 
 #include "areas.h"
 #include "map.h"
@@ -59,6 +59,8 @@ public:
     // The entities linked whose box may meet the box from mins to maxs, in increasing order of
     // index (a few within a unit of it among them); and the count of links and unlinks so far.
     void EntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
+    // The same of those linked as blocking traces (solid boxes and brushes).
+    void SolidEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
     unsigned LinkGeneration() const { return areas_.Generation(); }
     // Every query tests every entity instead of walking the area nodes: the plain scan that the
     // nodes' answers are checked against.

@@ -75,7 +75,9 @@ TextWriter Start(const char *szName) {
 void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
     const char *szName = field.szName;
     switch (field.kind) {
-    case FieldKind::Float: PrintConsoleLine(Start(szName).Fixed(FieldValue<float>(&globals, field), 3).Text("\n")); break;
+    case FieldKind::Float:
+        PrintConsoleLine(Start(szName).Fixed(FieldValue<float>(&globals, field), 3).Text("\n"));
+        break;
     case FieldKind::FloatSix:
         PrintConsoleLine(Start(szName).Fixed(FieldValue<float>(&globals, field), 6).Text("\n"));
         break;
