@@ -3,8 +3,8 @@
 // moving entity. The call goes to the game through the host, so the plugin sees it.
 #include <vector>
 
-#include "../game/game.h"
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -24,16 +24,16 @@ bool InWorld(const edict_t &e) { return !e.free && e.v.classname != 0; }
 // the order of their index.
 void TouchTriggers(ServerState &sv) {
     std::vector<int> near;
-    for (int t = 1; t < sv.engine.globals.maxEntities; ++t) {
-        edict_t *trigger = &sv.engine.edicts[t];
+    for (int t = 1; t < TheEngine().globals.maxEntities; ++t) {
+        edict_t *trigger = &TheEngine().edicts[t];
         if (!InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;
         sv.world.SolidEntitiesInBox(trigger->v.absmin, trigger->v.absmax, &near);
         for (size_t k = 0; k < near.size() && InWorld(*trigger); ++k) {
             const int o = near[k];
-            if (o >= sv.engine.globals.maxEntities) break;
-            edict_t *other = &sv.engine.edicts[o];
+            if (o >= TheEngine().globals.maxEntities) break;
+            edict_t *other = &TheEngine().edicts[o];
             if (o == t || !InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) continue;
-            if (BoxesMeet(trigger->v, other->v)) sv.engineToGame.pfnTouch(trigger, other);
+            if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
         }
     }
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <vector>
-#include "../../src/host/host.h"
 
+#include "../../sdk/current.h"
 #include "areas.h"
 #include "map.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "../host/types.h"
+#include "../../sdk/types.h"
 
 // Room for any text these give: the largest float has 39 digits before the point.
 constexpr int kNumberTextSize = 64;

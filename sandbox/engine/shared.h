@@ -1,12 +1,10 @@
-// Declarations shared by the engine's parts.
+// What the engine's files share: the slots each fills, and the engine's steps another file takes.
 #pragma once
 
 #include "../sandbox.h"
 
 namespace sandbox {
 
-// The state of the one server, for the parts.
-ServerState &S();
 
 // Engine parts fill their slots of the engine table.
 void FillEntitySlots(enginefuncs_t *t);
@@ -15,6 +13,16 @@ void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 void FillClientSlots(enginefuncs_sdk_t *t);
+// The slots that differ where the game's calls reach the engine through the host: a message the
+// game begins is the game's, one a plugin begins its own.
+void FillGameCallSlots(enginefuncs_t *t);
+
+// A client leaves: the game hears of it and its slot is emptied.
+void DropClient(edict_t *pClient);
+// One console line, split into commands and words, run as the console runs it; and one command
+// already split, false when no command or variable has its name.
+void RunConsoleLine(const std::string &line);
+bool RunConsoleCommand(const std::vector<std::string> &words);
 
 // An info buffer with one key set: its pair replaced in place, or added at the end.
 std::string WithInfoKey(const std::string &info, const std::string &key, const std::string &value);
@@ -26,8 +34,8 @@ void AnswerCvarQueries(ServerState &sv);
 void SendPackets();
 // What the engine computes from a client's userinfo and the server's variables: the seconds
 // between its packets and its rate (bytes a second).
-double ClientUpdateInterval(ServerState &sv, int client);
-double ClientRate(ServerState &sv, int client);
+double ClientUpdateInterval(int client);
+double ClientRate(int client);
 
 // The engine's touches at each frame: every trigger whose box meets the box of a solid entity
 // is touched by it (the game's Touch through the host).
