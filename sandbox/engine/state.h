@@ -1,4 +1,4 @@
-// The engine's state, for the engine's own files (engine/ and fs/) alone.
+// The engine's state, for the engine's own files (engine/ and engine/fs/) alone.
 #pragma once
 
 #include <map>

@@ -12,8 +12,8 @@
 #include <sys/mman.h>
 #endif
 
-#include "../engine/shared.h"
-#include "../engine/state.h"
+#include "../shared.h"
+#include "../state.h"
 #include "pak.h"
 
 namespace sandbox {
