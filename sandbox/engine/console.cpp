@@ -265,7 +265,7 @@ std::vector<std::string> SplitWords(const std::string &command) {
 
 bool IsEngineCommand(const std::string &name) { return FindEngineCommand(name.c_str()) != nullptr; }
 
-bool Server::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
+bool Engine::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
 
 bool RunConsoleCommand(const std::vector<std::string> &words) {
     ServerState &sv = TheServer();
@@ -295,7 +295,7 @@ bool RunConsoleCommand(const std::vector<std::string> &words) {
     return false;
 }
 
-void Server::Exec(const std::string &line) { RunConsoleLine(line); }
+void Engine::Exec(const std::string &line) { RunConsoleLine(line); }
 
 void RunConsoleLine(const std::string &line) {
     for (const std::string &command : SplitCommands(line)) {

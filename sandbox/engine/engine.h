@@ -2,8 +2,10 @@
 // message) and the Engine itself, whose state only the engine's own files see (engine/state.h).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../sdk/current.h"
@@ -62,6 +64,46 @@ public:
     ~Engine();
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
+
+    // The level and its frames (engine/frames.cpp): what the Server's methods of the same names
+    // say; Spawn is the entity the game makes with its keys (Server::GameSpawn).
+    bool LoadMap(const std::string &path);
+    bool LoadMapText(const std::string &text, const std::string &name);
+    edict_t *Spawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys);
+    edict_t *Connect(const std::string &name, const std::string &address);
+    edict_t *ConnectBot(const std::string &name, const std::string &address);
+    void Disconnect(edict_t *pClient);
+    void RunFrames(int count);
+    void SetTicrate(double framesPerSecond);
+    double FrameTime();
+    double UpdateInterval(int index);
+    double Rate(int index);
+    void SetUserInfo(int index, const std::string &key, const std::string &value);
+    // The console (engine/console.cpp).
+    void QueueCommand(const std::string &line);
+    void Exec(const std::string &line);
+    bool ExecWords(const std::vector<std::string> &words);
+    // Saves (engine/saverestore.cpp) and the file buffers lent (engine/fs/files.cpp).
+    bool SaveGame();
+    bool LoadGame();
+    void CheckLentBuffers();
+    // Its records as the server's users read them (engine/reads.cpp).
+    globalvars_t &Globals();
+    const std::string &MapName() const;
+    const ClientSlot &Client(int index) const;
+    void SetClientInfo(int index, const std::string &info);
+    void SetEntityBytes(int index, int bytes);
+    const std::vector<UserMessage> &UserMessages() const;
+    const std::vector<std::string> &Precached() const;
+    const std::vector<CommandEntry> &Commands() const;
+    const cvar_t *CvarList() const;
+    const std::vector<std::string> &CvarRegistrations() const;
+    const std::string &RegistrationOrder() const;
+    int FrameNumber() const;
+    double NetworkTime() const;
+    const std::map<const void *, size_t> &LentBuffers() const;
+    size_t StringPoolUsed() const;
+    void TrimStringPool(size_t used);
 
 private:
     friend EngineState &TheEngine();

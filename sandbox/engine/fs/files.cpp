@@ -181,9 +181,10 @@ void FillFileSlots(enginefuncs_t *t) {
     t->pfnGetFileSize = GetFileSize;
 }
 
-void Server::CheckLentBuffers() {
+void Engine::CheckLentBuffers() {
+    ServerState &sv = TheServer();
     for (auto &lent : TheEngine().lentBuffers) {
-        Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
+        sv.Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
               std::to_string(lent.second).c_str());
         std::free(const_cast<void *>(lent.first));
     }
