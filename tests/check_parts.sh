@@ -26,8 +26,7 @@ allowed_includes() {
     sandbox/snapshot/*) echo "sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sdk/" ;;
     sandbox/console/*)
         echo "sandbox/console/ sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/" \
-            "sandbox/game/classes.h sandbox/engine/engine.h sandbox/host/host.h sdk/" \
-            "src/entry/commands.h src/state/variables.h"
+            "sandbox/game/classes.h sandbox/engine/engine.h sandbox/host/host.h sdk/"
         ;;
     sandbox/*) echo "sandbox/ sdk/" ;;
     *) echo "*" ;;
