@@ -143,6 +143,10 @@ public:
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
+    // Console: a command of the console program, which only a typed line runs (ExecTyped); to
+    // the command buffer and a plugin's ServerCommand its name stays unknown.
+    void AddTypedCommand(TypedCommand command);
+    void ExecTyped(const std::string &line);
 
     // What the server showed and recorded: taken, read or cleared there, with its listeners.
     Recorder &Records() { return recorder; }

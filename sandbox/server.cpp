@@ -159,6 +159,8 @@ void Server::RunFrames(int count) { engine.RunFrames(count); }
 void Server::QueueCommand(const std::string &line) { engine.QueueCommand(line); }
 void Server::Exec(const std::string &line) { engine.Exec(line); }
 bool Server::ExecWords(const std::vector<std::string> &words) { return engine.ExecWords(words); }
+void Server::AddTypedCommand(TypedCommand command) { engine.AddTypedCommand(std::move(command)); }
+void Server::ExecTyped(const std::string &line) { engine.ExecTyped(line); }
 edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys) {
     return engine.Spawn(classname, keys);
 }

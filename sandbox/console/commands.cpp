@@ -658,22 +658,23 @@ bool CmdHelp(Console &c, const CommandWords &) {
     return true;
 }
 
+// A command of the console's table as the engine runs it: its words checked, its usage shown when
+// they are wrong, and the rest of the line ended once it quits.
+bool RunTyped(Console &c, const Command &cmd, const CommandWords &words) {
+    if (words.size() < cmd.minWords || words.size() > cmd.maxWords || !cmd.run(c, words))
+        Say(c, "usage: %s%s%s\n", cmd.name, cmd.usage[0] ? " " : "", cmd.usage);
+    return !c.quit;
+}
+
 }  // namespace
 
 void RunLine(Console &c, const std::string &line) {
-    for (const std::string &command : sandbox::SplitCommands(line)) {
-        CommandWords words = sandbox::SplitWords(command);
-        if (words.empty()) continue;
-        if (c.sv.ExecWords(words)) continue;
-        const Command *cmd = nullptr;
-        for (const Command &row : kCommands)
-            if (words[0] == row.name) cmd = &row;
-        if (cmd == nullptr)
-            c.sv.Print("Unknown command: " + words[0] + "\n");
-        else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
-            Say(c, "usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
-        if (c.quit) return;
+    if (!c.registered) {
+        for (const Command &cmd : kCommands)
+            c.sv.AddTypedCommand({cmd.name, [&c, &cmd](const CommandWords &words) { return RunTyped(c, cmd, words); }});
+        c.registered = true;
     }
+    c.sv.ExecTyped(line);
 }
 
 bool ExecFile(Console &c, const std::string &name) {

@@ -296,11 +296,29 @@ bool RunConsoleCommand(const std::vector<std::string> &words) {
 }
 
 void Engine::Exec(const std::string &line) { RunConsoleLine(line); }
+void Engine::ExecTyped(const std::string &line) { RunConsoleLine(line, true); }
 
-void RunConsoleLine(const std::string &line) {
+void Engine::AddTypedCommand(TypedCommand command) {
+    for (TypedCommand &own : TheEngine().typedCommands)
+        if (own.name == command.name) {
+            own = std::move(command);
+            return;
+        }
+    TheEngine().typedCommands.push_back(std::move(command));
+}
+
+void RunConsoleLine(const std::string &line, bool typed) {
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + words[0] + "\n");
+        if (words.empty() || RunConsoleCommand(words)) continue;
+        const TypedCommand *own = nullptr;
+        if (typed)
+            for (const TypedCommand &c : TheEngine().typedCommands)
+                if (c.name == words[0]) own = &c;
+        if (own == nullptr)
+            TheServer().Print("Unknown command: " + words[0] + "\n");
+        else if (!own->run(words))
+            return;  // the command ended the line
     }
 }
 

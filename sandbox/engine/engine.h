@@ -2,6 +2,7 @@
 // message) and the Engine itself, whose state only the engine's own files see (engine/state.h).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,14 @@ struct CommandEntry {
     void (*function)();
 };
 
+// A command of the console program that a user types: run only from a typed line (never from
+// the command buffer or a plugin's pfnServerCommand, to which its name is unknown), after the
+// engine's commands and variables. It gives false to end the rest of the line (quit).
+struct TypedCommand {
+    std::string name;
+    std::function<bool(const std::vector<std::string> &words)> run;
+};
+
 struct UserMessage {
     std::string name;
     int size;
@@ -83,6 +92,9 @@ public:
     void QueueCommand(const std::string &line);
     void Exec(const std::string &line);
     bool ExecWords(const std::vector<std::string> &words);
+    // A typed command, replacing one of the same name; and a typed line, which may run them.
+    void AddTypedCommand(TypedCommand command);
+    void ExecTyped(const std::string &line);
     // Saves (engine/saverestore.cpp) and the file buffers lent (engine/fs/files.cpp).
     bool SaveGame();
     bool LoadGame();

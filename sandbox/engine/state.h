@@ -44,6 +44,7 @@ struct EngineState {
     std::vector<std::unique_ptr<cvar_t>> ownCvars;                       // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
+    std::vector<TypedCommand> typedCommands;  // the console program's, for typed lines alone
     std::vector<std::string> cvarRegistrations;  // each record as it arrived: name, text, flags, value, next
     std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order
     std::vector<std::string> argv;
