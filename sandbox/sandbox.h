@@ -147,6 +147,8 @@ public:
     // the command buffer and a plugin's ServerCommand its name stays unknown.
     void AddTypedCommand(TypedCommand command);
     void ExecTyped(const std::string &line);
+    // What a typed line shows for a word that names nothing (else "Unknown command: WORD").
+    void SetTypedUnknown(std::function<std::string(const std::string &word)> line);
 
     // What the server showed and recorded: taken, read or cleared there, with its listeners.
     Recorder &Records() { return recorder; }
@@ -180,6 +182,9 @@ public:
     // Records a fault for every file buffer still lent (a leak for the server's life) and
     // reclaims them. Run when a test ends and when the server shuts down.
     void CheckLentBuffers();
+    // What pfnLoadFileForMe finds, in the order it looks: each archive's entries (the highest
+    // numbered first), then the game directory's loose files; a name found earlier hides a later.
+    std::vector<CacheFile> CacheFiles() const;
 
     // ---- What the server's users read ----
     const Options &Settings() const { return options; }

@@ -161,12 +161,16 @@ void Server::Exec(const std::string &line) { engine.Exec(line); }
 bool Server::ExecWords(const std::vector<std::string> &words) { return engine.ExecWords(words); }
 void Server::AddTypedCommand(TypedCommand command) { engine.AddTypedCommand(std::move(command)); }
 void Server::ExecTyped(const std::string &line) { engine.ExecTyped(line); }
+void Server::SetTypedUnknown(std::function<std::string(const std::string &word)> line) {
+    engine.SetTypedUnknown(std::move(line));
+}
 edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys) {
     return engine.Spawn(classname, keys);
 }
 bool Server::SaveGame() { return engine.SaveGame(); }
 bool Server::LoadGame() { return engine.LoadGame(); }
 void Server::CheckLentBuffers() { engine.CheckLentBuffers(); }
+std::vector<CacheFile> Server::CacheFiles() const { return engine.CacheFiles(); }
 globalvars_t &Server::Globals() { return engine.Globals(); }
 const std::string &Server::MapName() const { return engine.MapName(); }
 const ClientSlot &Server::Client(int index) const { return engine.Client(index); }

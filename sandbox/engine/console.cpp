@@ -307,6 +307,10 @@ void Engine::AddTypedCommand(TypedCommand command) {
     TheEngine().typedCommands.push_back(std::move(command));
 }
 
+void Engine::SetTypedUnknown(std::function<std::string(const std::string &word)> line) {
+    TheEngine().typedUnknown = std::move(line);
+}
+
 void RunConsoleLine(const std::string &line, bool typed) {
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
@@ -316,7 +320,8 @@ void RunConsoleLine(const std::string &line, bool typed) {
             for (const TypedCommand &c : TheEngine().typedCommands)
                 if (c.name == words[0]) own = &c;
         if (own == nullptr)
-            TheServer().Print("Unknown command: " + words[0] + "\n");
+            TheServer().Print(typed && TheEngine().typedUnknown ? TheEngine().typedUnknown(words[0])
+                                                                : "Unknown command: " + words[0] + "\n");
         else if (!own->run(words))
             return;  // the command ended the line
     }

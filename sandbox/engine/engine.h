@@ -61,6 +61,14 @@ struct TypedCommand {
     std::function<bool(const std::vector<std::string> &words)> run;
 };
 
+// A file the engine's file cache holds: its name as a plugin asks for it, its size, and the
+// archive it is in ("" for a loose file).
+struct CacheFile {
+    std::string name;
+    uint64_t size = 0;
+    std::string archive;
+};
+
 struct UserMessage {
     std::string name;
     int size;
@@ -98,10 +106,13 @@ public:
     // A typed command, replacing one of the same name; and a typed line, which may run them.
     void AddTypedCommand(TypedCommand command);
     void ExecTyped(const std::string &line);
+    // What a typed line shows for a word that names nothing (else "Unknown command: WORD").
+    void SetTypedUnknown(std::function<std::string(const std::string &word)> line);
     // Saves (engine/saverestore.cpp) and the file buffers lent (engine/fs/files.cpp).
     bool SaveGame();
     bool LoadGame();
     void CheckLentBuffers();
+    std::vector<CacheFile> CacheFiles() const;
     // Its records as the server's users read them (engine/reads.cpp).
     globalvars_t &Globals();
     const std::string &MapName() const;

@@ -45,6 +45,7 @@ struct EngineState {
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
     std::vector<TypedCommand> typedCommands;  // the console program's, for typed lines alone
+    std::function<std::string(const std::string &)> typedUnknown;  // a typed line's unknown word
     std::vector<std::string> cvarRegistrations;  // each record as it arrived: name, text, flags, value, next
     std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order
     std::vector<std::string> argv;
