@@ -291,20 +291,22 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     return true;
 }
 
-bool Server::LoadPlugin(const std::string &libraryPath) {
+bool Host::LoadPlugin(const std::string &libraryPath) {
+    ServerState &sv = TheServer();
     PluginSlot *const caller = TheHost().current;
-    bool loaded = OpenAndQuery(*this, libraryPath);
+    bool loaded = OpenAndQuery(sv, libraryPath);
     if (loaded) TheHost().current->source = "ini";
-    loaded = loaded && AttachPlugin(*this, options.loadTime);
+    loaded = loaded && AttachPlugin(sv, sv.options.loadTime);
     TheHost().current = caller;
     return loaded;
 }
 
-bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
+bool Host::LoadPluginWhileRunning(const std::string &libraryPath) {
+    ServerState &sv = TheServer();
     PluginSlot *const caller = TheHost().current;
-    bool loaded = OpenAndQuery(*this, libraryPath);
+    bool loaded = OpenAndQuery(sv, libraryPath);
     if (loaded) TheHost().current->source = "cmd";
-    loaded = loaded && AttachNowOrLater(*this, PT_ANYTIME);
+    loaded = loaded && AttachNowOrLater(sv, PT_ANYTIME);
     TheHost().current = caller;
     return loaded;
 }
@@ -321,7 +323,7 @@ void AttachAtMapChange(ServerState &sv) {
     TheHost().current = caller;
 }
 
-bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+bool Host::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return DetachAndClose(position, now, reason);
 }
 
@@ -341,7 +343,7 @@ bool UnloadByCommand(ServerState &sv, size_t position) {
     return DetachAndClose(position, PT_ANYTIME, PNL_COMMAND);
 }
 
-bool Server::UnloadPluginByCommand(size_t position) { return UnloadByCommand(*this, position); }
+bool Host::UnloadPluginByCommand(size_t position) { return UnloadByCommand(TheServer(), position); }
 
 bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (position >= TheHost().plugins.size()) return false;
@@ -358,7 +360,7 @@ bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason)
     return true;
 }
 
-bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+bool Host::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return !PluginLoaded() || UnloadPluginAt(0, now, reason);
 }
 

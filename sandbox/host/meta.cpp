@@ -272,13 +272,13 @@ bool ResolvePluginPath(ServerState &sv, const std::string &word, std::string *pa
     return false;
 }
 
-bool Server::ResolvePluginPath(const std::string &word, std::string *path) {
-    return sandbox::ResolvePluginPath(*this, word, path);
+bool Host::ResolvePluginPath(const std::string &word, std::string *path) {
+    return sandbox::ResolvePluginPath(TheServer(), word, path);
 }
 
 // The meta command: words[0] is "meta".
-void Server::Meta(const std::vector<std::string> &w) {
-    ServerState &sv = *this;
+void Host::Meta(const std::vector<std::string> &w) {
+    ServerState &sv = TheServer();
     const std::string sub = w.size() > 1 ? w[1] : "";
     auto each = [&](const char *usage, auto act) {
         if (w.size() < 3) {
