@@ -86,7 +86,7 @@ void List() {
             StatusWord(p), Pending(p), FileOf(p).c_str(), Text(p.info->version), p.source.substr(0, 4).c_str(),
             ShortTime(p.info->loadable), ShortTime(p.info->unloadable));
     }
-    Say("%zu plugins, %d running\n", TheHost().plugins.size(), running);
+    Say("%d plugins, %d running\n", static_cast<int>(TheHost().plugins.size()), running);
 }
 
 // The hooks of one table: each slot's name, then the count; or that there is none.
@@ -146,7 +146,9 @@ void ListCommands() {
         Say(" [%4d] %-19.19s %s\n", c->plugin, c->handler ? c->pluginName.c_str() : "(unloaded)", c->name.c_str());
     }
     const size_t n = TheHost().hostCommands.size();
-    Say("%zu commands, %zu available (%zu allocated)\n", n, available, Allocated(n, 32));
+    // As ints, which every C library's printf takes (the Windows one has no %zu).
+    Say("%d commands, %d available (%d allocated)\n", static_cast<int>(n), static_cast<int>(available),
+        static_cast<int>(Allocated(n, 32)));
 }
 
 void ListCvars() {
@@ -161,7 +163,8 @@ void ListCvars() {
             v->name.c_str(), shown.value, Text(shown.string));
     }
     const size_t n = TheHost().hostCvars.size();
-    Say("%zu cvars, %zu available (%zu allocated)\n", n, available, Allocated(n, 64));
+    Say("%d cvars, %d available (%d allocated)\n", static_cast<int>(n), static_cast<int>(available),
+        static_cast<int>(Allocated(n, 64)));
 }
 
 void Load(ServerState &sv, const std::vector<std::string> &w) {
