@@ -40,6 +40,11 @@ void Recorder::Unsupported(const std::string &text) {
     if (onUnsupported) onUnsupported(text);
 }
 
+void Recorder::Shown(const std::string &line) {
+    shown_.Add(line);
+    if (onShown) onShown(line);
+}
+
 std::string Recorder::TakeConsole() {
     std::string out;
     out.swap(console_);
@@ -56,6 +61,7 @@ void Recorder::ClearAll() {
     faults_.Clear();
     hostLog_.Clear();
     unsupported_.Clear();
+    shown_.Clear();
 }
 
 size_t Recorder::HeldBytes() const {
@@ -66,7 +72,7 @@ size_t Recorder::HeldBytes() const {
         bytes += sizeof(m) + m.fields.size() * sizeof(MessageField);
         for (const MessageField &f : m.fields) bytes += f.s.size();
     }
-    for (const auto *record : {&faults_, &hostLog_, &unsupported_})
+    for (const auto *record : {&faults_, &hostLog_, &unsupported_, &shown_})
         for (const std::string &line : record->Entries()) bytes += sizeof(line) + line.size();
     return bytes;
 }

@@ -36,11 +36,20 @@ struct Options {
     bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
+// An info buffer of a client: "\key\value" pairs and the terminator.
+constexpr size_t kInfoSize = 256;
+
 struct ClientSlot {
     bool connected = false;
     bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
     std::string address;
-    std::string info;  // the info key buffer, "\key\value..."
+    // The client's info buffer and its physics info: fixed in the slot, so the pointer the
+    // engine hands out stays the same for the connection; edited in place (engine/info.cpp).
+    char info[kInfoSize] = {};
+    char physinfo[kInfoSize] = {};
+    std::string Info() const { return info; }
+    unsigned voiceListening = 0;  // whom it hears: a bit for each sender's slot (bit 0 client 1)
+    std::string menu;             // a menu's text so far, from the ShowMenu parts that said more comes
     // The client's network buffers, in wire bytes: the datagram (unreliable), which gathers from
     // one of its packets to the next, and the reliable buffer, which waits while the last
     // reliable payload sent is unacknowledged.
@@ -195,6 +204,10 @@ struct EngineState {
     std::vector<SavedEntity> savedEntities;
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
     std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
+    // The server's info (entity 0's buffer) and the engine's local info (a null entity's).
+    char serverInfo[512] = {};
+    char localInfo[32768] = {};
+    std::vector<std::string> events;  // precached events: index 1 + position
 };
 
 // An unload a plugin asked for through the host's utility table, done at the next frame's start.
@@ -322,6 +335,15 @@ public:
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
+    // A command no command or variable took: an engine command the sandbox does not run is
+    // recorded as "[UNSUPPORTED] engine command NAME"; with forward (a line typed at a listen
+    // server's prompt) any other is the local player's, as the engine forwards it; else
+    // "Unknown command: NAME".
+    void NotACommand(const std::string &command, bool forward);
+    // Client N types a line (the local player, another client or a bot): the engine runs its own
+    // client commands; any other line, cut to 127 characters, goes to the game's ClientCommand
+    // through the plugins' hooks, its words given by Cmd_Argc, Cmd_Argv and Cmd_Args.
+    void ClientCommand(int index, const std::string &line);
 
     // What the server showed and recorded: taken, read or cleared there, with its listeners.
     Recorder &Records() { return recorder; }
@@ -385,7 +407,7 @@ public:
     const World &GetWorld() const { return world; }
     const std::string &MapName() const { return engine.mapName; }
     const ClientSlot &Client(int index) const { return engine.clients[index]; }
-    void SetClientInfo(int index, const std::string &info) { engine.clients[index].info = info; }
+    void SetClientInfo(int index, const std::string &info);  // the buffer's whole text, as far as it fits
     // A client sets one key of its userinfo (as its setinfo does): the engine changes the info
     // buffer and tells the game. A real client's info holds cl_updaterate and rate from its connect.
     void SetUserInfo(int index, const std::string &key, const std::string &value);

@@ -28,6 +28,10 @@ void FillEngineTable(enginefuncs_sdk_t *table) {
     FillWorldSlots(table);
     FillFileSlots(table);
     FillClientSlots(table);
+    FillInfoSlots(table);
+    FillClientCommandSlots(table);
+    FillPlayerSlots(table);
+    FillSoundSlots(table);
 }
 
 Server::Server(const Options &opts) {
@@ -69,6 +73,7 @@ Server::Server(const Options &opts) {
     GiveFnptrsToGame({&host.gameEngineTable, &engine.globals, options.gameHasSayText,
                       [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
+    SetMaxPlayers(*this);
 }
 
 Server::~Server() {
@@ -170,8 +175,7 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
 
 // The name a client signs on with again: the one its info keys hold.
 static std::string InfoName(ServerState &sv, int slot) {
-    std::string info = sv.engine.clients[slot].info;
-    return sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>("name"));
+    return InfoValue(sv.engine.clients[slot].info, "name");
 }
 
 // When the old map ends the engine drops every bot; the game sees it disconnect.
@@ -205,7 +209,7 @@ bool Server::LoadMap(const std::string &path) {
 
 // Key values in the order the entity's text holds them, as the engine reads them: until the
 // "classname" key has come, the entity has no class name and KeyValueData.szClassName is null.
-static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) {
+static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source, bool bLevelLoad = false) {
     std::string classname;
     bool bClassnameRead = false;
     for (const auto &kv : source.keys) {
@@ -218,6 +222,11 @@ static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) 
         std::string key = kv.first, value = kv.second;
         KeyValueData kvd{bClassnameRead ? &classname[0] : nullptr, &key[0], &value[0], 0};
         sv.engineToGame.pfnKeyValue(e, &kvd);
+    }
+    // In deathmatch an entity for single play only goes as the level loads, before its spawn.
+    if (bLevelLoad && sv.IndexOf(e) != 0 && sv.engine.globals.deathmatch != 0.0f && (e->v.spawnflags & kNotInDeathmatch)) {
+        sv.engineTable.pfnRemoveEntity(e);
+        return;
     }
     if (sv.engineToGame.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
 }
@@ -243,7 +252,9 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     engine.mapName = name;
     engine.globals.mapname = AllocString(name);
     engine.globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
+    SetGameModeGlobals(*this);
     engine.precached.clear();
+    engine.events.clear();
     engine.spawning = true;
     engine.active = false;
 
@@ -261,7 +272,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
             e = AllocEdict();
             if (e == nullptr) break;
         }
-        SpawnWithKeys(*this, e, source);
+        SpawnWithKeys(*this, e, source, true);
     }
     engineToGame.pfnServerActivate(engine.edicts.get(), options.maxEntities, options.maxClients);
     engine.spawning = false;
@@ -294,10 +305,11 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     sv.engine.clients[slot].connected = true;
     sv.engine.clients[slot].fakeClient = bot;
     sv.engine.clients[slot].address = address;
-    sv.engine.clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
     // A real client's userinfo carries what its game sends by default: 20 updates a second and
     // a rate of 30000 bytes a second. A bot's has neither.
-    if (!bot) sv.engine.clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
+    InfoAssign(sv.engine.clients[slot].info, kInfoSize,
+               "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6" +
+                   (bot ? "" : "\\cl_updaterate\\20\\rate\\30000"));
     return SignOn(sv, slot, name);
 }
 
@@ -362,9 +374,9 @@ void Server::SetUserInfo(int index, const std::string &key, const std::string &v
         Fault("userinfo set for slot %d, which holds no client", index);
         return;
     }
-    std::string &info = engine.clients[index].info;
-    info = WithInfoKey(info, key, value);
-    engineToGame.pfnClientUserInfoChanged(&engine.edicts[index], &info[0]);
+    char *info = engine.clients[index].info;
+    if (InfoSet(info, kInfoSize, key.c_str(), value.c_str(), false))
+        engineToGame.pfnClientUserInfoChanged(&engine.edicts[index], info);
 }
 
 void Server::GameSay(int senderIndex, const std::string &text) {

@@ -346,16 +346,17 @@ TEST_F(ConsoleProgram, ExpectLinesMakeAScriptATest) {
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 5: 3 expectations of the script failed\n"));
 }
 
-// The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
-// UTF-8 character), so a long say is no fault.
+// say at a listen server's prompt is the local player's: the sandbox's game cuts a long chat
+// line as Half-Life's does (126 bytes with the player's name, never inside a UTF-8 character), so
+// a long say is no fault.
 TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {
-    const std::string text = std::string(125, 'a') + "\xc3\xa9" + std::string(173, 'b');
-    RunResult r = Sandbox("say " + text + "\nsay " + std::string(126, 'c') + "d\nsay short\n");
+    const std::string text = std::string(117, 'a') + "\xc3\xa9" + std::string(4, 'b');
+    RunResult r = Sandbox("say " + text + "\nsay " + std::string(118, 'c') + "d\nsay short\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
-    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(125, 'a') + "\n"));
-    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(126, 'c') + "\n"));
-    EXPECT_THAT(r.output, HasSubstr("[chat to 1] short\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] Player: " + std::string(117, 'a') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] Player: " + std::string(118, 'c') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] Player: short\n"));
 }
 
 TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
@@ -488,7 +489,9 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"touch 1", "usage: touch A B\n", true},
         {"use 1 b", "usage: use A B\n", true},
         {"blocked", "usage: blocked A B\n", true},
-        {"say", "usage: say TEXT\n", true},
+        {"clientcmd", "usage: clientcmd N LINE\n", true},
+        {"clientcmd 0 say hi", "usage: clientcmd N LINE\n", true},
+        {"clientcmd 5 say hi", "clientcmd: no client in slot 5\n", true},
         {"alert", "usage: alert TYPE TEXT\n", true},
         {"alert 9 text", "usage: alert TYPE TEXT\n", true},
         {"alert 1", "usage: alert TYPE TEXT\n", true},

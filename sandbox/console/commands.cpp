@@ -149,7 +149,7 @@ bool CmdUserinfo(Console &c, const Words &w) {
         c.sv.SetUserInfo(n, w[2], w[3]);
     }
     const sandbox::ClientSlot &slot = c.sv.Client(n);
-    std::printf("client %d: %s\n", n, slot.info.c_str());
+    std::printf("client %d: %s\n", n, slot.info);
     if (slot.fakeClient)
         std::printf("  a bot: no packets\n");
     else if (slot.address == "loopback")
@@ -272,8 +272,20 @@ bool CmdLoad(Console &c, const Words &) {
     return true;
 }
 
-bool CmdSay(Console &c, const Words &w) {
-    c.sv.GameSay(0, Rest(w, 1) + "\n");
+// A client types a line, as at its own console.
+bool CmdClientCmd(Console &c, const Words &w) {
+    int n = 0;
+    if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n)) return false;
+    if (!c.sv.IsConnected(n)) {
+        std::printf("clientcmd: no client in slot %d\n", n);
+        return true;
+    }
+    std::string line;
+    for (size_t i = 2; i < w.size(); ++i) {
+        const bool quote = w[i].find_first_of(" \t") != std::string::npos;
+        line += (i > 2 ? " " : "") + (quote ? "\"" + w[i] + "\"" : w[i]);
+    }
+    c.sv.ClientCommand(n, line);
     return true;
 }
 
@@ -560,7 +572,8 @@ const Command kCommands[] = {
     {"blocked", "A B", "entity B blocks entity A", 3, 3, CmdPair<2>},
     {"save", "", "save every entity", 1, 1, CmdSave},
     {"load", "", "restore every entity", 1, 1, CmdLoad},
-    {"say", "TEXT", "a chat line from the game to every client", 2, kAny, CmdSay},
+    {"clientcmd", "N LINE", "client N (a player or a bot) types the line at its console, as say /cmd", 3, kAny,
+     CmdClientCmd},
     {"alert", "TYPE TEXT", "an engine alert raised by the game (type 0-5)", 3, kAny, CmdAlert},
     {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
     {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
@@ -652,7 +665,7 @@ void RunLine(Console &c, const std::string &line) {
         for (const Command &row : kCommands)
             if (words[0] == row.name) cmd = &row;
         if (cmd == nullptr)
-            c.sv.Print("Unknown command: " + words[0] + "\n");
+            c.sv.NotACommand(command, true);
         else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
             std::printf("usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
         if (c.quit) return;

@@ -178,7 +178,7 @@ void FillConsoleSlots(enginefuncs_t *t) {
 void RegisterEngineCvars(ServerState &server) {
     static const char *const kNames[][2] = {
         {"developer", "0"},    {"sv_cheats", "0"},    {"deathmatch", "0"},
-        {"coop", "0"},         {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
+        {"coop", "0"},         {"teamplay", "0"},     {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
         {"sv_gravity", "800"}, {"mp_timelimit", "0"},
     };
     // The frame rate and the variables that pace each client's packets, with a server's defaults.
@@ -271,6 +271,7 @@ bool Server::ExecWords(const std::vector<std::string> &words) {
         Print("Can't \"" + words[0] + "\", not connected\n");
         return true;
     }
+    if (RunEngineCommand(*this, words)) return true;
     for (const CommandEntry &c : engine.commands) {
         if (strcasecmp(c.name, words[0].c_str()) != 0) continue;
         engine.argv = words;
@@ -294,7 +295,7 @@ bool Server::ExecWords(const std::vector<std::string> &words) {
 void Server::Exec(const std::string &line) {
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !ExecWords(words)) Print("Unknown command: " + words[0] + "\n");
+        if (!words.empty() && !ExecWords(words)) NotACommand(command, false);
     }
 }
 

@@ -222,6 +222,26 @@ void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     HookedCall<EngineSide, F, void>(sv, offsetof(enginefuncs_t, pfnAlertMessage), "pfnAlertMessage", invoke, invoke);
 }
 
+// The line the game makes a client run is formatted once and handed on as "%s", as an alert.
+void RoutedClientCommand(edict_t *pEdict, char *szFmt, ...) {
+    ServerState &sv = S();
+    if (szFmt == nullptr) {
+        sv.Fault("pfnClientCommand given a null format");
+        return;
+    }
+    char text[1024];
+    va_list args;
+    va_start(args, szFmt);
+    std::vsnprintf(text, sizeof(text), szFmt, args);
+    va_end(args);
+    using F = void (*)(edict_t *, char *, ...);
+    auto invoke = [&](F f) -> char {
+        f(pEdict, const_cast<char *>("%s"), text);
+        return 0;
+    };
+    HookedCall<EngineSide, F, void>(sv, offsetof(enginefuncs_t, pfnClientCommand), "pfnClientCommand", invoke, invoke);
+}
+
 // ---- The utility table ----
 
 std::string FormatV(const char *fmt, va_list args) {
@@ -830,6 +850,7 @@ void RouteGameToEngine(ServerState &sv) {
     ENGINE_FUNCS_NEWER_SLOT_LIST(ROUTE_ENGINE_NEWER)
 #undef ROUTE_ENGINE_SLOT
     t.pfnAlertMessage = RoutedAlertMessage;  // a variable argument list: formatted once by the host
+    t.pfnClientCommand = RoutedClientCommand;
     DLL_FUNCTIONS &g = sv.engineToGame;
 #define ROUTE_GAME_SLOT(number, member) ROUTE_GAME(member);
     DLL_FUNCTIONS_SLOT_LIST(ROUTE_GAME_SLOT)
