@@ -346,6 +346,25 @@ TEST_F(ConsoleProgram, ExpectLinesMakeAScriptATest) {
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 5: 3 expectations of the script failed\n"));
 }
 
+// What a plugin tells the player who typed a chat command is in the transcript, a line each, and
+// a script's expect lines pass on it; a line at the prompt that no command takes is the local
+// player's (the game answers it), and an engine command the sandbox does not run is recorded,
+// with its exit status.
+TEST_F(ConsoleProgram, APluginsAnswerToAChatCommandIsInTheTranscript) {
+    const std::string players = "--no-startup --plugin " + Quote(fs::absolute(QUORBEX_PLAYERS_PLUGIN_PATH).string());
+    RunResult r = Sandbox(
+        "expect [TextMsg chat to 1] Hello, Player!\nexpect [centre to 1] Welcome\nexpect [menu to 1] 2. Blue\n"
+        "expect [chat to 1] Player: /hello\nsay /hello\n"
+        "expect [TextMsg console to 1] Unknown command: wave\nwave hello\n"
+        "connect Bob\nexpect [TextMsg chat to 2] Hello, Bob!\nexpect-no to 1] Hello\nclientcmd 2 say /hello\n",
+        players);
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = Sandbox("changelevel other\n", players);
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] engine command changelevel\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("Unknown command")));
+}
+
 // say at a listen server's prompt is the local player's: the sandbox's game cuts a long chat
 // line as Half-Life's does (126 bytes with the player's name, never inside a UTF-8 character), so
 // a long say is no fault.

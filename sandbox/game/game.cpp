@@ -22,7 +22,8 @@ struct MessageId {
     int id;
 };
 MessageId gMessageIds[] = {{"SayText", 0}, {"TextMsg", 0}, {"HudText", 0},   {"ResetHUD", 0},  {"InitHUD", 0},
-                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0}};
+                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0},
+                           {"ShowMenu", 0}};
 
 int MessageIdOf(const char *name) {
     for (const MessageId &m : gMessageIds)
@@ -52,7 +53,7 @@ Vector ReadVector(const char *text) {
 }
 
 void GameInit() {
-    static constexpr int kSizes[] = {-1, -1, -1, 1, 0, 1, 12, 9, -1};  // the rows of gMessageIds
+    static constexpr int kSizes[] = {-1, -1, -1, 1, 0, 1, 12, 9, -1, -1};  // the rows of gMessageIds
     static_assert(std::size(kSizes) == std::size(gMessageIds), "a size for each message");
     for (size_t i = 0; i < std::size(gMessageIds); ++i) {
         MessageId &m = gMessageIds[i];
