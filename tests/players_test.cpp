@@ -140,6 +140,10 @@ TEST_F(PlayersTest, TheEnginesClientCommandsNeverReachTheGame) {
     EXPECT_NE(server->Edict(bob)->v.flags & FL_GODMODE, 0);
     EXPECT_EQ(server->Edict(bob)->v.movetype, MOVETYPE_NOCLIP);
     EXPECT_THAT(Shown(), ElementsAre("[console to 2] godmode ON", "[console to 2] noclip ON"));
+    // A listen server's console forwards them as its player's.
+    Run("notarget");
+    EXPECT_NE(server->Edict(local)->v.flags & FL_NOTARGET, 0);
+    EXPECT_THAT(Shown(), ElementsAre("[console to 1] notarget ON"));
     EXPECT_THAT(Type(bob, "kill"), Not(HasSubstr("players pre")));
     EXPECT_EQ(server->Edict(bob)->v.health, 0.0f);
     EXPECT_THAT(server->Records().TakeHostLog(),

@@ -66,7 +66,7 @@ cvar_t *CVarGetPointer(const char *szVarName) { return S().FindCvar(szVarName); 
 
 // The engine's own commands (those of a current engine): a command registered under one of these
 // names is refused, and the engine's own runs when the name is typed. The first four act on the
-// client that types them, so at the server console they only refuse.
+// client that types them: a listen server forwards them as its player's, a dedicated one refuses.
 // clang-format off
 const char *const kEngineCommands[] = {
     "god", "noclip", "notarget", "fly", "+voicerecord", "-voicerecord", "_careeraudio", "_restart", "_set_vid_level",
@@ -268,7 +268,7 @@ bool Server::ExecWords(const std::vector<std::string> &words) {
     if (words.empty()) return true;
     const char *const *own = FindEngineCommand(words[0].c_str());
     if (own != nullptr && own < kEngineCommands + kClientOnlyCommands) {
-        Print("Can't \"" + words[0] + "\", not connected\n");
+        if (!ForwardToLocalPlayer(*this, words)) Print("Can't \"" + words[0] + "\", not connected\n");
         return true;
     }
     if (RunEngineCommand(*this, words)) return true;

@@ -23,6 +23,9 @@ void FillSoundSlots(enginefuncs_sdk_t *t);
 
 // A client's typed line as the engine takes it (engine/clientcommands.cpp).
 void RunClientLine(ServerState &sv, int client, const std::string &line);
+// On a listen server a command of the client's (god, say, ...) is forwarded as the local
+// player's line; false on a dedicated server, which has none.
+bool ForwardToLocalPlayer(ServerState &sv, const std::vector<std::string> &words);
 // The server commands the engine runs itself (kick, say, say_team, cmd); false for any other.
 bool RunEngineCommand(ServerState &sv, const std::vector<std::string> &words);
 // The variable deathmatch from maxplayers (at start), and the globals' game mode at each map.

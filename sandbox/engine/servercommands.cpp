@@ -89,6 +89,13 @@ void ServerSay(ServerState &sv, const std::vector<std::string> &words) {
 
 }  // namespace
 
+bool ForwardToLocalPlayer(ServerState &sv, const std::vector<std::string> &words) {
+    edict_t *local = sv.LocalPlayer();
+    if (local == nullptr) return false;
+    RunClientLine(sv, sv.IndexOf(local), Rest(words, 0));
+    return true;
+}
+
 bool RunEngineCommand(ServerState &sv, const std::vector<std::string> &words) {
     const std::string &name = words[0];
     if (strcasecmp(name.c_str(), "kick") == 0) {
@@ -98,9 +105,9 @@ bool RunEngineCommand(ServerState &sv, const std::vector<std::string> &words) {
     const bool say = strcasecmp(name.c_str(), "say") == 0 || strcasecmp(name.c_str(), "say_team") == 0;
     if (!say && strcasecmp(name.c_str(), "cmd") != 0) return false;
     // A listen server's console is its player's: it forwards say, say_team and cmd's line.
-    if (edict_t *local = sv.LocalPlayer()) {
-        const std::string line = say ? Rest(words, 0) : Rest(words, 1);
-        if (!line.empty()) RunClientLine(sv, sv.IndexOf(local), line);
+    if (sv.LocalPlayer() != nullptr) {
+        if (say || words.size() > 1)
+            ForwardToLocalPlayer(sv, say ? words : std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (say) {
         ServerSay(sv, words);
     } else {
