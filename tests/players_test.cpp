@@ -219,10 +219,13 @@ TEST_F(PlayersTest, InfoBuffersAreEditedInPlaceWithinTheirLimits) {
     EXPECT_THAT(server->Records().TakeFaults(), ElementsAre(HasSubstr("has no room")));
 }
 
-// kick by user id (a bot, as bot plugins do it through the server's console), by name with a
-// reason; the local player cannot be kicked.
+// kick by user id (a bot, as bot plugins do it through the server's command buffer, which runs
+// at the next frame), by name with a reason; the local player cannot be kicked.
 TEST_F(PlayersTest, KickDropsABotAndAClientButNotTheLocalPlayer) {
-    EXPECT_THAT(Run("players_kick 3"), HasSubstr("Dropped Botty from server\nReason:  Kicked by Console\n"));
+    EXPECT_EQ(Run("players_kick 3"), "");
+    EXPECT_TRUE(server->IsConnected(bot));
+    server->RunFrames(1);
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("Dropped Botty from server\nReason:  Kicked by Console\n"));
     EXPECT_FALSE(server->IsConnected(bot));
     std::vector<std::string> log = server->Records().TakeHostLog();
     EXPECT_THAT(log, Contains("Kick: \"Botty<3><STEAM_ID_LAN><>\" was kicked by \"Console\""));
@@ -239,6 +242,10 @@ TEST_F(PlayersTest, KickDropsABotAndAClientButNotTheLocalPlayer) {
     EXPECT_EQ(Run("kick # 1"), "The local player cannot be kicked!\n");
     EXPECT_TRUE(server->IsConnected(local));
     EXPECT_EQ(Run("kick"), "usage: kick < name > | < # userid >\n");
+    // A command that does not end its line is dropped by the engine: a fault.
+    Engine().pfnServerCommand(const_cast<char *>("kick Dev"));
+    EXPECT_EQ(server->Records().TakeConsole(), "Error, bad server command kick Dev\n");
+    EXPECT_THAT(server->Records().TakeFaults(), ElementsAre(HasSubstr("does not end its line")));
 }
 
 // An engine command the sandbox does not run is recorded, never "Unknown command"; a line of no

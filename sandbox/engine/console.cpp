@@ -152,8 +152,29 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
 }
 
-void ServerCommand(char *str) { g_server->Exec(str ? str : ""); }
-void ServerExecute() {}
+// A plugin's or the game's command joins the command buffer, which runs at the next frame's
+// start or at pfnServerExecute, as the engine's does: never inside the caller's own call. The
+// engine takes only a command that ends its line (or with ';'); any other it drops.
+void ServerCommand(char *str) {
+    ServerState &sv = S();
+    if (str == nullptr) {
+        sv.Fault("pfnServerCommand given null");
+        return;
+    }
+    const size_t length = std::strlen(str);
+    if (length == 0 || (str[length - 1] != '\n' && str[length - 1] != ';')) {
+        sv.Print(std::string("Error, bad server command ") + str + "\n");
+        sv.Fault("pfnServerCommand given \"%s\", which does not end its line: the engine drops it", str);
+        return;
+    }
+    sv.engine.commandBuffer.emplace_back(str);
+}
+
+void ServerExecute() {
+    std::vector<std::string> lines;
+    lines.swap(S().engine.commandBuffer);
+    for (const std::string &line : lines) g_server->Exec(line);
+}
 
 }  // namespace
 
