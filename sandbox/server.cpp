@@ -174,9 +174,7 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
 }
 
 // The name a client signs on with again: the one its info keys hold.
-static std::string InfoName(ServerState &sv, int slot) {
-    return InfoValue(sv.engine.clients[slot].info, "name");
-}
+static std::string InfoName(ServerState &sv, int slot) { return InfoValue(sv.engine.clients[slot].info, "name"); }
 
 // When the old map ends the engine drops every bot; the game sees it disconnect.
 static void DropBots(ServerState &sv) {
@@ -224,7 +222,8 @@ static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source, 
         sv.engineToGame.pfnKeyValue(e, &kvd);
     }
     // In deathmatch an entity for single play only goes as the level loads, before its spawn.
-    if (bLevelLoad && sv.IndexOf(e) != 0 && sv.engine.globals.deathmatch != 0.0f && (e->v.spawnflags & kNotInDeathmatch)) {
+    if (bLevelLoad && sv.IndexOf(e) != 0 && sv.engine.globals.deathmatch != 0.0f &&
+        (e->v.spawnflags & kNotInDeathmatch)) {
         sv.engineTable.pfnRemoveEntity(e);
         return;
     }

@@ -84,8 +84,7 @@ TEST_F(PlayersTest, APlayersChatCommandReachesThePluginsHooks) {
         Run(supersede ? "players_mode supersede" : "players_mode pass");
         for (const Typer typer : {Typer{"local", 1}, Typer{"other", 2}, Typer{"bot", 3}}) {
             SCOPED_TRACE(std::string(typer.name) + (supersede ? " superseded" : " passed"));
-            const std::string printed =
-                typer.client == local ? Run("say /hello") : Type(typer.client, "say /hello");
+            const std::string printed = typer.client == local ? Run("say /hello") : Type(typer.client, "say /hello");
             EXPECT_THAT(printed, HasSubstr("players pre: 2 words: [say] [/hello] args [/hello]\n"));
             EXPECT_THAT(printed, HasSubstr("players post: say\n"));
             const std::string name = server->String(server->Edict(typer.client)->v.netname);
@@ -93,10 +92,10 @@ TEST_F(PlayersTest, APlayersChatCommandReachesThePluginsHooks) {
             if (typer.client == bot) {
                 EXPECT_THAT(Shown(), IsEmpty());
             } else {
-                EXPECT_THAT(Shown(), ElementsAre("[TextMsg chat" + to + "Hello, " + name + "!", "[centre" + to + "Welcome",
-                                                 "[menu" + to + "keys 1 2 0, time -1", "[menu" + to + "Pick:",
-                                                 "[menu" + to + "1. Red", "[menu" + to + "2. Blue",
-                                                 "[menu" + to + "0. Exit"));
+                EXPECT_THAT(Shown(), ElementsAre("[TextMsg chat" + to + "Hello, " + name + "!",
+                                                 "[centre" + to + "Welcome", "[menu" + to + "keys 1 2 0, time -1",
+                                                 "[menu" + to + "Pick:", "[menu" + to + "1. Red",
+                                                 "[menu" + to + "2. Blue", "[menu" + to + "0. Exit"));
             }
             const std::vector<std::string> chat = ChatTo(local);
             if (supersede)
@@ -307,14 +306,15 @@ TEST_F(PlayersTest, SoundsDecalsAndEventsAreShownAndChecked) {
     e.pfnPlaybackEvent(0, dev, event, 0.0f, const_cast<float *>(at), nullptr, 1.5f, 0, 3, 0, 1, 0);
     e.pfnLightStyle(0, const_cast<char *>("m"));
     e.pfnParticleEffect(at, at, 70, 10);
-    EXPECT_THAT(Shown(), ElementsAre("[sound] entity 1 channel 2 \"players/hello.wav\" volume 1.00 attenuation 0.80 "
-                                     "flags 0 pitch 100",
-                                     "[ambient sound] entity 0 at (1 2 3) \"players/hello.wav\" volume 0.50 "
-                                     "attenuation 1.00 flags 0 pitch 90",
-                                     "[static decal] 10 \"{scorch1\" at (1 2 3) entity 0 model 0",
-                                     "[event] \"events/hello.sc\" (index 1) by entity 1 flags 0 delay 0.00 origin (1 2 "
-                                     "3) angles (0 0 0) fparam 1.5 0 iparam 3 0 bparam 1 0",
-                                     "[lightstyle] 0 \"m\"", "[particles] at (1 2 3) direction (1 2 3) colour 70 count 10"));
+    EXPECT_THAT(Shown(),
+                ElementsAre("[sound] entity 1 channel 2 \"players/hello.wav\" volume 1.00 attenuation 0.80 "
+                            "flags 0 pitch 100",
+                            "[ambient sound] entity 0 at (1 2 3) \"players/hello.wav\" volume 0.50 "
+                            "attenuation 1.00 flags 0 pitch 90",
+                            "[static decal] 10 \"{scorch1\" at (1 2 3) entity 0 model 0",
+                            "[event] \"events/hello.sc\" (index 1) by entity 1 flags 0 delay 0.00 origin (1 2 "
+                            "3) angles (0 0 0) fparam 1.5 0 iparam 3 0 bparam 1 0",
+                            "[lightstyle] 0 \"m\"", "[particles] at (1 2 3) direction (1 2 3) colour 70 count 10"));
     struct Check {
         const char *what;
         std::function<void()> call;

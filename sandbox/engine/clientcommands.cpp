@@ -126,10 +126,10 @@ struct EngineClientCommand {
     ClientCommandFn run;
 };
 const EngineClientCommand kEngineClientCommands[] = {
-    {"status", nullptr},  {"god", Cheat},         {"notarget", Cheat},   {"fly", Cheat},       {"name", Name},
-    {"noclip", Cheat},    {"kill", Kill},         {"pause", nullptr},    {"spawn", nullptr},   {"new", nullptr},
-    {"sendres", nullptr}, {"dropclient", Drop},   {"kick", nullptr},     {"ping", Ping},       {"dlfile", nullptr},
-    {"nextdl", nullptr},  {"setinfo", SetInfo},   {"showinfo", nullptr}, {"sendents", nullptr}, {"fullupdate", nullptr},
+    {"status", nullptr},   {"god", Cheat},       {"notarget", Cheat},   {"fly", Cheat},        {"name", Name},
+    {"noclip", Cheat},     {"kill", Kill},       {"pause", nullptr},    {"spawn", nullptr},    {"new", nullptr},
+    {"sendres", nullptr},  {"dropclient", Drop}, {"kick", nullptr},     {"ping", Ping},        {"dlfile", nullptr},
+    {"nextdl", nullptr},   {"setinfo", SetInfo}, {"showinfo", nullptr}, {"sendents", nullptr}, {"fullupdate", nullptr},
     {"setpause", nullptr}, {"unpause", nullptr},
 };
 

@@ -1,4 +1,5 @@
-// The engine's client slots that plugins and bots call: fake clients, queries of a client's variables (answered to the game at the next frame), the command line.
+// The engine's client slots that plugins and bots call: fake clients, queries of a client's variables (answered to the
+// game at the next frame), the command line.
 #include <cstring>
 
 #include "internal.h"
@@ -40,7 +41,8 @@ edict_t *CreateFakeClient(const char *netname) {
         slot = ClientSlot();
         slot.connected = true;
         slot.fakeClient = true;
-        InfoAssign(slot.info, kInfoSize, std::string("\\name\\") + netname + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6");
+        InfoAssign(slot.info, kInfoSize,
+                   std::string("\\name\\") + netname + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6");
         edict_t *e = sv.Edict(i);
         ClearEdict(e);
         e->v.netname = sv.AllocString(netname);

@@ -198,9 +198,15 @@ void FillConsoleSlots(enginefuncs_t *t) {
 // Variables of the engine itself, so that the plugin's are found in a list of several.
 void RegisterEngineCvars(ServerState &server) {
     static const char *const kNames[][2] = {
-        {"developer", "0"},    {"sv_cheats", "0"},    {"deathmatch", "0"},
-        {"coop", "0"},         {"teamplay", "0"},     {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
-        {"sv_gravity", "800"}, {"mp_timelimit", "0"},
+        {"developer", "0"},
+        {"sv_cheats", "0"},
+        {"deathmatch", "0"},
+        {"coop", "0"},
+        {"teamplay", "0"},
+        {"maxplayers", "8"},
+        {"hostname", "Quorbex sandbox"},
+        {"sv_gravity", "800"},
+        {"mp_timelimit", "0"},
     };
     // The frame rate and the variables that pace each client's packets, with a server's defaults.
     static const char *const kNetworkNames[][2] = {

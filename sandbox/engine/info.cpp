@@ -183,9 +183,7 @@ bool InfoSet(char *buffer, size_t size, const char *key, const char *value, bool
     return true;
 }
 
-void InfoAssign(char *buffer, size_t size, const std::string &text) {
-    std::snprintf(buffer, size, "%s", text.c_str());
-}
+void InfoAssign(char *buffer, size_t size, const std::string &text) { std::snprintf(buffer, size, "%s", text.c_str()); }
 
 void Server::SetClientInfo(int index, const std::string &text) {
     InfoAssign(engine.clients[index].info, kInfoSize, text);

@@ -105,7 +105,9 @@ void GetAimVector(edict_t *ent, float, float *rgflReturn) {
     std::memcpy(rgflReturn, forward.Base(), sizeof(float) * 3);
 }
 
-float AngleMod(float a) { return (360.0f / 65536) * static_cast<float>(static_cast<int>(a * (65536 / 360.0f)) & 65535); }
+float AngleMod(float a) {
+    return (360.0f / 65536) * static_cast<float>(static_cast<int>(a * (65536 / 360.0f)) & 65535);
+}
 
 // One turn towards the ideal angle, at most the entity's speed, the short way round.
 float Turn(float current, float ideal, float speed) {
@@ -190,8 +192,9 @@ void CrosshairAngle(const edict_t *pClient, float pitch, float yaw) {
     if (!IsClient(client) || !GetsMessages(client)) return;
     pitch = std::fmax(-50.0f, std::fmin(50.0f, pitch > 180.0f ? pitch - 360.0f : pitch));
     yaw = std::fmax(-50.0f, std::fmin(50.0f, yaw > 180.0f ? yaw - 360.0f : yaw));
-    SendToClient(client, kSvcCrosshairAngle,
-                 {Field(MessageField::Char, static_cast<int>(pitch * 5)), Field(MessageField::Char, static_cast<int>(yaw * 5))});
+    SendToClient(
+        client, kSvcCrosshairAngle,
+        {Field(MessageField::Char, static_cast<int>(pitch * 5)), Field(MessageField::Char, static_cast<int>(yaw * 5))});
 }
 
 void FadeClientVolume(const edict_t *pEdict, int fadePercent, int fadeOutSeconds, int holdTime, int fadeInSeconds) {

@@ -107,8 +107,8 @@ void ShowMenu(const Message &m, int client) {
     std::string keys;
     for (int bit = 0; bit < 10; ++bit)
         if (m.fields[0].i & (1 << bit)) keys += " " + std::to_string((bit + 1) % 10);
-    ShowLines(client, "menu", "keys" + (keys.empty() ? std::string(" none") : keys) + ", time " +
-                                  std::to_string(m.fields[1].i));
+    ShowLines(client, "menu",
+              "keys" + (keys.empty() ? std::string(" none") : keys) + ", time " + std::to_string(m.fields[1].i));
     if (!menu.empty()) ShowLines(client, "menu", menu);
     menu.clear();
 }

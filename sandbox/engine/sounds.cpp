@@ -67,23 +67,31 @@ bool SoundPlayable(const char *slot, const char *sample, float volume, float att
         sv.Fault("%s given a null sample", slot);
         return false;
     }
-    if (volume < 0.0f || volume > 1.0f) sv.Fault("SV_StartSound: volume = %d", static_cast<int>(volume * 255));
-    else if (attenuation < 0.0f || attenuation > 4.0f) sv.Fault("SV_StartSound: attenuation = %f", attenuation);
-    else if (channel < 0 || channel > 7) sv.Fault("SV_StartSound: channel = %d", channel);
-    else if (pitch < 0 || pitch > 255) sv.Fault("SV_StartSound: pitch = %d", pitch);
-    else if (sample[0] != '!' && !Precached(sample)) sv.Fault("SV_StartSound: %s not precached; the sound is dropped", sample);
-    else return true;
+    if (volume < 0.0f || volume > 1.0f)
+        sv.Fault("SV_StartSound: volume = %d", static_cast<int>(volume * 255));
+    else if (attenuation < 0.0f || attenuation > 4.0f)
+        sv.Fault("SV_StartSound: attenuation = %f", attenuation);
+    else if (channel < 0 || channel > 7)
+        sv.Fault("SV_StartSound: channel = %d", channel);
+    else if (pitch < 0 || pitch > 255)
+        sv.Fault("SV_StartSound: pitch = %d", pitch);
+    else if (sample[0] != '!' && !Precached(sample))
+        sv.Fault("SV_StartSound: %s not precached; the sound is dropped", sample);
+    else
+        return true;
     return false;
 }
 
-void EmitSound(edict_t *entity, int channel, const char *sample, float volume, float attenuation, int fFlags, int pitch) {
+void EmitSound(edict_t *entity, int channel, const char *sample, float volume, float attenuation, int fFlags,
+               int pitch) {
     if (!IsEdict(entity, "pfnEmitSound")) return;
     if (!SoundPlayable("pfnEmitSound", sample, volume, attenuation, channel, pitch)) return;
     Show("[sound] entity %d channel %d \"%s\" volume %.2f attenuation %.2f flags %d pitch %d", S().IndexOf(entity),
          channel, sample, volume, attenuation, fFlags, pitch);
 }
 
-void EmitAmbientSound(edict_t *entity, float *pos, const char *samp, float vol, float attenuation, int fFlags, int pitch) {
+void EmitAmbientSound(edict_t *entity, float *pos, const char *samp, float vol, float attenuation, int fFlags,
+                      int pitch) {
     if (!IsEdict(entity, "pfnEmitAmbientSound")) return;
     if (pos == nullptr) {
         S().Fault("pfnEmitAmbientSound given a null position");
@@ -154,11 +162,12 @@ void PlaybackEvent(int flags, const edict_t *pInvoker, unsigned short eventindex
         return;
     }
     const float zero[3] = {0, 0, 0};
-    Show("[event] \"%s\" (index %d) by entity %d flags %d delay %.2f origin %s angles %s fparam %g %g iparam %d %d "
-         "bparam %d %d",
-         sv.engine.events[eventindex - 1].c_str(), eventindex, pInvoker ? sv.IndexOf(pInvoker) : 0, flags, delay,
-         At(origin ? origin : zero).c_str(), At(angles ? angles : zero).c_str(), fparam1, fparam2, iparam1, iparam2,
-         bparam1, bparam2);
+    Show(
+        "[event] \"%s\" (index %d) by entity %d flags %d delay %.2f origin %s angles %s fparam %g %g iparam %d %d "
+        "bparam %d %d",
+        sv.engine.events[eventindex - 1].c_str(), eventindex, pInvoker ? sv.IndexOf(pInvoker) : 0, flags, delay,
+        At(origin ? origin : zero).c_str(), At(angles ? angles : zero).c_str(), fparam1, fparam2, iparam1, iparam2,
+        bparam1, bparam2);
 }
 
 // The engine keeps the text's pointer, not a copy: it must live as long as the level.

@@ -21,9 +21,8 @@ struct MessageId {
     const char *name;
     int id;
 };
-MessageId gMessageIds[] = {{"SayText", 0}, {"TextMsg", 0}, {"HudText", 0},   {"ResetHUD", 0},  {"InitHUD", 0},
-                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0},
-                           {"ShowMenu", 0}};
+MessageId gMessageIds[] = {{"SayText", 0}, {"TextMsg", 0}, {"HudText", 0},   {"ResetHUD", 0},   {"InitHUD", 0},
+                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0}, {"ShowMenu", 0}};
 
 int MessageIdOf(const char *name) {
     for (const MessageId &m : gMessageIds)
