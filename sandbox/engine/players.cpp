@@ -14,6 +14,7 @@ constexpr int kSvcSetView = 5;
 constexpr int kSvcCrosshairAngle = 47;
 constexpr int kSvcSoundFade = 48;
 constexpr float kStepSize = 18.0f;
+constexpr float kPi = 3.14159265358979f;
 constexpr int kWalkMoveCheckOnly = 2;  // WALKMOVE_CHECKONLY: the move is tried, not made
 
 // The entity's number, or -1 with the engine's fatal error recorded.
@@ -164,7 +165,7 @@ int EntIsOnFloor(edict_t *e) {
 int WalkMove(edict_t *ent, float yaw, float dist, int iMode) {
     if (NumberOf(ent, "pfnWalkMove") < 0) return 0;
     if (!(ent->v.flags & (FL_ONGROUND | FL_FLY | FL_SWIM))) return 0;
-    const float radians = yaw * static_cast<float>(M_PI) * 2 / 360;
+    const float radians = yaw * kPi / 180;
     const Vector move(std::cos(radians) * dist, std::sin(radians) * dist, 0);
     const Vector up(0, 0, kStepSize);
     TraceResult tr = TraceBox(ent, ent->v.origin + up, ent->v.origin + up + move);

@@ -4,6 +4,7 @@
 // parts that say more comes) with its keys, and every other user message by its name with its
 // fields as written. Chat lines and beams keep records of their own; a bot is shown nothing.
 #include <cstdio>
+#include <initializer_list>
 
 #include "internal.h"
 
