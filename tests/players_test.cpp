@@ -118,6 +118,12 @@ TEST_F(PlayersTest, TheGameBroadcastsSayAndLogsIt) {
     // A command the game does not know is answered on the player's console.
     EXPECT_THAT(Type(bob, "jump now"), HasSubstr("players pre: 2 words: [jump] [now] args [now]\n"));
     EXPECT_THAT(Shown(), ElementsAre("[TextMsg console to 2] Unknown command: jump"));
+    // Without a local player say at the console is the server's own, to every real client.
+    server->Disconnect(server->Edict(local));
+    Take();
+    EXPECT_EQ(Run("say hello there"), "<Quorbex sandbox> hello there\n");
+    EXPECT_THAT(ChatTo(bob), ElementsAre("<Quorbex sandbox> hello there\n"));
+    EXPECT_THAT(server->Records().TakeHostLog(), Contains("Server say \"hello there\""));
 }
 
 // A line is cut to 127 characters before it is split: the plugin sees the cut words and text.
