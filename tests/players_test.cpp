@@ -426,6 +426,20 @@ TEST_F(PlayersTest, UserMessagesAreShownByNameWithTheirFields) {
     server->GameSend(text);
     EXPECT_THAT(Shown(), ElementsAre("[Health to 2] byte 75", "[TextMsg centre to 1] Bob scored (twice)",
                                      "[TextMsg centre to 2] Bob scored (twice)"));
+    // A menu in two parts is shown once, whole, when its last part has come.
+    for (const int more : {1, 0}) {
+        sandbox::Message menu;
+        menu.dest = MSG_ONE;
+        menu.type = server->UserMsgId("ShowMenu");
+        menu.target = bob;
+        menu.fields = {{sandbox::MessageField::Short, 1 << 2, 0.0f, ""},
+                       {sandbox::MessageField::Char, 10, 0.0f, ""},
+                       {sandbox::MessageField::Byte, more, 0.0f, ""},
+                       {sandbox::MessageField::String, 0, 0.0f, more ? "Vote:\n3. Y" : "es\n"}};
+        server->GameSend(menu);
+        if (more) EXPECT_THAT(Shown(), IsEmpty());
+    }
+    EXPECT_THAT(Shown(), ElementsAre("[menu to 2] keys 3, time 10", "[menu to 2] Vote:", "[menu to 2] 3. Yes"));
 }
 
 }  // namespace
