@@ -1,5 +1,5 @@
-// The engine's client slots that plugins and bots call: fake clients, queries of a client's variables (answered to the
-// game at the next frame), the command line.
+// The engine's client slots that plugins and bots call: fake clients, queries of a client's
+// variables (answered to the game at the next frame), the command line.
 #include <cstring>
 
 #include "internal.h"
