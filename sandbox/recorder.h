@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "../src/host/types.h"
+#include "../sdk/types.h"
 
 namespace sandbox {
 

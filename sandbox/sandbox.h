@@ -1,18 +1,18 @@
 // The sandbox: a strict simulated listen server (engine, Metamod-like host, a small game DLL,
 // a world and a file system) that loads the built plugin library through its exported names.
-// Only one server exists at a time: the engine's function table is plain C functions, so they
-// reach their state through g_server.
+// Only one server exists at a time: the tables are plain C functions, so each part's reach its
+// own state through an accessor of its own, and the server's composition through TheServer().
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "../src/host/host.h"
+#include "../sdk/current.h"
+#include "engine/engine.h"
+#include "host/host.h"
 #include "recorder.h"
 #include "world/world.h"
 
@@ -23,6 +23,9 @@ enum class HostStyle {
     MetamodP,  // names message type 23 "tempentity?"
     MetamodR,  // names it "svc_temp_entity"
 };
+
+// The server's frames a second unless sys_ticrate is set: frames of 0.1 s.
+constexpr double kDefaultTicrate = 10.0;
 
 struct Options {
     std::string interfaceVersion = "5:13";  // what the host passes to Meta_Query
@@ -36,215 +39,17 @@ struct Options {
     bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
-// An info buffer of a client: "\key\value" pairs and the terminator.
-constexpr size_t kInfoSize = 256;
-
-struct ClientSlot {
-    bool connected = false;
-    bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
-    std::string address;
-    // The client's info buffer and its physics info: fixed in the slot, so the pointer the
-    // engine hands out stays the same for the connection; edited in place (engine/info.cpp).
-    char info[kInfoSize] = {};
-    char physinfo[kInfoSize] = {};
-    std::string Info() const { return info; }
-    unsigned voiceListening = 0;  // whom it hears: a bit for each sender's slot (bit 0 client 1)
-    std::string menu;             // a menu's text so far, from the ShowMenu parts that said more comes
-    // The client's network buffers, in wire bytes: the datagram (unreliable), which gathers from
-    // one of its packets to the next, and the reliable buffer, which waits while the last
-    // reliable payload sent is unacknowledged.
-    int datagramBytes = 0;
-    int pluginDatagramBytes = 0;  // of the datagram, what did not come through the game's table
-    bool datagramOverflowed = false;
-    int reliableBytes = 0;
-    bool reliableOverflowed = false;
-    bool reliableUnacknowledged = false;
-    int acknowledgedByFrame = 0;
-    // Packets: the client data and entity updates each packet carries before the datagram (a
-    // stated number, as a crowded map's), when the last one went, the rate's clear time, and
-    // the frames choked by the rate.
-    int entityBytes = 0;
-    bool sentPacket = false;
-    double lastPacketTime = 0.0;
-    double clearTime = 0.0;
-    int chokes = 0;
-};
-
-// The engine's network limits, in wire bytes.
-constexpr int kDatagramSize = 4000;
-constexpr int kReliableSize = 3990;
-constexpr int kPacketSize = 4000;       // time, client data, entity updates and datagram
-constexpr int kPacketTimeBytes = 5;     // the time at the head of every packet
-constexpr int kPacketHeaderBytes = 28;  // the UDP and IP headers, counted against the rate
-
-struct CommandEntry {
-    const char *name;  // kept as given: the registrant's text
-    void (*function)();
-};
-
-// One entity of a saved game: the engine's table entry and what the game wrote.
-struct SavedEntity {
-    int index;
-    string_t classname;
-    std::vector<unsigned char> data;
-};
-
-struct UserMessage {
-    std::string name;
-    int size;
-};
-
-// A query of a client's variable, waiting for the client's answer.
-struct CvarQuery {
-    int client;
-    std::string name;
-    bool withId;  // QueryClientCvarValue2: answered with the request id
-    int requestID;
-};
-
-// A table the host hands over or takes back, with guard space after it: a plugin built against
-// a longer declaration than the host's writes there, and the host checks it after every query.
-constexpr size_t kGuardBytes = 64 * sizeof(void *);
-constexpr unsigned char kGuardByte = 0xA5;
-
-template <typename T>
-struct Guarded : T {
-    unsigned char guard[kGuardBytes];
-    Guarded() : T{} { Reset(); }
-    // The table zeroed, the guard space refilled.
-    void Reset() {
-        static_cast<T &>(*this) = T{};
-        for (unsigned char &b : guard) b = kGuardByte;
-    }
-    bool Intact() const {
-        for (unsigned char b : guard)
-            if (b != kGuardByte) return false;
-        return true;
-    }
-    T &Table() { return *this; }
-    const T &Table() const { return *this; }
-};
-
-// The plugin as the host holds it.
-struct PluginSlot {
-    int number = 0;  // in the host's list, as "meta list" shows it
-    void *handle = nullptr;
-    std::string copyPath;
-    std::string sourcePath;  // the library as the host was given it
-    std::string fullPath;    // and as a full path (GetPluginPath)
-    plugin_info_t *info = nullptr;
-    bool attached = false;
-    bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
-    bool paused = false;             // its hooks are skipped
-    // The tables it filled, each of a current SDK's size, with guard space after it.
-    Guarded<META_FUNCTIONS> metaFunctions;
-    Guarded<DLL_FUNCTIONS> dllHooks;
-    Guarded<DLL_FUNCTIONS> dllPostHooks;
-    Guarded<NEW_DLL_FUNCTIONS> newDllHooks;
-    Guarded<NEW_DLL_FUNCTIONS> newDllPostHooks;
-    Guarded<enginefuncs_sdk_t> engineHooks;
-    Guarded<enginefuncs_sdk_t> enginePostHooks;
-    META_ATTACH_FN attach = nullptr;
-    META_DETACH_FN detach = nullptr;
-    std::vector<const cvar_t *> cvars;   // the host's copies of those the plugin registered at attach
-    std::vector<const char *> commands;  // the host's copies of the names the plugin registered
-};
-
-// A variable registered through the host: the host's copy (name, text, flags, value), registered
-// with the engine and kept for the server's life; a plugin that registers the name again finds it.
-struct HostCvar {
-    std::string name;
-    std::string text;
-    cvar_t record{};
-};
-
-// A command registered through the host: the engine knows it under this copy of the name, with
-// the host's dispatcher, which calls the plugin's handler while there is one.
-struct HostCommand {
-    std::string name;
-    void (*handler)() = nullptr;         // null once the plugin is unloaded
-    struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
-};
-
-// The engine's state: the entities in one array laid out as edict_t, the string pool, the
-// globals, console variables and commands, the message being written, the clients and their
-// buffers, precaching, the saved game and the file buffers lent.
-struct EngineState {
-    globalvars_t globals{};
-    std::unique_ptr<edict_t[]> edicts;
-    std::unique_ptr<char[]> stringPool;
-    size_t stringPoolUsed = 0;
-    std::unordered_map<std::string, string_t> stringIndex;
-
-    cvar_t *cvarList = nullptr;                                          // the engine's list, sorted by name
-    std::map<const cvar_t *, std::unique_ptr<std::string>> cvarStrings;  // engine-owned texts
-    std::vector<std::unique_ptr<cvar_t>> ownCvars;                       // variables of the engine itself
-    std::vector<std::unique_ptr<std::string>> ownCvarNames;
-    std::vector<CommandEntry> commands;
-    std::vector<std::string> cvarRegistrations;  // each record as it arrived: name, text, flags, value, next
-    std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order
-    std::vector<std::string> argv;
-    std::string args;
-
-    bool messageOpen = false;
-    Message current;
-    bool gameMessageBegin = false;  // the message now beginning comes through the game's table
-    int frameNumber = 0;
-    double realtime = 0.0;                   // the network clock: the frame times run, never reset
-    std::vector<std::string> commandBuffer;  // console lines that run at the start of the next frame
-    std::vector<UserMessage> userMessages;   // type 64 + position
-
-    std::vector<ClientSlot> clients;  // index 1..maxClients
-    std::vector<std::string> precached;
-    bool gameInitialised = false;
-    bool spawning = false;  // precaching allowed
-    bool active = false;    // the game was activated after the map's spawns
-    std::string mapName;
-    std::string savedMap;  // the last save: its map and, per entity, its slot, class and the game's data
-    std::vector<SavedEntity> savedEntities;
-    std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
-    std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
-    // The server's info (entity 0's buffer) and the engine's local info (a null entity's).
-    char serverInfo[512] = {};
-    char localInfo[32768] = {};
-    std::vector<std::string> events;  // precached events: index 1 + position
-};
-
-// An unload a plugin asked for through the host's utility table, done at the next frame's start.
-struct PendingUnload {
-    struct PluginSlot *slot;
-    PLUG_LOADTIME now;
-    PL_UNLOAD_REASON reason;
-};
-
-// The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
-// it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
-struct HostState {
-    std::vector<std::unique_ptr<PluginSlot>> plugins;  // in load order
-    PluginSlot *current = nullptr;                     // the plugin the host is loading or calling
-    std::string lastPluginPath;                        // the library last loaded and queried
-    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
-    std::vector<std::unique_ptr<HostCommand>> hostCommands;
-    // Given to the plugin: the engine's, with the host's registrations (158 slots and guard space).
-    Guarded<enginefuncs_sdk_t> pluginEngineTable;
-    enginefuncs_sdk_t gameEngineTable{};  // given to the game: routed through the plugin's engine hooks
-    Guarded<meta_globals_t> metaGlobals;
-    Guarded<gamedll_funcs_t> gamedllFuncs;
-    Guarded<mutil_funcs_sdk_t> metaUtil;               // the utility table at 5:13: 18 slots
-    std::map<int, std::string> cvarQueries;            // client index: the variable asked of it, until it answers
-    int lastRequestId = 0;                             // MakeRequestID's
-    std::vector<struct PendingUnload> pendingUnloads;  // asked for through the utility table
-    std::string gameInfoText[6];                       // GetGameInfo's answers, by tag
-};
-
 class Server;
 extern Server *g_server;
+struct ServerState;
+// The one server as its parts see it: for the C functions of the engine's and the host's tables.
+ServerState &TheServer();
 
-// The server's parts as it composes them (the engine's state, the world, the host's state, the
-// recorder, and the tables the parts hand one another), with the engine's interface that the
-// host and the server use: faults, the console, entities, strings, variables, user messages.
-// The engine and the host reach it through S() (engine/internal.h); the game and the world
-// never do (tests/check_parts.sh); users of the sandbox see the Server's interface only.
+// The server's parts as it composes them (the engine, the world, the host, the recorder, and
+// the tables the parts hand one another), with the engine's interface that the host and the
+// server use: faults, the console, entities, strings, variables, user messages. The engine and
+// the host reach it through TheServer(); the other parts never do (tests/check_parts.sh); users
+// of the sandbox see the Server's interface only.
 struct ServerState {
     // Records a fault: a real engine or host would crash, drop a message or leak here.
     void Fault(const char *fmt, ...)
@@ -261,29 +66,32 @@ struct ServerState {
     edict_t *Edict(int index);
     int IndexOf(const edict_t *pEdict) const;
     bool OwnsEdict(const edict_t *pEdict) const;
-    const char *String(string_t offset) const { return engine.stringPool.get() + offset; }
+    const char *String(string_t offset) const;
     string_t AllocString(const std::string &text);
     void SetCvar(const std::string &name, const std::string &value);
     cvar_t *FindCvar(const std::string &name);
     bool IsConnected(int index) const;
     int UserMsgId(const std::string &name) const;
-    const UserMessage *UserMessageOf(int id) const;                  // a registered user message, or null
-    void NoteGameMessageBegin() { engine.gameMessageBegin = true; }  // the host: this one comes from the game
-    globalvars_t *GlobalsRecord() { return &engine.globals; }        // the engine's globals, as it hands them out
-    edict_t *LocalPlayer();  // the first client connected from loopback, or null
+    const UserMessage *UserMessageOf(int id) const;  // a registered user message, or null
+    globalvars_t *GlobalsRecord();                   // the engine's globals, as it hands them out
+    edict_t *LocalPlayer();                          // the first client connected from loopback, or null
 
     Options options;
-    EngineState engine;  // the entities, strings, variables and commands, messages, clients, files
-    World world;         // the map and the geometry, which sees the entities
-    // The tables the parts hand one another: the engine's own, the game's own, and the game's as
-    // the host routes it for the engine.
-    enginefuncs_sdk_t engineTable{};      // the engine itself, at a current SDK's size
-    DLL_FUNCTIONS gameDll{};              // the game's own functions
-    DLL_FUNCTIONS engineToGame{};         // what the engine calls: routed through the plugin's game hooks
-    NEW_DLL_FUNCTIONS gameNewDll{};       // the game's newer table
-    NEW_DLL_FUNCTIONS engineToGameNew{};  // what the engine calls of it, routed the same way
+    Engine engine;  // the entities, strings, variables and commands, messages, clients, files
+    World world;    // the map and the geometry, which sees the entities
+    // The tables the parts hand one another, each named [how][whose]Table: the engine's and the
+    // game's own, and each as the host routes it through the plugins' hooks for the other side.
+    enginefuncs_sdk_t engineTable{};          // the engine itself, at a current SDK's size
+    enginefuncs_sdk_t gameCallEngineTable{};  // the same where the game's calls reach it through the host
+    DLL_FUNCTIONS gameTable{};                // the game's own functions
+    DLL_FUNCTIONS routedGameTable{};          // what the engine calls: routed through the plugins' game hooks
+    NEW_DLL_FUNCTIONS gameNewTable{};         // the game's newer table
+    NEW_DLL_FUNCTIONS routedGameNewTable{};   // what the engine calls of it, routed the same way
+    // What the game's library exports besides its tables: whether it has the function that makes
+    // an entity of a class (a real host looks the class's name up in the library).
+    bool (*gameExportsClass)(const std::string &classname) = nullptr;
 
-    HostState host;     // the plugin and the host's tables and copies
+    Host host;          // the plugins and the host's tables and copies
     Recorder recorder;  // every record, each capped
 };
 
@@ -303,12 +111,12 @@ public:
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    bool PluginLoaded() const { return !host.plugins.empty(); }
+    bool PluginLoaded() const;
     // Host: detach and unload the plugin at this position of the list (meta unload).
     bool UnloadPluginAt(size_t position, PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
     // Host: the plugins in load order; a paused one's hooks are skipped.
-    const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const { return host.plugins; }
-    void SetPaused(size_t position, bool paused) { host.plugins.at(position)->paused = paused; }
+    const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const;
+    void SetPaused(size_t position, bool paused);
     // Host: what GetGameInfo answers for the tag ("meta game").
     std::string GameInfo(ginfo_t tag);
 
@@ -330,7 +138,7 @@ public:
     // physics and every due think, then a packet to each client.
     void RunFrames(int count = 1);
     // A console line for the command buffer of the next frame, as a typed line waits for it.
-    void QueueCommand(const std::string &line) { engine.commandBuffer.push_back(line); }
+    void QueueCommand(const std::string &line);
     // Console: one line, split into commands and words as a console does.
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
@@ -383,65 +191,64 @@ public:
     // From now on pfnGetGameDir writes this name.
     void ReportGameDir(const std::string &name) { options.gameDirName = name; }
     // The engine's globals, which the game writes too.
-    globalvars_t &Globals() { return engine.globals; }
+    globalvars_t &Globals();
     // The engine's table, from which the host makes the plugin's (a benchmark may wrap a slot
     // before the plugin loads); the engine as the game sees it (through the plugin's engine hooks); what the
     // engine calls (through the plugin's game hooks).
     enginefuncs_t &Engine() { return engineTable; }
-    const enginefuncs_t &GameEngineTable() const { return host.gameEngineTable; }
-    const DLL_FUNCTIONS &EngineToGame() const { return engineToGame; }
+    const enginefuncs_t &GameEngineTable() const;
+    const DLL_FUNCTIONS &EngineToGame() const { return routedGameTable; }
     // The game's own functions: a test may take one away, as a game without it.
-    DLL_FUNCTIONS &GameDll() { return gameDll; }
+    DLL_FUNCTIONS &GameDll() { return gameTable; }
     // The first plugin loaded (an empty slot when none is).
-    const PluginSlot &Plugin() const {
-        static const PluginSlot none;
-        return host.plugins.empty() ? none : *host.plugins.front();
-    }
-    const std::string &LastPluginPath() const { return host.lastPluginPath; }
+    const PluginSlot &Plugin() const;
+    const std::string &LastPluginPath() const;
     // The host's per-call globals and utility table, for a caller that acts as the host.
-    meta_globals_t &MetaGlobals() { return host.metaGlobals; }
+    meta_globals_t &MetaGlobals();
     // The utility table as Quorbex declares it (its first twelve slots), and whole.
-    mutil_funcs_t *MetaUtil() { return reinterpret_cast<mutil_funcs_t *>(&host.metaUtil.Table()); }
-    mutil_funcs_sdk_t &MetaUtilTable() { return host.metaUtil; }
+    mutil_funcs_t *MetaUtil();
+    mutil_funcs_sdk_t &MetaUtilTable();
     const MapData &Map() const { return world.Map(); }
     const World &GetWorld() const { return world; }
-    const std::string &MapName() const { return engine.mapName; }
-    const ClientSlot &Client(int index) const { return engine.clients[index]; }
+    const std::string &MapName() const;
+    const ClientSlot &Client(int index) const;
     void SetClientInfo(int index, const std::string &info);  // the buffer's whole text, as far as it fits
     // A client sets one key of its userinfo (as its setinfo does): the engine changes the info
     // buffer and tells the game. A real client's info holds cl_updaterate and rate from its connect.
     void SetUserInfo(int index, const std::string &key, const std::string &value);
     // The bytes of client data and entity updates in each packet to the client (0 by default).
-    void SetEntityBytes(int index, int bytes) { engine.clients[index].entityBytes = bytes; }
-    // The server's frames a second: the frame time and sys_ticrate.
+    void SetEntityBytes(int index, int bytes);
+    // The server's frames a second: sys_ticrate, which the frames and their time read.
     void SetTicrate(double framesPerSecond);
+    // The time of one frame, as sys_ticrate gives it now.
+    double FrameTime();
     // What the engine computes for a client from its userinfo and the server's variables: the
     // seconds between its packets and its rate in bytes a second.
     double UpdateInterval(int index);
     double Rate(int index);
-    const std::vector<UserMessage> &UserMessages() const { return engine.userMessages; }
-    const std::vector<std::string> &Precached() const { return engine.precached; }
-    const std::vector<CommandEntry> &Commands() const { return engine.commands; }
-    const cvar_t *CvarList() const { return engine.cvarList; }  // the engine's variables, linked as it keeps them
-    const std::vector<std::string> &CvarRegistrations() const { return engine.cvarRegistrations; }
-    const std::string &RegistrationOrder() const { return engine.registrationOrder; }
-    int FrameNumber() const { return engine.frameNumber; }
-    double NetworkTime() const { return engine.realtime; }  // the clock of the packets' times
-    const std::map<const void *, size_t> &LentBuffers() const { return engine.lentBuffers; }
+    const std::vector<UserMessage> &UserMessages() const;
+    const std::vector<std::string> &Precached() const;
+    const std::vector<CommandEntry> &Commands() const;
+    const cvar_t *CvarList() const;  // the engine's variables, linked as it keeps them
+    const std::vector<std::string> &CvarRegistrations() const;
+    const std::string &RegistrationOrder() const;
+    int FrameNumber() const;
+    double NetworkTime() const;  // the clock of the packets' times
+    const std::map<const void *, size_t> &LentBuffers() const;
     // The string pool's fill mark, and a return to it: the texts added after it are cleared.
-    size_t StringPoolUsed() const { return engine.stringPoolUsed; }
+    size_t StringPoolUsed() const;
     void TrimStringPool(size_t used);
 
 private:
-    friend ServerState &S();
+    friend ServerState &TheServer();
 };
 
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_sdk_t *table);
 void FillMetaUtilTable(mutil_funcs_sdk_t *table);
-void RouteGameToEngine(ServerState &server);     // builds gameEngineTable and engineToGame
+void RouteGameToEngine(ServerState &server);     // builds routedEngineTable and routedGameTable
 void AttachAtMapChange(ServerState &server);     // a plugin loaded while the last map ran
-void UnloadPendingPlugins(ServerState &server);  // what plugins asked the host to unload
+void UnloadPendingPlugins();  // what plugins asked the host to unload
 void RegisterEngineCvars(ServerState &server);
 // Whether the engine has a command of its own of this name (case as the console ignores it).
 bool IsEngineCommand(const std::string &name);

@@ -2,14 +2,15 @@
 # Checks that the plugin's layers run one way: every file of SRC (src/) includes only files of
 # its own folder, of the layers below its own, and of another folder of its own layer only when
 # the table of sideways pairs allows it. Each folder of src/ has its layer here, bottom first; a
-# folder without one fails the check too, so a new folder is placed before it is used.
+# folder without one fails the check too, so a new folder is placed before it is used. Below
+# every layer lies the SDK (../sdk/ beside src/), which any file may include.
 # Usage: check_layers.sh SRC
 set -eu
 src=${1:?usage: check_layers.sh SRC}
 
 layer_of() {
     case $1 in
-    host) echo 0 ;;                                 # the platform's records and the kept pointers
+    host) echo 0 ;;                                 # the pointers the engine and the host hand over
     state) echo 1 ;;                                # the game state the plugin keeps; prints nothing
     output) echo 2 ;;                               # the console, the log, the outbox, the HUD route
     draw) echo 3 ;;                                 # beams, boxes and the sight tests
@@ -44,6 +45,9 @@ for file in $(find . -mindepth 2 -type f \( -name '*.h' -o -name '*.cpp' \) | so
         # The included file's folder below src/, from its path relative to the including file.
         target=$(cd "$dir" && realpath -m --relative-to="$PWD/$(echo "$dir" | sed 's|[^/]*|..|g')" "$include")
         case $target in
+        ../sdk/*)
+            continue
+            ;;
         ../*)
             echo "$file: includes $include, outside the plugin's sources" >&2
             failures=$((failures + 1))

@@ -1,15 +1,17 @@
 #!/bin/sh
 # Checks that the sandbox's parts reach one another only through their interfaces (ROOT is the
 # repository):
-# - the game DLL, the world and the recorder include only their own files and the platform's
-#   records (src/host/), and never name the server's state (S(), ServerState, g_server): the
-#   game sees the engine table and the globals it is handed, the world the entities it is
-#   handed;
-# - the console program includes the server's interface (sandbox.h) and the parts' public
-#   headers, never the engine's own (engine/internal.h) nor the host's files; the tests, the
-#   fuzz harness and the benchmarks never include the engine's own header either;
-# - the host names none of the engine's fields, and the engine and its file system none of the
-#   host's: each asks the other through its functions (UserMsgId, UserMessageOf, Fault, ...).
+# - the game DLL, the world, the recorder and the snapshot include only their own files, what
+#   they are handed and the SDK (sdk/); the console program the server's interface (sandbox.h),
+#   the parts' public headers and the snapshot; no file of the sandbox includes the plugin's;
+# - each part's own headers (engine/state.h and engine/shared.h, host/state.h and
+#   host/shared.h) are included by that part's files alone (the server, which composes the
+#   parts, sees the engine's);
+# - only the engine (engine/, fs/, server.cpp) names the engine's state (TheEngine(),
+#   EngineState) and only the host (host/) the host's (TheHost(), HostState); only the engine,
+#   the host and the composition (sandbox.h) name the server's state (TheServer(), ServerState;
+#   nor g_server, the one Server, in the sandbox's other parts); no part reaches another's
+#   members through the composition, in any spelling (sv.engine.clients, server.host.plugins).
 # Usage: check_parts.sh ROOT
 set -eu
 root=${1:?usage: check_parts.sh ROOT}
@@ -18,27 +20,44 @@ cd "$root"
 # What a file may include, as paths from the repository root (a trailing / for a folder).
 allowed_includes() {
     case $1 in
-    sandbox/game/*) echo "sandbox/game/ src/host/" ;;
-    sandbox/world/*) echo "sandbox/world/ src/host/" ;;
-    sandbox/recorder.*) echo "sandbox/recorder.h src/host/" ;;
+    sandbox/game/*) echo "sandbox/game/ sdk/" ;;
+    sandbox/world/*) echo "sandbox/world/ sdk/" ;;
+    sandbox/recorder.*) echo "sandbox/recorder.h sdk/" ;;
+    sandbox/snapshot/*) echo "sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sdk/" ;;
     sandbox/console/*)
-        echo "sandbox/console/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sandbox/game/classes.h src/host/" \
+        echo "sandbox/console/ sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/" \
+            "sandbox/game/classes.h sandbox/engine/engine.h sandbox/host/host.h sdk/" \
             "src/entry/commands.h src/state/variables.h"
         ;;
+    sandbox/*) echo "sandbox/ sdk/" ;;
     *) echo "*" ;;
     esac
 }
 
-# Headers no file outside their part includes.
+# The files that may include a part's own header, and whose it is.
 private_to() {
     case $1 in
-    sandbox/engine/internal.h) echo "sandbox/engine/ sandbox/fs/ sandbox/host/ sandbox/server.cpp" ;;
+    sandbox/engine/state.h | sandbox/engine/shared.h) echo "sandbox/engine/ sandbox/fs/ sandbox/server.cpp" ;;
+    sandbox/host/state.h | sandbox/host/shared.h) echo "sandbox/host/" ;;
     *) echo "" ;;
     esac
 }
+owner_of() {
+    case $1 in
+    sandbox/engine/*) echo "the engine's" ;;
+    sandbox/host/*) echo "the host's" ;;
+    esac
+}
 
-engine_fields='edicts|clients|globals|stringPool|stringPoolUsed|stringIndex|cvarList|cvarStrings|ownCvars|ownCvarNames|commands|cvarRegistrations|registrationOrder|argv|args|messageOpen|gameMessageBegin|current|frameNumber|realtime|commandBuffer|userMessages|precached|gameInitialised|spawning|active|mapName|world|savedMap|savedEntities|lentBuffers'
-host_fields='host|plugin|lastPluginPath|hostCvars|hostCommands|pluginEngineTable|gameEngineTable|metaGlobals|gamedllFuncs|metaUtil'
+# Which part a file belongs to, for the names of state it may use.
+part_of() {
+    case $1 in
+    sandbox/engine/* | sandbox/fs/* | sandbox/server.cpp) echo engine ;;
+    sandbox/host/*) echo host ;;
+    sandbox/sandbox.h) echo server ;;
+    *) echo other ;;
+    esac
+}
 
 failures=0
 fail() {
@@ -71,26 +90,28 @@ for file in $(find $folders -type f \( -name '*.h' -o -name '*.cpp' \) ! -path '
         if [ -n "$owners" ]; then
             ok=1
             for o in $owners; do under "$file" "$o" && ok=0; done
-            [ "$ok" -eq 0 ] || fail "$file: includes $include, the engine's own header"
+            [ "$ok" -eq 0 ] || fail "$file: includes $include, $(owner_of "$target") own header"
         fi
     done
-    case $file in
-    sandbox/game/* | sandbox/world/* | sandbox/recorder.*)
-        if grep -nE '\bS\(\)|\bServerState\b|\bg_server\b' "$file" >/dev/null; then
-            fail "$file: reaches the server's state: $(grep -nE '\bS\(\)|\bServerState\b|\bg_server\b' "$file" | head -1)"
+    part=$(part_of "$file")
+    refuse() {  # $1: the pattern, $2: what it reaches
+        if grep -nE "$1" "$file" >/dev/null; then
+            fail "$file: reaches $2: $(grep -nE "$1" "$file" | head -1)"
         fi
-        ;;
-    sandbox/host/*)
-        if grep -nE "\b(sv|S\(\))\.($engine_fields)\b" "$file" >/dev/null; then
-            fail "$file: reads the engine's state: $(grep -nE "\b(sv|S\(\))\.($engine_fields)\b" "$file" | head -1)"
-        fi
-        ;;
-    sandbox/engine/* | sandbox/fs/*)
-        if grep -nE "\b(sv|S\(\))\.($host_fields)\b" "$file" >/dev/null; then
-            fail "$file: reads the host's state: $(grep -nE "\b(sv|S\(\))\.($host_fields)\b" "$file" | head -1)"
-        fi
+    }
+    [ "$part" = engine ] || refuse '\bTheEngine\(\)|\bEngineState\b' "the engine's state"
+    [ "$part" = host ] || refuse '\bTheHost\(\)|\bHostState\b' "the host's state"
+    case $part in
+    engine | host | server) ;;
+    *)
+        case $file in
+        sandbox/*) refuse '\bTheServer\(\)|\bServerState\b|\bg_server\b' "the server's state" ;;
+        *) refuse '\bTheServer\(\)|\bServerState\b' "the server's state" ;;  # a test has its Server
+        esac
         ;;
     esac
+    [ "$part" = engine ] || [ "$part" = server ] || refuse '(\.|->)engine(\.|->)' "the engine's state"
+    [ "$part" = host ] || [ "$part" = server ] || refuse '(\.|->)host(\.|->)' "the host's state"
 done
 
 if [ "$failures" -gt 0 ]; then

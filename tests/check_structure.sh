@@ -1,16 +1,15 @@
 #!/bin/sh
-# Checks the shape of the sources below ROOT, in the folders given (default: src sandbox):
+# Checks the shape of the sources below ROOT, in the folders given (default: sdk src sandbox):
 # - every quoted include names a file relative to the including file (one include style);
 # - no include cycle between components (a component is a header and its source file: a.h and
 #   a.cpp), so no two files lean on each other, however far round;
-# - no function longer than 100 lines (a definition that starts at the line's start and ends at
-#   the first closing brace there, as the formatter lays them out; tables are not functions).
+# - no function longer than 100 lines, measured by its braces (below; tables are not functions).
 # Usage: check_structure.sh ROOT [FOLDER...]
 set -eu
 root=${1:?usage: check_structure.sh ROOT [FOLDER...]}
 shift
 cd "$root"
-[ "$#" -gt 0 ] || set -- src sandbox
+[ "$#" -gt 0 ] || set -- sdk src sandbox
 
 files=$(find "$@" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 edges=$(mktemp)
@@ -52,15 +51,60 @@ if [ -n "$cycles" ]; then
     failures=$((failures + $(echo "$cycles" | wc -l)))
 fi
 
+# Functions by their real extent: the braces are counted (comments, strings and characters set
+# aside), and a block opened outside any function after a closing parenthesis (and const,
+# noexcept, override, a return type or an initialiser list) is a function, wherever its
+# signature starts, however it is wrapped and whether it is defined inside a class or not;
+# its length is the lines between the line of its opening brace and that of its closing one.
 # shellcheck disable=SC2086
 long=$(awk '
-    FNR == 1 { start = 0 }
-    /^[A-Za-z_].*[)] *(const *)?(noexcept *)?[{] *$/ && !/^(namespace|struct|class|enum|union|extern)/ && !/=/ {
-        start = FNR; name = $0
-    }
-    /^}/ && start {
-        if (FNR - start - 1 > 100) printf "%s:%d: a function of %d lines: %s\n", FILENAME, start, FNR - start - 1, name
-        start = 0
+    FNR == 1 { depth = 0; infn = 0; pending = ""; pstart = 0; incomment = 0 }
+    {
+        line = $0
+        # Comments and the contents of strings and characters do not count.
+        if (incomment) {
+            if (index(line, "*/") == 0) next
+            line = substr(line, index(line, "*/") + 2); incomment = 0
+        }
+        gsub(/\\./, "", line)
+        gsub(/"[^"]*"/, "\"\"", line)
+        gsub(/\047[^\047]*\047/, "0", line)
+        gsub(/\/\*[^*]*\*+([^\/*][^*]*\*+)*\//, "", line)
+        sub(/\/\/.*/, "", line)
+        if (index(line, "/*")) { line = substr(line, 1, index(line, "/*") - 1); incomment = 1 }
+        if (line ~ /^[ \t]*#/) next
+        for (i = 1; i <= length(line); i++) {
+            c = substr(line, i, 1)
+            if (c == "{") {
+                depth++
+                if (!infn) {
+                    text = pending
+                    gsub(/[ \t]+/, " ", text)
+                    if (text ~ /[)] *(const|noexcept|override|final|mutable| )*(-> *[A-Za-z_:<>*& ]+)? *$/ ||
+                        text ~ /[)] *:.*[)] *$/) {
+                        if (text !~ /(^|[^A-Za-z_])(if|for|while|switch|catch)[ (]/ && text !~ /=/) {
+                            infn = depth; fstart = pstart; fbrace = FNR; fname = text
+                        }
+                    }
+                }
+                pending = ""; pstart = 0
+            } else if (c == "}") {
+                if (infn == depth) {
+                    if (FNR - fbrace - 1 > 100) {
+                        sub(/^ /, "", fname)
+                        printf "%s:%d: a function of %d lines: %s\n", FILENAME, fstart, FNR - fbrace - 1, fname
+                    }
+                    infn = 0
+                }
+                depth--; pending = ""; pstart = 0
+            } else if (c == ";") {
+                pending = ""; pstart = 0
+            } else if (!infn) {
+                if (pstart == 0 && c !~ /[ \t]/) pstart = FNR
+                pending = pending c
+            }
+        }
+        if (!infn && pstart) pending = pending " "
     }' $files)
 if [ -n "$long" ]; then
     echo "$long" >&2

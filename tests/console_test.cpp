@@ -40,7 +40,7 @@ class Completion : public SandboxTest {};
 TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
     Start();
     const fs::path dir = TempDir();
-    sbc::Paths paths;
+    sandbox::console::Paths paths;
     paths.start = (dir / "start").string();
     paths.gameDir = (dir / "run" / "valve").string();
     paths.maps = (fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "maps").string();
@@ -49,7 +49,7 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
     for (const char *name : {"start/mine.cfg", "start/mine.txt", "start/own.map", "run/valve/game.cfg",
                              "run/valve/mine.cfg", "run/valve/notes.txt"})
         std::ofstream(dir / name) << "echo\n";
-    sbc::Console console{sv(), paths};
+    sandbox::console::Console console{sv(), paths};
     using Words = std::vector<std::string>;
     const struct {
         const char *line;
@@ -82,11 +82,11 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
     for (const auto &c : kCases) {
         const std::string line = c.line;
         const size_t start = line.find_last_of(" ;") + 1;
-        EXPECT_EQ(sbc::Completions(console, line, start, line.substr(start)), c.expected) << c.line;
+        EXPECT_EQ(sandbox::console::Completions(console, line, start, line.substr(start)), c.expected) << c.line;
     }
     // The first word: commands and variables of the engine, the plugin and the sandbox.
-    EXPECT_EQ(sbc::Completions(console, "hook_d", 0, "hook_d"), Words{"hook_dispatch"});
-    EXPECT_EQ(sbc::Completions(console, "echo x; pa", 8, "pa"), Words{"pause"});
+    EXPECT_EQ(sandbox::console::Completions(console, "hook_d", 0, "hook_d"), Words{"hook_dispatch"});
+    EXPECT_EQ(sandbox::console::Completions(console, "echo x; pa", 8, "pa"), Words{"pause"});
 }
 
 #if defined(QUORBEX_SANDBOX_PROGRAM)

@@ -437,7 +437,9 @@ TEST_F(PlayersTest, UserMessagesAreShownByNameWithTheirFields) {
                        {sandbox::MessageField::Byte, more, 0.0f, ""},
                        {sandbox::MessageField::String, 0, 0.0f, more ? "Vote:\n3. Y" : "es\n"}};
         server->GameSend(menu);
-        if (more) EXPECT_THAT(Shown(), IsEmpty());
+        if (more) {
+            EXPECT_THAT(Shown(), IsEmpty());
+        }
     }
     EXPECT_THAT(Shown(), ElementsAre("[menu to 2] keys 3, time 10", "[menu to 2] Vote:", "[menu to 2] 3. Yes"));
 }

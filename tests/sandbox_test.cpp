@@ -190,6 +190,26 @@ TEST_F(SandboxEngineTest, AnUnquotedValueIsItsFirstWord) {
     EXPECT_STREQ(sv().FindCvar("hook_filter")->string, "zombie #7");
 }
 
+// sys_ticrate is the one frame rate: typed at the console, or set as --fps sets it, it changes
+// the next frame's time and the globals' frame time; a rate beyond 1 to 1000 is held there.
+TEST_F(SandboxEngineTest, SysTicrateSetsTheFrames) {
+    struct Case {
+        const char *line;
+        float frameTime;
+    };
+    for (const Case &c : {Case{"sys_ticrate 50", 0.02f}, Case{"sys_ticrate 100", 0.01f}, Case{"sys_ticrate 0", 1.0f},
+                          Case{"sys_ticrate 5000", 0.001f}}) {
+        Run(c.line);
+        const float before = sv().Globals().time;
+        sv().RunFrames(1);
+        EXPECT_FLOAT_EQ(sv().Globals().frametime, c.frameTime) << c.line;
+        EXPECT_NEAR(sv().Globals().time - before, c.frameTime, 1e-4) << c.line;  // a float clock
+    }
+    sv().SetTicrate(25);
+    EXPECT_STREQ(sv().FindCvar("sys_ticrate")->string, "25");
+    EXPECT_FLOAT_EQ(sv().Globals().frametime, 0.04f);
+}
+
 // A bot gets no packets: a message aimed at it is thrown away at its end, with no fault, and
 // nothing is recorded as sent; a message to all reaches the other clients only.
 TEST_F(SandboxEngineTest, MessagesToABotAreThrownAway) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
 
 #if defined(_WIN32)
 #define EXPORT extern "C" __declspec(dllexport)

@@ -3,6 +3,7 @@
 // of the table gives a command's word counts and usage; a command that finds its words wrong
 // answers false and the console prints "usage: NAME USAGE", as the engine's commands do.
 #include <algorithm>
+#include <cstdarg>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -13,13 +14,39 @@
 #include "../../src/entry/commands.h"
 #include "../../src/state/variables.h"
 #include "../game/classes.h"
+#include "../snapshot/snapshot.h"
 #include "console.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 namespace {
 
-using Words = std::vector<std::string>;
+// A command line's words, the command's name first.
+using CommandWords = std::vector<std::string>;
+
+// The console's own lines go to the server console, through the recorder as every other line.
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void Say(Console &c, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    char small[1024];
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof(small), fmt, args);
+    va_end(args);
+    std::string text;
+    if (n >= 0 && static_cast<size_t>(n) < sizeof(small)) {
+        text = small;
+    } else if (n > 0) {
+        text.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(&text[0], text.size(), fmt, again);
+        text.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    c.sv.Print(text);
+}
 
 constexpr size_t kAny = 1000;  // no upper bound on the number of words
 
@@ -28,12 +55,12 @@ struct Command {
     const char *usage;
     const char *help;
     size_t minWords, maxWords;  // the command's own word included
-    bool (*run)(Console &, const Words &);
+    bool (*run)(Console &, const CommandWords &);
 };
 
-std::string Arg(const Words &w, size_t i) { return i < w.size() ? w[i] : std::string(); }
+std::string Arg(const CommandWords &w, size_t i) { return i < w.size() ? w[i] : std::string(); }
 
-std::string Rest(const Words &w, size_t from) {
+std::string Rest(const CommandWords &w, size_t from) {
     std::string text;
     for (size_t i = from; i < w.size(); ++i) text += (i > from ? " " : "") + w[i];
     return text;
@@ -56,90 +83,90 @@ bool ReadInt(const std::string &text, long low, long high, int *out) {
     return true;
 }
 
-bool ReadVector(const Words &w, size_t from, Vector *out) {
+bool ReadVector(const CommandWords &w, size_t from, Vector *out) {
     return ReadFloat(Arg(w, from), &out->x) && ReadFloat(Arg(w, from + 1), &out->y) &&
            ReadFloat(Arg(w, from + 2), &out->z);
 }
 
 // An entity given by its index. False when the word is no number (a usage error); a number
 // without an entity gives true and a null entity, with a line that says so.
-bool EntityArg(Console &c, const Words &w, size_t i, edict_t **out) {
+bool EntityArg(Console &c, const CommandWords &w, size_t i, edict_t **out) {
     int index = 0;
     if (!ReadInt(Arg(w, i), 0, 1 << 30, &index)) return false;
     *out = c.sv.Engine().pfnPEntityOfEntIndex(index);
-    if (*out == nullptr) std::printf("%s: no entity %d\n", w[0].c_str(), index);
+    if (*out == nullptr) Say(c, "%s: no entity %d\n", w[0].c_str(), index);
     return true;
 }
 
-edict_t *LocalPlayerOrSay(Console &c, const Words &w) {
+edict_t *LocalPlayerOrSay(Console &c, const CommandWords &w) {
     edict_t *local = c.sv.LocalPlayer();
-    if (!local) std::printf("%s: no local player\n", w[0].c_str());
+    if (!local) Say(c, "%s: no local player\n", w[0].c_str());
     return local;
 }
 
-bool CmdQuit(Console &c, const Words &) {
+bool CmdQuit(Console &c, const CommandWords &) {
     c.quit = true;
     return true;
 }
-bool CmdHelp(Console &, const Words &);
+bool CmdHelp(Console &, const CommandWords &);
 
-bool CmdEcho(Console &, const Words &w) {
-    std::printf("%s\n", Rest(w, 1).c_str());
+bool CmdEcho(Console &c, const CommandWords &w) {
+    Say(c, "%s\n", Rest(w, 1).c_str());
     return true;
 }
 
-bool CmdExec(Console &c, const Words &w) {
+bool CmdExec(Console &c, const CommandWords &w) {
     if (!ExecFile(c, w[1]))
-        std::printf("couldn't exec %s (looked in %s and %s)\n", w[1].c_str(), c.paths.gameDir.c_str(),
+        Say(c, "couldn't exec %s (looked in %s and %s)\n", w[1].c_str(), c.paths.gameDir.c_str(),
                     c.paths.start.c_str());
     return true;
 }
 
-bool CmdMap(Console &c, const Words &w) {
+bool CmdMap(Console &c, const CommandWords &w) {
     std::string path = FindMap(c.paths, w[1]);
     if (path.empty()) {
-        std::printf("map: no map %s (looked in %s and %s)\n", w[1].c_str(), c.paths.start.c_str(),
+        Say(c, "map: no map %s (looked in %s and %s)\n", w[1].c_str(), c.paths.start.c_str(),
                     c.paths.maps.c_str());
         return true;
     }
     if (c.sv.LoadMap(path)) {
         c.sv.Records().ClearBeams();  // a client drops the old level's beams
-        std::printf("map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
+        Say(c, "map %s loaded from %s\n", c.sv.MapName().c_str(), path.c_str());
     }
     return true;
 }
 
-bool CmdConnect(Console &c, const Words &w) {
+bool CmdConnect(Console &c, const CommandWords &w) {
     if (w[1].empty()) return false;
     const std::string address = w.size() > 2 ? w[2] : "192.168.0.2:27005";
     if (address.empty()) return false;
     if (edict_t *e = c.sv.Connect(w[1], address))
-        std::printf("%s connected as client %d from %s\n", w[1].c_str(), c.sv.IndexOf(e), address.c_str());
+        Say(c, "%s connected as client %d from %s\n", w[1].c_str(), c.sv.IndexOf(e), address.c_str());
     return true;
 }
 
-bool CmdDisconnect(Console &c, const Words &w) {
+bool CmdDisconnect(Console &c, const CommandWords &w) {
     int n = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n)) return false;
     if (!c.sv.IsConnected(n)) {
-        std::printf("disconnect: no client in slot %d\n", n);
+        Say(c, "disconnect: no client in slot %d\n", n);
         return true;
     }
     edict_t *e = c.sv.Edict(n);
     const std::string name = c.sv.String(e->v.netname);
     const bool local = e == c.sv.LocalPlayer();
     c.sv.Disconnect(e);
-    std::printf("client %d \"%s\" disconnected%s\n", n, name.c_str(),
+    Say(c, "client %d \"%s\" disconnected%s\n", n, name.c_str(),
                 local ? ": that was the local player; the commands that act for it now refuse" : "");
     return true;
 }
 
 // A client's userinfo, and the packets the engine sends it; or one key set, as its setinfo does.
-bool CmdUserinfo(Console &c, const Words &w) {
+bool CmdUserinfo(Console &c, const CommandWords &w) {
     int n = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || w.size() == 3) return false;
     if (!c.sv.IsConnected(n)) {
-        std::printf("userinfo: no client in slot %d\n", n);
+        Say(c, "userinfo: no client in slot %d\n", n);
         return true;
     }
     if (w.size() == 4) {
@@ -149,45 +176,45 @@ bool CmdUserinfo(Console &c, const Words &w) {
         c.sv.SetUserInfo(n, w[2], w[3]);
     }
     const sandbox::ClientSlot &slot = c.sv.Client(n);
-    std::printf("client %d: %s\n", n, slot.info);
+    Say(c, "client %d: %s\n", n, slot.info);
     if (slot.fakeClient)
-        std::printf("  a bot: no packets\n");
+        Say(c, "  a bot: no packets\n");
     else if (slot.address == "loopback")
-        std::printf("  loopback: a packet every frame, never held by its rate\n");
+        Say(c, "  loopback: a packet every frame, never held by its rate\n");
     else
-        std::printf("  a packet every %.3f s at most, rate %.0f bytes a second; %d frames choked\n",
+        Say(c, "  a packet every %.3f s at most, rate %.0f bytes a second; %d frames choked\n",
                     c.sv.UpdateInterval(n), c.sv.Rate(n), slot.chokes);
-    std::printf("  client data and entity updates: %d bytes a packet\n", slot.entityBytes);
+    Say(c, "  client data and entity updates: %d bytes a packet\n", slot.entityBytes);
     return true;
 }
 
-bool CmdEntitybytes(Console &c, const Words &w) {
+bool CmdEntitybytes(Console &c, const CommandWords &w) {
     int n = 0, bytes = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || !ReadInt(w[2], 0, sandbox::kPacketSize, &bytes))
         return false;
     if (!c.sv.IsConnected(n)) {
-        std::printf("entitybytes: no client in slot %d\n", n);
+        Say(c, "entitybytes: no client in slot %d\n", n);
         return true;
     }
     c.sv.SetEntityBytes(n, bytes);
-    std::printf("client %d: %d bytes of client data and entity updates a packet\n", n, bytes);
+    Say(c, "client %d: %d bytes of client data and entity updates a packet\n", n, bytes);
     return true;
 }
 
-bool CmdStatus(Console &c, const Words &) {
+bool CmdStatus(Console &c, const CommandWords &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
-    const float frame = sv.Globals().frametime;
-    std::printf("map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
+    const float frame = static_cast<float>(sv.FrameTime());  // sys_ticrate, as the next frame takes it
+    Say(c, "map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
                 sv.MapName().c_str(), sv.Globals().time, frame, frame > 0.0f ? 1.0f / frame : 0.0f, used,
                 sv.Globals().maxEntities);
-    std::printf("run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
+    Say(c, "run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
     for (int i = 1; i <= sv.Globals().maxClients; ++i) {
         if (!sv.IsConnected(i)) continue;
         const entvars_t &v = sv.Edict(i)->v;
-        std::printf("#%d \"%s\" %s at (%.1f %.1f %.1f) facing (%.1f %.1f %.1f)%s\n", i, sv.String(v.netname),
+        Say(c, "#%d \"%s\" %s at (%.1f %.1f %.1f) facing (%.1f %.1f %.1f)%s\n", i, sv.String(v.netname),
                     sv.Client(i).address.c_str(), v.origin.x, v.origin.y, v.origin.z, v.v_angle.x, v.v_angle.y,
                     v.v_angle.z, sv.Edict(i) == sv.LocalPlayer() ? " (local)" : "");
     }
@@ -195,7 +222,7 @@ bool CmdStatus(Console &c, const Words &) {
 }
 
 // A long run reports each tenth of its way, so that a user sees it move; Ctrl-C stops it.
-bool CmdFrame(Console &c, const Words &w) {
+bool CmdFrame(Console &c, const CommandWords &w) {
     constexpr int kMaxFrames = 1000000, kQuiet = 1000;
     int count = 1;
     if (w.size() > 1 && !ReadInt(w[1], 1, kMaxFrames, &count)) return false;
@@ -203,33 +230,33 @@ bool CmdFrame(Console &c, const Words &w) {
     int done = 0;
     while (done < count) {
         if (c.interrupted && c.interrupted()) {
-            std::printf("frame: interrupted after %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            Say(c, "frame: interrupted after %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
             return true;
         }
         c.sv.RunFrames(1);
         if (c.frameDone) c.frameDone();
         if (++done % step == 0 && done < count) {
-            std::printf("frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            Say(c, "frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
             std::fflush(stdout);
         }
     }
-    std::printf("frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
+    Say(c, "frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
     return true;
 }
 
 // The server's real-time frames stop, or run again.
-bool CmdPause(Console &c, const Words &) {
+bool CmdPause(Console &c, const CommandWords &) {
     if (c.stepping) {
-        std::printf("pause: the server runs only the frames a frame line asks for (--step)\n");
+        Say(c, "pause: the server runs only the frames a frame line asks for (--step)\n");
         return true;
     }
     c.paused = !c.paused;
-    std::printf(c.paused ? "server paused: frames run only as frame N asks; pause runs them again\n"
+    Say(c, c.paused ? "server paused: frames run only as frame N asks; pause runs them again\n"
                          : "server running again\n");
     return true;
 }
 
-bool CmdBeams(Console &c, const Words &w) {
+bool CmdBeams(Console &c, const CommandWords &w) {
     static const char *const kNames[] = {"full", "summary", "off"};
     if (w.size() > 1) {
         size_t i = 0;
@@ -240,11 +267,11 @@ bool CmdBeams(Console &c, const Words &w) {
     static const char *const kMeaning[] = {"a line for each beam",
                                            "one line a frame: how many, of which colour and life", "not shown"};
     const size_t shown = static_cast<size_t>(c.beamDisplay);
-    std::printf("beams: %s (%s)\n", kNames[shown], kMeaning[shown]);
+    Say(c, "beams: %s (%s)\n", kNames[shown], kMeaning[shown]);
     return true;
 }
 
-bool CmdThink(Console &c, const Words &w) {
+bool CmdThink(Console &c, const CommandWords &w) {
     edict_t *e = nullptr;
     if (!EntityArg(c, w, 1, &e)) return false;
     if (e) c.sv.EngineToGame().pfnThink(e);
@@ -252,7 +279,7 @@ bool CmdThink(Console &c, const Words &w) {
 }
 
 template <int Which>
-bool CmdPair(Console &c, const Words &w) {
+bool CmdPair(Console &c, const CommandWords &w) {
     edict_t *a = nullptr, *b = nullptr;
     if (!EntityArg(c, w, 1, &a) || (a && !EntityArg(c, w, 2, &b))) return false;
     if (!a || !b) return true;
@@ -263,21 +290,21 @@ bool CmdPair(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdSave(Console &c, const Words &) {
+bool CmdSave(Console &c, const CommandWords &) {
     c.sv.SaveGame();
     return true;
 }
-bool CmdLoad(Console &c, const Words &) {
+bool CmdLoad(Console &c, const CommandWords &) {
     c.sv.LoadGame();
     return true;
 }
 
 // A client types a line, as at its own console.
-bool CmdClientCmd(Console &c, const Words &w) {
+bool CmdClientCmd(Console &c, const CommandWords &w) {
     int n = 0;
     if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n)) return false;
     if (!c.sv.IsConnected(n)) {
-        std::printf("clientcmd: no client in slot %d\n", n);
+        Say(c, "clientcmd: no client in slot %d\n", n);
         return true;
     }
     std::string line;
@@ -289,42 +316,42 @@ bool CmdClientCmd(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdAlert(Console &c, const Words &w) {
+bool CmdAlert(Console &c, const CommandWords &w) {
     int type = 0;
     if (!ReadInt(w[1], at_notice, at_logged, &type)) return false;
     c.sv.GameAlert(static_cast<ALERT_TYPE>(type), Rest(w, 2) + "\n");
     return true;
 }
 
-bool CmdSpawn(Console &c, const Words &w) {
+bool CmdSpawn(Console &c, const CommandWords &w) {
     if (w.size() % 2 != 0) return false;
     if (!sandbox::GameKnowsClass(w[1])) {
-        std::printf("spawn: the game knows no class %s; it knows:\n", w[1].c_str());
+        Say(c, "spawn: the game knows no class %s; it knows:\n", w[1].c_str());
         std::string line;
         for (const std::string &name : sandbox::GameClassNames()) {
-            if (line.size() + name.size() > 76) std::printf("  %s\n", line.c_str()), line.clear();
+            if (line.size() + name.size() > 76) Say(c, "  %s\n", line.c_str()), line.clear();
             line += (line.empty() ? "" : " ") + name;
         }
-        std::printf("  %s\n", line.c_str());
+        Say(c, "  %s\n", line.c_str());
         return true;
     }
     std::vector<std::pair<std::string, std::string>> keys;
     for (size_t i = 2; i + 1 < w.size(); i += 2) keys.emplace_back(w[i], w[i + 1]);
     if (edict_t *e = c.sv.GameSpawn(w[1], keys))
-        std::printf("spawned %s as entity %d\n", w[1].c_str(), c.sv.IndexOf(e));
+        Say(c, "spawned %s as entity %d\n", w[1].c_str(), c.sv.IndexOf(e));
     else
-        std::printf("spawn: %s was not spawned\n", w[1].c_str());
+        Say(c, "spawn: %s was not spawned\n", w[1].c_str());
     return true;
 }
 
-bool CmdSetpos(Console &c, const Words &w) {
+bool CmdSetpos(Console &c, const CommandWords &w) {
     Vector v;
     if (!ReadVector(w, 1, &v)) return false;
     if (edict_t *local = LocalPlayerOrSay(c, w)) c.sv.Engine().pfnSetOrigin(local, v.Base());
     return true;
 }
 
-bool CmdSetang(Console &c, const Words &w) {
+bool CmdSetang(Console &c, const CommandWords &w) {
     Vector v;
     if (!ReadVector(w, 1, &v)) return false;
     if (edict_t *local = LocalPlayerOrSay(c, w)) {
@@ -353,7 +380,7 @@ int FindPlugin(Console &c, const std::string &word) {
     if (ReadInt(word, 0, 1 << 30, &number)) {
         for (size_t i = 0; i < plugins.size(); ++i)
             if (plugins[i]->number == number) return static_cast<int>(i);
-        std::printf("Unmatched plugin index %d\n", number);
+        Say(c, "Unmatched plugin index %d\n", number);
         return -1;
     }
     const std::string want = Lower(word);
@@ -364,70 +391,70 @@ int FindPlugin(Console &c, const std::string &word) {
         if (name.compare(0, want.size(), want) == 0 || file == want || file.compare(0, file.rfind('.'), want) == 0)
             return static_cast<int>(i);
     }
-    std::printf("Couldn't find plugin matching '%s'\n", word.c_str());
+    Say(c, "Couldn't find plugin matching '%s'\n", word.c_str());
     return -1;
 }
 
 // meta unload [NAME|N]: detaches and unloads the plugin (the first when none is named); its
 // commands and variables stay with the engine.
-void MetaUnload(Console &c, const Words &w) {
+void MetaUnload(Console &c, const CommandWords &w) {
     if (!c.sv.PluginLoaded()) {
-        std::printf("meta unload: no plugin loaded\n");
+        Say(c, "meta unload: no plugin loaded\n");
         return;
     }
     const int at = w.size() > 2 ? FindPlugin(c, w[2]) : 0;
     if (at < 0) return;
     const std::string name = c.sv.Plugins()[at]->info->name;
     if (c.sv.UnloadPluginAt(static_cast<size_t>(at), PT_ANYTIME, PNL_COMMAND))
-        std::printf("Unloaded plugin '%s'\n", name.c_str());
+        Say(c, "Unloaded plugin '%s'\n", name.c_str());
 }
 
 // meta pause|unpause NAME|N: the plugin's hooks are skipped, or called again. A plugin pauses
 // only when its information allows it (unloadable PT_ANYPAUSE).
-void MetaPause(Console &c, const Words &w, bool pause) {
+void MetaPause(Console &c, const CommandWords &w, bool pause) {
     const int at = FindPlugin(c, w[2]);
     if (at < 0) return;
     const sandbox::PluginSlot &p = *c.sv.Plugins()[at];
     if (pause && p.info->unloadable < PT_ANYPAUSE) {
-        std::printf("Plugin '%s' may not be paused (unloadable: %s)\n", p.info->name, LoadTimeName(p.info->unloadable));
+        Say(c, "Plugin '%s' may not be paused (unloadable: %s)\n", p.info->name, LoadTimeName(p.info->unloadable));
     } else if (p.paused == pause) {
-        std::printf("Plugin '%s' is %s\n", p.info->name, pause ? "already paused" : "not paused");
+        Say(c, "Plugin '%s' is %s\n", p.info->name, pause ? "already paused" : "not paused");
     } else {
         c.sv.SetPaused(static_cast<size_t>(at), pause);
-        std::printf("%s plugin '%s'\n", pause ? "Paused" : "Unpaused", p.info->name);
+        Say(c, "%s plugin '%s'\n", pause ? "Paused" : "Unpaused", p.info->name);
     }
 }
 
 // meta load [FILE]: loads a plugin (by default the one last loaded) into the running server.
-void MetaLoad(Console &c, const Words &w) {
+void MetaLoad(Console &c, const CommandWords &w) {
     const std::string path = w.size() > 2 ? FromStart(c.paths, w[2]) : c.sv.LastPluginPath();
     for (const auto &p : c.sv.Plugins())
         if (p->sourcePath == path) {
-            std::printf("meta load: a plugin is already loaded\n");
+            Say(c, "meta load: a plugin is already loaded\n");
             return;
         }
     const size_t before = c.sv.Plugins().size();
     if (c.sv.LoadPluginWhileRunning(path) && c.sv.Plugins().size() > before && c.sv.Plugins().back()->attached)
-        std::printf("Loaded plugin '%s'\n", c.sv.Plugins().back()->info->name);
+        Say(c, "Loaded plugin '%s'\n", c.sv.Plugins().back()->info->name);
 }
 
 // meta list: every plugin in load order, with its number and state.
 void MetaList(Console &c) {
-    std::printf("Currently loaded plugins:\n");
-    std::printf("      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
+    Say(c, "Currently loaded plugins:\n");
+    Say(c, "      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
     int running = 0;
     for (const auto &p : c.sv.Plugins()) {
         // A plugin loaded while a map runs is open until the next map change attaches it.
         const char *stat = !p->attached ? "open" : p->paused ? "PAUS" : "RUN";
         if (p->attached && !p->paused) ++running;
-        std::printf(" [%2d] %-24s %-5s %-12s %s\n", p->number, p->info->name, stat, p->info->version,
+        Say(c, " [%2d] %-24s %-5s %-12s %s\n", p->number, p->info->name, stat, p->info->version,
                     p->sourcePath.c_str());
     }
     const size_t n = c.sv.Plugins().size();
     if (n == 0)
-        std::printf("0 plugins\n");
+        Say(c, "0 plugins\n");
     else
-        std::printf("%zu plugin%s, %d running\n", n, n == 1 ? "" : "s", running);
+        Say(c, "%zu plugin%s, %d running\n", n, n == 1 ? "" : "s", running);
 }
 
 bool MetaInfo(Console &c, const std::string &word) {
@@ -435,19 +462,19 @@ bool MetaInfo(Console &c, const std::string &word) {
     if (at < 0) return true;
     const sandbox::PluginSlot &p = *c.sv.Plugins()[at];
     const plugin_info_t *info = p.info;
-    std::printf("Plugin %d:\n", p.number);
+    Say(c, "Plugin %d:\n", p.number);
     const char *const rows[][2] = {{"name", info->name},     {"desc", info->name},     {"version", info->version},
                                    {"date", info->date},     {"author", info->author}, {"url", info->url},
                                    {"logtag", info->logtag}, {"ifvers", info->ifvers}};
-    for (const auto &row : rows) std::printf("%12s: %s\n", row[0], row[1] ? row[1] : "(null)");
-    std::printf("%12s: %s\n%12s: %s\n", "loadable", LoadTimeName(info->loadable), "unloadable",
+    for (const auto &row : rows) Say(c, "%12s: %s\n", row[0], row[1] ? row[1] : "(null)");
+    Say(c, "%12s: %s\n%12s: %s\n", "loadable", LoadTimeName(info->loadable), "unloadable",
                 LoadTimeName(info->unloadable));
-    std::printf("%12s: %s\n", "file", p.sourcePath.c_str());
+    Say(c, "%12s: %s\n", "file", p.sourcePath.c_str());
     return true;
 }
 
 // The host's answers, in the shape of Metamod's "meta" command.
-bool CmdMeta(Console &c, const Words &w) {
+bool CmdMeta(Console &c, const CommandWords &w) {
     const std::string sub = w[1];
     if (sub == "unload" && w.size() <= 3) {
         MetaUnload(c, w);
@@ -458,35 +485,35 @@ bool CmdMeta(Console &c, const Words &w) {
     } else if (sub == "list" && w.size() == 2) {
         MetaList(c);
     } else if (sub == "version" && w.size() == 2) {
-        std::printf("Metamod host of the Quorbex sandbox\n");
-        std::printf("  interface version: %s\n", c.sv.Settings().interfaceVersion.c_str());
-        std::printf("  plugins attached at: %s\n", LoadTimeName(c.sv.Settings().loadTime));
+        Say(c, "Metamod host of the Quorbex sandbox\n");
+        Say(c, "  interface version: %s\n", c.sv.Settings().interfaceVersion.c_str());
+        Say(c, "  plugins attached at: %s\n", LoadTimeName(c.sv.Settings().loadTime));
     } else if (sub == "info" && w.size() == 3) {
         int n = 0;
         if (!ReadInt(w[2], 1, 1 << 30, &n) && !c.sv.PluginLoaded()) return false;
         return MetaInfo(c, w[2]);
     } else if (sub == "game" && w.size() == 2) {
-        std::printf("GameDLL info:\n");
+        Say(c, "GameDLL info:\n");
         const char *const rows[] = {"name", "desc", "gamedir", "dll path", "dll file", "real dll"};
         const ginfo_t tags[] = {GINFO_NAME,         GINFO_DESC,         GINFO_GAMEDIR,
                                 GINFO_DLL_FULLPATH, GINFO_DLL_FILENAME, GINFO_REALDLL_FULLPATH};
-        for (size_t i = 0; i < 6; ++i) std::printf("%12s: %s\n", rows[i], c.sv.GameInfo(tags[i]).c_str());
+        for (size_t i = 0; i < 6; ++i) Say(c, "%12s: %s\n", rows[i], c.sv.GameInfo(tags[i]).c_str());
     } else if (sub == "cmds" && w.size() == 2) {
-        std::printf("Registered plugin commands:\n");
+        Say(c, "Registered plugin commands:\n");
         int n = 0;
         for (const auto &p : c.sv.Plugins())
-            for (const char *name : p->commands) std::printf(" [%3d] %-24s (%s)\n", ++n, name, p->info->name);
-        std::printf("%d commands\n", n);
+            for (const char *name : p->commands) Say(c, " [%3d] %-24s (%s)\n", ++n, name, p->info->name);
+        Say(c, "%d commands\n", n);
     } else if (sub == "cvars" && w.size() == 2) {
-        std::printf("Registered plugin cvars:\n");
+        Say(c, "Registered plugin cvars:\n");
         int n = 0;
         for (const auto &p : c.sv.Plugins())
             for (const cvar_t *var : p->cvars) {
                 const cvar_t *live = c.sv.FindCvar(var->name);
-                std::printf(" [%3d] %-24s %-12s (%s)\n", ++n, var->name, live ? live->string : var->string,
+                Say(c, " [%3d] %-24s %-12s (%s)\n", ++n, var->name, live ? live->string : var->string,
                             p->info->name);
             }
-        std::printf("%d cvars\n", n);
+        Say(c, "%d cvars\n", n);
     } else {
         return false;
     }
@@ -494,7 +521,7 @@ bool CmdMeta(Console &c, const Words &w) {
 }
 
 // The engine's own answers, for comparing with what the plugin reports.
-bool CmdTrace(Console &c, const Words &w) {
+bool CmdTrace(Console &c, const CommandWords &w) {
     Vector from, to;
     int hull = 0, flags = 0;
     if (!ReadVector(w, 1, &from) || !ReadVector(w, 4, &to)) return false;
@@ -502,7 +529,7 @@ bool CmdTrace(Console &c, const Words &w) {
     if (w.size() > 8 && !ReadInt(w[8], 0, 0xffff, &flags)) return false;
     TraceResult tr{};
     c.sv.Engine().pfnTraceHull(from.Base(), to.Base(), flags, hull, nullptr, &tr);
-    std::printf(
+    Say(c, 
         "allsolid %d startsolid %d inopen %d inwater %d fraction %.3f end (%.1f %.1f %.1f) plane (%.2f %.2f "
         "%.2f) dist %.2f hit %d hitgroup %d\n",
         tr.fAllSolid, tr.fStartSolid, tr.fInOpen, tr.fInWater, tr.flFraction, tr.vecEndPos.x, tr.vecEndPos.y,
@@ -511,41 +538,41 @@ bool CmdTrace(Console &c, const Words &w) {
     return true;
 }
 
-bool CmdContents(Console &c, const Words &w) {
+bool CmdContents(Console &c, const CommandWords &w) {
     Vector at;
     if (!ReadVector(w, 1, &at)) return false;
-    std::printf("contents %d\n", c.sv.Engine().pfnPointContents(at.Base()));
+    Say(c, "contents %d\n", c.sv.Engine().pfnPointContents(at.Base()));
     return true;
 }
 
-bool CmdTexture(Console &c, const Words &w) {
+bool CmdTexture(Console &c, const CommandWords &w) {
     Vector from, to;
     if (!ReadVector(w, 1, &from) || !ReadVector(w, 4, &to)) return false;
     edict_t *e = nullptr;
     if (w.size() > 7 && !EntityArg(c, w, 7, &e)) return false;
     if (w.size() > 7 && e == nullptr) return true;
     const char *name = c.sv.Engine().pfnTraceTexture(e, from.Base(), to.Base());
-    std::printf("texture %s\n", name ? name : "(none)");
+    Say(c, "texture %s\n", name ? name : "(none)");
     return true;
 }
 
-bool CmdSphere(Console &c, const Words &w) {
+bool CmdSphere(Console &c, const CommandWords &w) {
     Vector at;
     float radius = 0.0f;
     if (!ReadVector(w, 1, &at) || !ReadFloat(w[4], &radius) || radius <= 0.0f) return false;
     edict_t *e = nullptr;
     while ((e = c.sv.Engine().pfnFindEntityInSphere(e, at.Base(), radius)) != c.sv.Edict(0))
-        std::printf("%d %s\n", c.sv.IndexOf(e), c.sv.String(e->v.classname));
+        Say(c, "%d %s\n", c.sv.IndexOf(e), c.sv.String(e->v.classname));
     return true;
 }
 
-bool CmdSnapshot(Console &c, const Words &w) {
+bool CmdSnapshot(Console &c, const CommandWords &w) {
     if (!IsSvgName(w[1])) return false;
     std::string path = FromStart(c.paths, w[1]), error;
-    if (!WriteSnapshot(c, path, &error))
-        std::printf("snapshot: %s\n", error.c_str());
+    if (!sandbox::WriteSnapshot(c.sv, path, &error))
+        Say(c, "snapshot: %s\n", error.c_str());
     else
-        std::printf("snapshot written to %s\n", path.c_str());
+        Say(c, "snapshot written to %s\n", path.c_str());
     return true;
 }
 
@@ -596,15 +623,15 @@ const PluginRow kQuorbexCommands[] = {QUORBEX_COMMANDS(QUORBEX_HELP_ROW)};
 #undef QUORBEX_HELP_ROW
 
 // One entry of the list: the left column, then the help wrapped below the width of a terminal.
-void HelpEntry(const std::string &left, const std::string &help) {
+void HelpEntry(Console &c, const std::string &left, const std::string &help) {
     constexpr size_t kLeft = 30, kWidth = 79;
     std::string line = "  " + left;
     if (help.empty()) {
-        std::printf("%s\n", line.c_str());
+        Say(c, "%s\n", line.c_str());
         return;
     }
     if (line.size() > kLeft + 2) {
-        std::printf("%s\n", line.c_str());
+        Say(c, "%s\n", line.c_str());
         line.clear();
     }
     line.resize(kLeft + 3, ' ');
@@ -617,7 +644,7 @@ void HelpEntry(const std::string &left, const std::string &help) {
             if (end == std::string::npos) end = help.size();
         }
         line += help.substr(at, end - at);
-        std::printf("%s\n", line.c_str());
+        Say(c, "%s\n", line.c_str());
         at = help.find_first_not_of(' ', end);
         if (at == std::string::npos) break;
         line.assign(kLeft + 3, ' ');
@@ -626,31 +653,31 @@ void HelpEntry(const std::string &left, const std::string &help) {
 
 // The plugin's commands and variables as the host has them from the plugin that is loaded (its
 // usage and help where it is Quorbex), then the sandbox's own.
-bool CmdHelp(Console &c, const Words &) {
+bool CmdHelp(Console &c, const CommandWords &) {
     const sandbox::PluginSlot &plugin = c.sv.Plugin();
     if (!c.sv.PluginLoaded() || plugin.info == nullptr) {
-        std::printf("No plugin is loaded (meta load loads it again).\n");
+        Say(c, "No plugin is loaded (meta load loads it again).\n");
     } else {
-        std::printf("%s commands:\n", plugin.info->name);
+        Say(c, "%s commands:\n", plugin.info->name);
         for (const char *name : plugin.commands) {
             const PluginRow *row = nullptr;
             for (const PluginRow &r : kQuorbexCommands)
                 if (std::strcmp(r.name, name) == 0) row = &r;
-            HelpEntry(row ? row->usage : name, row ? row->help : "");
+            HelpEntry(c, row ? row->usage : name, row ? row->help : "");
         }
-        std::printf("%s variables (type a name to see it, a name and a value to set it):\n", plugin.info->name);
+        Say(c, "%s variables (type a name to see it, a name and a value to set it):\n", plugin.info->name);
         for (const cvar_t *var : plugin.cvars) {
             const ConsoleVariable *row = nullptr;
             for (const ConsoleVariable *r : kConsoleVariables)
                 if (std::strcmp(r->szName, var->name) == 0) row = r;
             const cvar_t *live = c.sv.FindCvar(var->name);
-            HelpEntry(std::string(var->name) + " \"" + (live ? live->string : var->string) + "\"",
+            HelpEntry(c, std::string(var->name) + " \"" + (live ? live->string : var->string) + "\"",
                       row ? row->szHelp : "");
         }
     }
-    std::printf("Sandbox commands (file names are taken from the folder it was started in):\n");
+    Say(c, "Sandbox commands (file names are taken from the folder it was started in):\n");
     for (const Command &cmd : kCommands)
-        HelpEntry(std::string(cmd.name) + (cmd.usage[0] ? " " : "") + cmd.usage, cmd.help);
+        HelpEntry(c, std::string(cmd.name) + (cmd.usage[0] ? " " : "") + cmd.usage, cmd.help);
     return true;
 }
 
@@ -658,7 +685,7 @@ bool CmdHelp(Console &c, const Words &) {
 
 void RunLine(Console &c, const std::string &line) {
     for (const std::string &command : sandbox::SplitCommands(line)) {
-        Words words = sandbox::SplitWords(command);
+        CommandWords words = sandbox::SplitWords(command);
         if (words.empty()) continue;
         if (c.sv.ExecWords(words)) continue;
         const Command *cmd = nullptr;
@@ -667,14 +694,14 @@ void RunLine(Console &c, const std::string &line) {
         if (cmd == nullptr)
             c.sv.NotACommand(command, true);
         else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
-            std::printf("usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
+            Say(c, "usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
         if (c.quit) return;
     }
 }
 
 bool ExecFile(Console &c, const std::string &name) {
     if (c.execDepth > 8) {
-        std::printf("exec: %s nests too deeply\n", name.c_str());
+        Say(c, "exec: %s nests too deeply\n", name.c_str());
         return true;
     }
     std::string path = FindConfig(c.paths, name);
@@ -697,4 +724,4 @@ std::vector<std::string> CommandNames(sandbox::Server &sv) {
     return names;
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

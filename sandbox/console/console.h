@@ -7,7 +7,7 @@
 
 #include "../sandbox.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 // Where the console finds the files a user names. Every path is absolute.
 struct Paths {
@@ -37,8 +37,6 @@ struct Console {
 void RunLine(Console &console, const std::string &line);
 // Runs every line of a config file found as exec finds it; gives false when there is none.
 bool ExecFile(Console &console, const std::string &name);
-// Writes the top view of the level with the entities and the local player's beams still alive.
-bool WriteSnapshot(Console &console, const std::string &path, std::string *error);
 
 // Whether a picture's file name ends in .svg (in any case).
 bool IsSvgName(const std::string &name);
@@ -61,4 +59,4 @@ std::vector<std::string> CommandNames(sandbox::Server &sv);
 // sample maps' names), a folder's name ending in '/'.
 std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word);
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -17,7 +17,7 @@
 #include <editline/readline.h>
 #endif
 
-namespace sbc {
+namespace sandbox::console {
 
 namespace {
 
@@ -202,4 +202,4 @@ void LineInput::ShowAbove(const std::string &text, [[maybe_unused]] bool now) {
     std::fflush(stdout);
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sbc {
+namespace sandbox::console {
 
 class LineInput {
 public:
@@ -45,4 +45,4 @@ private:
     std::string last_;
 };
 
-}  // namespace sbc
+}  // namespace sandbox::console

@@ -31,209 +31,21 @@
 #include <system_error>
 #include <vector>
 
+#include "../snapshot/snapshot.h"
+#include "clock.h"
 #include "console.h"
 #include "lineinput.h"
+#include "options.h"
+#include "scripts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A path compiled in as the build saw it. On Windows a path without a drive (that of a cross
-// build) lies on the drive of the program itself, wherever the program was started.
-std::string BuildPath(const std::string &path) {
-    fs::path p(path);
-#if defined(_WIN32)
-    wchar_t self[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    if (!p.has_root_name() && n > 0 && n < MAX_PATH) p = fs::path(self).root_name() / p;
-#endif
-    return p.lexically_normal().string();
-}
+using sandbox::console::Fail;
+using sandbox::console::Settings;
 
-struct Settings {
-    sandbox::Options options;
-    std::vector<std::string> plugins;  // in load order; none given: the one built with the program
-    std::string pluginsIni;
-    std::string map = BuildPath(QUORBEX_SAMPLE_DIR "/sample.map");
-    std::string startup = BuildPath(QUORBEX_SAMPLE_DIR "/startup.cfg");
-    std::string runDir;
-    std::string script;
-    std::string snapshotAtExit;
-    std::string history;
-    bool dedicated = false;
-    bool step = false;  // frames only when asked for, as scripts and tests want
-    double fps = 50.0;  // --fps or --ticrate: server frames a second, in real time and stepped
-};
-
-void Usage() {
-    std::printf(
-        "usage: quorbex-sandbox [options]\n"
-        "File names are taken from the folder the program is started in.\n"
-        "  --plugin FILE        a plugin library (default: the one built with this program); repeated,\n"
-        "                       several, loaded and called in that order\n"
-        "  --plugins-ini FILE   the plugins of a Metamod plugins.ini (\"linux PATH\" or \"win32 PATH\" lines,\n"
-        "                       ; and // comments), loaded before those of --plugin\n"
-        "  --map FILE|NAME      a .map source file to load, or NAME.map of the sample maps (default: sample)\n"
-        "  --run-dir PATH       the folder the server runs in, with a copy of the sample game directory\n"
-        "                       (default: " QUORBEX_RUN_DIR
-        "); the log file and extracted files land there\n"
-        "  --gamedir PATH       a game directory of your own instead; the server runs in the folder that\n"
-        "                       holds it\n"
-        "  --gamedir-name NAME  what the engine reports as the game directory (default: valve)\n"
-        "  --dedicated          a dedicated server: no local player\n"
-        "  --interface VER      the host's interface version (default 5:13)\n"
-        "  --host-style STYLE   metamod-p or metamod-r: the host whose answers to give where the two\n"
-        "                       differ (the name of message type 23; default metamod-p)\n"
-        "  --loadtime N         the host's load time, 1 (startup) to 4 (default 1)\n"
-        "  --maxentities N      the number of entity slots (default 512)\n"
-        "  --startup FILE       the config run first (default: the sample's tour); --no-startup for none\n"
-        "  --script FILE        run FILE's lines instead of reading the terminal or standard input\n"
-        "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n"
-        "  --history FILE       where the terminal's line history is kept (default:\n"
-        "                       " QUORBEX_RUN_DIR
-        "/.quorbex_history)\n"
-        "  --fps N              server frames a second, 1 to 1000 (default 50: frames of 0.02 s), in\n"
-        "                       real time and for \"frame N\"; the engine's sys_ticrate too\n"
-        "  --ticrate N          the same setting by the engine's name\n"
-        "  --step               no frames between lines: only those a \"frame N\" line runs\n"
-        "                       (always so on Windows)\n");
-}
-
-[[noreturn]] void Fail(const std::string &text) {
-    std::fprintf(stderr, "quorbex-sandbox: %s\n", text.c_str());
-    std::exit(2);
-}
-
-// The plugins of a plugins.ini, in its order: the path of each line for this platform
-// ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
-// with ; or // are comments.
-void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
-    std::ifstream in(file);
-    if (!in) Fail("cannot read " + file);
-#if defined(_WIN32)
-    const std::string platform = "win32";
-#else
-    const std::string platform = "linux";
-#endif
-    std::vector<std::string> listed;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string first, path;
-        if (!(words >> first) || first[0] == ';' || first.compare(0, 2, "//") == 0) continue;
-        if (!(words >> path)) Fail(file + ": a line without a path: " + line);
-        if (first == platform) listed.push_back(path);
-    }
-    plugins->insert(plugins->begin(), listed.begin(), listed.end());
-}
-
-bool ParseArgs(int argc, char **argv, Settings *s) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) Fail(a + " needs a value");
-            return argv[++i];
-        };
-        auto number = [&](int low, int high) {
-            std::string text = value();
-            char *end = nullptr;
-            long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || n < low || n > high)
-                Fail(a + " takes a number from " + std::to_string(low) + " to " + std::to_string(high));
-            return static_cast<int>(n);
-        };
-        if (a == "--plugin")
-            s->plugins.push_back(value());
-        else if (a == "--plugins-ini")
-            s->pluginsIni = value();
-        else if (a == "--map")
-            s->map = value();
-        else if (a == "--run-dir")
-            s->runDir = value();
-        else if (a == "--gamedir")
-            s->options.gameDirPath = value();
-        else if (a == "--gamedir-name")
-            s->options.gameDirName = value();
-        else if (a == "--dedicated")
-            s->dedicated = true;
-        else if (a == "--interface")
-            s->options.interfaceVersion = value();
-        else if (a == "--host-style") {
-            const std::string style = value();
-            if (style == "metamod-p")
-                s->options.hostStyle = sandbox::HostStyle::MetamodP;
-            else if (style == "metamod-r")
-                s->options.hostStyle = sandbox::HostStyle::MetamodR;
-            else
-                Fail("--host-style takes metamod-p or metamod-r");
-        } else if (a == "--loadtime")
-            s->options.loadTime = static_cast<PLUG_LOADTIME>(number(PT_STARTUP, PT_ANYPAUSE));
-        else if (a == "--maxentities")
-            s->options.maxEntities = number(16, 65536);
-        else if (a == "--startup")
-            s->startup = value();
-        else if (a == "--no-startup")
-            s->startup.clear();
-        else if (a == "--script")
-            s->script = value();
-        else if (a == "--snapshot")
-            s->snapshotAtExit = value();
-        else if (a == "--history")
-            s->history = value();
-        else if (a == "--step")
-            s->step = true;
-        else if (a == "--fps" || a == "--ticrate") {
-            s->fps = std::atof(value().c_str());
-            if (!(s->fps >= 1.0 && s->fps <= 1000.0)) Fail(a + " takes 1 to 1000");
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "quorbex-sandbox: unknown option %s (see --help)\n", a.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-// Takes the user's paths from the start folder and sets up the run folder: the one holding
-// the game directory the user named, or one with a copy of the sample game directory, where
-// the files the user deleted are put back and those the user made are kept.
-sbc::Paths SetUpPaths(Settings *s) {
-    sbc::Paths paths;
-    std::error_code ec;
-    paths.start = fs::current_path(ec).string();
-    paths.maps = BuildPath(QUORBEX_SAMPLE_DIR);
-    const std::string map = sbc::FindMap(paths, s->map);
-    if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
-    s->map = map;
-    if (!s->pluginsIni.empty()) ReadPluginsIni(sbc::FromStart(paths, s->pluginsIni), &s->plugins);
-    if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
-    for (std::string &path : s->plugins) path = sbc::FromStart(paths, path);
-    for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
-        *path = sbc::FromStart(paths, *path);
-    if (!s->options.gameDirPath.empty()) {
-        if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
-        paths.gameDir = sbc::FromStart(paths, s->options.gameDirPath);
-        paths.run = fs::path(paths.gameDir).parent_path().string();
-    } else {
-        paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : sbc::FromStart(paths, s->runDir);
-        paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
-        fs::create_directories(paths.gameDir, ec);
-        const auto keep = fs::copy_options::recursive | fs::copy_options::skip_existing;
-        if (!ec) fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, keep, ec);
-        if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
-    }
-    s->options.gameDirPath = paths.gameDir;
-    fs::current_path(paths.run, ec);
-    if (ec) Fail("cannot enter the run folder " + paths.run);
-    // One history for every run of this build, wherever its server runs.
-    if (s->history.empty()) {
-        const fs::path buildRun = BuildPath(QUORBEX_RUN_DIR);
-        fs::create_directories(buildRun, ec);
-        s->history = (buildRun / ".quorbex_history").string();
-    }
-    return paths;
-}
+sandbox::console::Expectations g_expect;
 
 // The files under the run folder, to tell the user where each new one landed: the plugin
 // writes its log file and extracted files there. A folder too big to walk at each line (a
@@ -281,105 +93,6 @@ void Out(const char *text) {
     else
         std::fputs(text, stdout);
 }
-
-// A script's expectations: "expect TEXT" and "expect-no TEXT" lines say what the output of the
-// next line must show, or must not. That line's output (standard output and error, in order) is
-// caught in a file, then shown on standard output and checked.
-struct Expectations {
-    struct Pending {
-        bool present;
-        std::string text;
-        int line;
-    };
-    std::vector<Pending> pending;
-    int failed = 0;
-    std::string file;  // where a line's output is caught
-
-    // Takes an expect line; false for any other line.
-    bool Take(const std::string &line, int number) {
-        for (const char *word : {"expect ", "expect-no "}) {
-            const size_t n = std::strlen(word);
-            if (line.compare(0, n, word) != 0) continue;
-            pending.push_back({n == 7, line.substr(n), number});
-            return true;
-        }
-        return false;
-    }
-    // Runs the line with its output caught, shows the output and checks it.
-    void Run(const std::string &line, const std::function<void()> &run) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        FILE *caught = std::fopen(file.c_str(), "w+b");
-        const int out = dup(1), err = dup(2);
-        if (caught) {
-            dup2(fileno(caught), 1);
-            dup2(fileno(caught), 2);
-        }
-        run();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(out, 1);
-        dup2(err, 2);
-        close(out);
-        close(err);
-        std::string text;
-        if (caught) {
-            std::rewind(caught);
-            char buffer[4096];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), caught)) > 0;) text.append(buffer, n);
-            std::fclose(caught);
-            std::remove(file.c_str());
-        }
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
-        for (const Pending &p : pending)
-            if ((text.find(p.text) != std::string::npos) != p.present) {
-                ++failed;
-                std::fprintf(stderr, "[EXPECT] line %d: the output of \"%s\" %s \"%s\"\n", p.line, line.c_str(),
-                             p.present ? "does not show" : "shows", p.text.c_str());
-            }
-        pending.clear();
-    }
-    // Expectations with no line after them fail.
-    void End() {
-        for (const Pending &p : pending) {
-            ++failed;
-            std::fprintf(stderr, "[EXPECT] line %d: no line follows \"expect%s %s\"\n", p.line, p.present ? "" : "-no",
-                         p.text.c_str());
-        }
-        pending.clear();
-    }
-};
-Expectations g_expect;
-
-// The server's clock in real time: runs the frames whose time has come.
-struct FrameClock {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration period;
-    Clock::time_point next;
-
-    explicit FrameClock(double fps)
-        : period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))),
-          next(Clock::now() + period) {}
-
-    // The next frame is due a frame from now (after a pause).
-    void Restart() { next = Clock::now() + period; }
-
-    // Runs the due frames (after a long stall, at most a second's worth: the rest are skipped),
-    // each followed by after(); gives the milliseconds until the next one is due.
-    int RunDueFrames(sandbox::Server &sv, const std::function<void()> &after) {
-        const Clock::time_point now = Clock::now();
-        for (int ran = 0; next <= now; next += period) {
-            if (++ran > 1000 || Clock::duration(period * ran) > std::chrono::seconds(1)) {
-                next = now + period;
-                break;
-            }
-            sv.RunFrames(1);
-            after();
-        }
-        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
-    }
-};
 
 // The host's private copy of the plugin, removed when a signal ends the program (the host
 // removes it itself on a normal exit). A plain buffer: the handler may only call unlink.
@@ -464,7 +177,7 @@ void PrintBeam(const sandbox::Beam &b) {
 
 // The console shows each record as it comes: the server console, the local player's chat lines
 // and beams (as the display asks), the faults and the host's log.
-void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &tally) {
+void ShowRecords(sandbox::Recorder &records, sandbox::console::Console &console, BeamTally &tally) {
     records.onConsole = [](const std::string &text) { Out(text.c_str()); };
     records.onChat = [](const sandbox::ChatLine &line) {
         std::string text = line.text;
@@ -472,8 +185,8 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
     records.onBeam = [&console, &tally](const sandbox::Beam &b) {
-        if (console.beamDisplay == sbc::BeamDisplay::Full) PrintBeam(b);
-        if (console.beamDisplay == sbc::BeamDisplay::Summary) tally.Add(b);
+        if (console.beamDisplay == sandbox::console::BeamDisplay::Full) PrintBeam(b);
+        if (console.beamDisplay == sandbox::console::BeamDisplay::Summary) tally.Add(b);
     };
     records.onFault = [](const std::string &text) {
         std::fflush(stdout);
@@ -489,13 +202,13 @@ void ShowRecords(sandbox::Recorder &records, sbc::Console &console, BeamTally &t
 
 // Reads and runs console lines until quit or the input's end; between them, unless stepping,
 // the server's frames run in real time.
-void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
+void ReadLines(sandbox::console::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
     sandbox::Server &sv = console.sv;
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
-        return sbc::Completions(console, text, at, word);
+        return sandbox::console::Completions(console, text, at, word);
     };
-    sbc::LineInput input(in, interactive, s.history, complete);
-    FrameClock clock(s.fps);
+    sandbox::console::LineInput input(in, interactive, s.history, complete);
+    sandbox::console::FrameClock clock(sv);
     console.stepping = s.step;
     // Ctrl-C while waiting for a line stops the server's frames; while they are stopped, it
     // says how to go on.
@@ -510,7 +223,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         }
     };
     bool wasPaused = false;
-    sbc::LineInput::Idle idle;
+    sandbox::console::LineInput::Idle idle;
     if (!s.step) {
         // Standard input buffered by the stream alone, so that a line already read from the
         // pipe shows in the stream's count instead of hiding in the C library's buffer.
@@ -525,7 +238,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
             wasPaused = false;
             std::string shown;
             g_capture = &shown;
-            const int wait = clock.RunDueFrames(sv, console.frameDone);
+            const int wait = clock.RunDueFrames(console.frameDone);
             g_capture = nullptr;
             if (!shown.empty()) input.ShowAbove(shown);
             return wait;
@@ -544,7 +257,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
         ++number;
         if (!interactive && g_expect.Take(line, number)) continue;
         auto run = [&] {
-            sbc::RunLine(console, line);
+            sandbox::console::RunLine(console, line);
             console.frameDone();  // the beams the line sent
         };
         if (g_expect.pending.empty())
@@ -561,7 +274,7 @@ void ReadLines(sbc::Console &console, const Settings &s, std::istream &in, bool 
 // The end of a session: what the plugin still holds is sent, the snapshot at exit written, and
 // the exit status given: 3, saying why, when the sandbox recorded a fault; else 5 when an
 // expectation of the script failed; else 4 when a plugin called a slot the sandbox does not serve.
-int Finish(sbc::Console &console, const Settings &s) {
+int Finish(sandbox::console::Console &console, const Settings &s) {
     sandbox::Server &sv = console.sv;
     const sandbox::Recorder &records = sv.Records();
     // A server that runs in real time would go on sending what the plugin still holds for the
@@ -569,7 +282,7 @@ int Finish(sbc::Console &console, const Settings &s) {
     // What is left after them, or at the end of a stepped run, the plugin reports as it unloads.
     auto sent = [&records] { return records.Chat().Total() + records.Beams().Total(); };
     if (!s.step) {
-        for (int frame = 0, limit = static_cast<int>(10 * s.fps); frame < limit; ++frame) {
+        for (int frame = 0, limit = static_cast<int>(10 / sv.FrameTime()); frame < limit; ++frame) {
             const size_t before = sent();
             sv.RunFrames(1);
             console.frameDone();
@@ -578,7 +291,7 @@ int Finish(sbc::Console &console, const Settings &s) {
     }
     if (!s.snapshotAtExit.empty()) {
         std::string error;
-        if (!sbc::WriteSnapshot(console, s.snapshotAtExit, &error))
+        if (!sandbox::WriteSnapshot(sv, s.snapshotAtExit, &error))
             std::fprintf(stderr, "quorbex-sandbox: %s\n", error.c_str());
         else
             std::printf("snapshot written to %s\n", s.snapshotAtExit.c_str());
@@ -608,14 +321,14 @@ int Finish(sbc::Console &console, const Settings &s) {
 
 int main(int argc, char **argv) {
     Settings s;
-    if (!ParseArgs(argc, argv, &s)) return 2;
-    if (!s.snapshotAtExit.empty() && !sbc::IsSvgName(s.snapshotAtExit))
+    if (!sandbox::console::ParseArgs(argc, argv, &s)) return 2;
+    if (!s.snapshotAtExit.empty() && !sandbox::console::IsSvgName(s.snapshotAtExit))
         Fail("--snapshot takes a file name ending in .svg");
-    const sbc::Paths paths = SetUpPaths(&s);
+    const sandbox::console::Paths paths = sandbox::console::SetUpPaths(&s);
     sandbox::Server sv(s.options);
-    // One frame time, in real time and for frame N alike, and the engine's sys_ticrate.
+    // The option sets sys_ticrate, the one frame time, in real time and for frame N alike.
     sv.SetTicrate(s.fps);
-    sbc::Console console{sv, paths};
+    sandbox::console::Console console{sv, paths};
     BeamTally tally;
     ShowRecords(sv.Records(), console, tally);
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
@@ -634,10 +347,10 @@ int main(int argc, char **argv) {
     if (interactive) {
         g_interruptible = 1;
         // A person at a terminal reads a line a frame; scripts and tests get every beam.
-        console.beamDisplay = sbc::BeamDisplay::Summary;
+        console.beamDisplay = sandbox::console::BeamDisplay::Summary;
     }
     FileWatch watch(paths.run, s.history);
-    if (!s.startup.empty() && !sbc::ExecFile(console, s.startup))
+    if (!s.startup.empty() && !sandbox::console::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
     console.frameDone();
     g_interrupted = 0;

@@ -11,7 +11,7 @@
 #include "../game/classes.h"
 #include "console.h"
 
-namespace sbc {
+namespace sandbox::console {
 
 namespace fs = std::filesystem;
 
@@ -166,4 +166,4 @@ std::vector<std::string> Completions(Console &console, const std::string &line, 
     return out;
 }
 
-}  // namespace sbc
+}  // namespace sandbox::console

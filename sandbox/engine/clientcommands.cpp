@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -22,13 +23,13 @@ constexpr int kSvcStufftext = 9;
 class ArgsScope {
 public:
     ArgsScope(ServerState &sv, std::vector<std::string> words, std::string args)
-        : sv_(sv), argv_(std::move(sv.engine.argv)), args_(std::move(sv.engine.args)) {
-        sv.engine.argv = std::move(words);
-        sv.engine.args = std::move(args);
+        : sv_(sv), argv_(std::move(TheEngine().argv)), args_(std::move(TheEngine().args)) {
+        TheEngine().argv = std::move(words);
+        TheEngine().args = std::move(args);
     }
     ~ArgsScope() {
-        sv_.engine.argv = std::move(argv_);
-        sv_.engine.args = std::move(args_);
+        TheEngine().argv = std::move(argv_);
+        TheEngine().args = std::move(args_);
     }
     ArgsScope(const ArgsScope &) = delete;
     ArgsScope &operator=(const ArgsScope &) = delete;
@@ -82,15 +83,15 @@ void Kill(ServerState &sv, int client, const std::vector<std::string> &) {
         TellClient(sv, client, "Can't suicide -- already dead!\n");
         return;
     }
-    sv.engineToGame.pfnClientKill(e);
+    sv.routedGameTable.pfnClientKill(e);
 }
 
 void Name(ServerState &sv, int client, const std::vector<std::string> &words) {
     if (words.size() < 2) {
-        TellClient(sv, client, "\"name\" is \"" + InfoValue(sv.engine.clients[client].info, "name") + "\"\n");
+        TellClient(sv, client, "\"name\" is \"" + InfoValue(TheEngine().clients[client].info, "name") + "\"\n");
         return;
     }
-    g_server->SetUserInfo(client, "name", words[1]);
+    SetClientUserInfo(client, "name", words[1]);
 }
 
 void SetInfo(ServerState &sv, int client, const std::vector<std::string> &words) {
@@ -98,7 +99,7 @@ void SetInfo(ServerState &sv, int client, const std::vector<std::string> &words)
         TellClient(sv, client, "usage: setinfo [ <key> <value> ]\n");
         return;
     }
-    g_server->SetUserInfo(client, words[1], words[2]);
+    SetClientUserInfo(client, words[1], words[2]);
 }
 
 void Ping(ServerState &sv, int client, const std::vector<std::string> &) {
@@ -115,7 +116,7 @@ void Ping(ServerState &sv, int client, const std::vector<std::string> &) {
 void Drop(ServerState &sv, int client, const std::vector<std::string> &) {
     sv.Print(std::string("Dropped ") + sv.String(sv.Edict(client)->v.netname) +
              " from server\nReason:  Client sent 'drop'\n");
-    g_server->Disconnect(sv.Edict(client));
+    DropClient(sv.Edict(client));
 }
 
 using ClientCommandFn = void (*)(ServerState &, int, const std::vector<std::string> &);
@@ -151,7 +152,7 @@ void StuffText(ServerState &sv, edict_t *pEdict, const std::string &line) {
                  ", ignoring\n\n");
         return;
     }
-    if (!sv.IsConnected(client) || sv.engine.clients[client].fakeClient) return;  // a bot has no console
+    if (!sv.IsConnected(client) || TheEngine().clients[client].fakeClient) return;  // a bot has no console
     Message m;
     m.dest = MSG_ONE;
     m.type = kSvcStufftext;
@@ -166,7 +167,7 @@ void StuffText(ServerState &sv, edict_t *pEdict, const std::string &line) {
 
 void ClientCommandSlot(edict_t *pEdict, char *szFmt, ...) {
     if (szFmt == nullptr) {
-        S().Fault("pfnClientCommand given a null format");
+        TheServer().Fault("pfnClientCommand given a null format");
         return;
     }
     char text[1024];
@@ -174,7 +175,7 @@ void ClientCommandSlot(edict_t *pEdict, char *szFmt, ...) {
     va_start(args, szFmt);
     std::vsnprintf(text, sizeof(text), szFmt, args);
     va_end(args);
-    StuffText(S(), pEdict, text);
+    StuffText(TheServer(), pEdict, text);
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ void RunClientLine(ServerState &sv, int client, const std::string &line) {
     }
     const std::string cut = line.substr(0, kMaxClientLine);
     ArgsScope scope(sv, SplitWords(cut), ArgsOf(cut));
-    sv.engineToGame.pfnClientCommand(sv.Edict(client));
+    sv.routedGameTable.pfnClientCommand(sv.Edict(client));
 }
 
 void Server::ClientCommand(int index, const std::string &line) {

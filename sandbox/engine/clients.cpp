@@ -2,7 +2,8 @@
 // variables (answered to the game at the next frame), the command line.
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -12,7 +13,7 @@ namespace {
 // none); a bot, which runs no client, with "Bad Player". Answers go to the game through the host.
 void AnswerCvarQuery(ServerState &sv, const CvarQuery &q) {
     if (!sv.IsConnected(q.client)) return;
-    const ClientSlot &slot = sv.engine.clients[q.client];
+    const ClientSlot &slot = TheEngine().clients[q.client];
     std::string value = InfoValue(slot.info, q.name.c_str());
     if (slot.fakeClient)
         value = "Bad Player";
@@ -20,23 +21,23 @@ void AnswerCvarQuery(ServerState &sv, const CvarQuery &q) {
         value = "Bad CVAR request";
     const edict_t *e = sv.Edict(q.client);
     if (q.withId)
-        sv.engineToGameNew.pfnCvarValue2(e, q.requestID, q.name.c_str(), value.c_str());
+        sv.routedGameNewTable.pfnCvarValue2(e, q.requestID, q.name.c_str(), value.c_str());
     else
-        sv.engineToGameNew.pfnCvarValue(e, value.c_str());
+        sv.routedGameNewTable.pfnCvarValue(e, value.c_str());
 }
 
-bool IsClientIndex(int index) { return index >= 1 && index <= S().engine.globals.maxClients; }
+bool IsClientIndex(int index) { return index >= 1 && index <= TheEngine().globals.maxClients; }
 
 // A bot's slot: taken, marked a fake client with its name; the game hears of it only when the
 // bot's code calls ClientConnect and ClientPutInServer, as with a real engine.
 edict_t *CreateFakeClient(const char *netname) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (netname == nullptr) {
         sv.Fault("pfnCreateFakeClient given a null name");
         return nullptr;
     }
     for (int i = 1; i <= sv.options.maxClients; ++i) {
-        ClientSlot &slot = sv.engine.clients[i];
+        ClientSlot &slot = TheEngine().clients[i];
         if (slot.connected) continue;
         slot = ClientSlot();
         slot.connected = true;
@@ -54,7 +55,7 @@ edict_t *CreateFakeClient(const char *netname) {
 
 // The engine asks the client; its answer comes at the next frame, to the game's CvarValue.
 void QueryClientCvar(const edict_t *player, const char *cvarName, bool withId, int requestID) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (player == nullptr || cvarName == nullptr) {
         sv.Fault("pfnQueryClientCvarValue given a null player or name");
         return;
@@ -62,10 +63,10 @@ void QueryClientCvar(const edict_t *player, const char *cvarName, bool withId, i
     const int index = sv.IndexOf(player);
     if (!IsClientIndex(index) || !sv.IsConnected(index)) return;
     const CvarQuery query{index, cvarName, withId, requestID};
-    if (sv.engine.clients[index].fakeClient)
+    if (TheEngine().clients[index].fakeClient)
         AnswerCvarQuery(sv, query);  // a bot: at once, there is no client to ask
     else
-        sv.engine.cvarQueries.push_back(query);
+        TheEngine().cvarQueries.push_back(query);
 }
 void QueryClientCvarValue(const edict_t *player, const char *cvarName) { QueryClientCvar(player, cvarName, false, 0); }
 void QueryClientCvarValue2(const edict_t *player, const char *cvarName, int requestID) {
@@ -82,7 +83,7 @@ int EngCheckParm(const char *, char **next) {
 
 void AnswerCvarQueries(ServerState &sv) {
     std::vector<CvarQuery> queries;
-    queries.swap(sv.engine.cvarQueries);
+    queries.swap(TheEngine().cvarQueries);
     for (const CvarQuery &q : queries) AnswerCvarQuery(sv, q);
 }
 

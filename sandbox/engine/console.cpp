@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -17,11 +18,11 @@ void CvarSetText(cvar_t *var, const std::string &value) {
     auto text = std::make_unique<std::string>(value);
     var->string = &(*text)[0];
     var->value = static_cast<float>(std::atof(text->c_str()));
-    S().engine.cvarStrings[var] = std::move(text);
+    TheEngine().cvarStrings[var] = std::move(text);
 }
 
 void CVarRegister(cvar_t *pCvar) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (pCvar == nullptr || pCvar->name == nullptr) {
         sv.Fault("pfnCVarRegister given a null record or name");
         return;
@@ -29,8 +30,8 @@ void CVarRegister(cvar_t *pCvar) {
     char seen[512];
     std::snprintf(seen, sizeof(seen), "%s \"%s\" flags %d value %g next %s", pCvar->name,
                   pCvar->string ? pCvar->string : "(null)", pCvar->flags, pCvar->value, pCvar->next ? "set" : "null");
-    sv.engine.cvarRegistrations.emplace_back(seen);
-    sv.engine.registrationOrder += std::string("cvar ") + pCvar->name + "\n";
+    TheEngine().cvarRegistrations.emplace_back(seen);
+    TheEngine().registrationOrder += std::string("cvar ") + pCvar->name + "\n";
     if (sv.FindCvar(pCvar->name) != nullptr) {
         sv.Print(std::string("Can't register variable ") + pCvar->name + ", already defined\n");
         return;
@@ -38,31 +39,31 @@ void CVarRegister(cvar_t *pCvar) {
     // The engine owns the text and value from here on; the record itself stays the caller's,
     // linked into the list in its place by name.
     CvarSetText(pCvar, pCvar->string ? pCvar->string : "");
-    cvar_t **link = &sv.engine.cvarList;
+    cvar_t **link = &TheEngine().cvarList;
     while (*link != nullptr && strcasecmp((*link)->name, pCvar->name) < 0) link = &(*link)->next;
     pCvar->next = *link;
     *link = pCvar;
 }
 
 float CVarGetFloat(const char *szVarName) {
-    cvar_t *var = S().FindCvar(szVarName);
+    cvar_t *var = TheServer().FindCvar(szVarName);
     return var ? var->value : 0.0f;
 }
 
 const char *CVarGetString(const char *szVarName) {
-    cvar_t *var = S().FindCvar(szVarName);
+    cvar_t *var = TheServer().FindCvar(szVarName);
     return var ? var->string : "";
 }
 
 void CVarSetFloat(const char *szVarName, float flValue) {
     char text[64];
     std::snprintf(text, sizeof(text), "%g", flValue);
-    S().SetCvar(szVarName, text);
+    TheServer().SetCvar(szVarName, text);
 }
 
-void CVarSetString(const char *szVarName, const char *szValue) { S().SetCvar(szVarName, szValue ? szValue : ""); }
+void CVarSetString(const char *szVarName, const char *szValue) { TheServer().SetCvar(szVarName, szValue ? szValue : ""); }
 
-cvar_t *CVarGetPointer(const char *szVarName) { return S().FindCvar(szVarName); }
+cvar_t *CVarGetPointer(const char *szVarName) { return TheServer().FindCvar(szVarName); }
 
 // The engine's own commands (those of a current engine): a command registered under one of these
 // names is refused, and the engine's own runs when the name is typed. The first four act on the
@@ -91,12 +92,12 @@ const char *const *FindEngineCommand(const char *name) {
 }
 
 void AddServerCommand(char *cmd_name, void (*function)(void)) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (cmd_name == nullptr || function == nullptr) {
         sv.Fault("pfnAddServerCommand given a null name or function");
         return;
     }
-    sv.engine.registrationOrder += std::string("command ") + cmd_name + "\n";
+    TheEngine().registrationOrder += std::string("command ") + cmd_name + "\n";
     const std::string refused = std::string("Cmd_AddMallocCommand: \"") + cmd_name + "\" already defined\n";
     if (FindEngineCommand(cmd_name) != nullptr) {
         // The command would never run, and a host that removes its plugins' commands at unload
@@ -105,36 +106,35 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.Fault("server command \"%s\" refused: the engine has a command of that name", cmd_name);
         return;
     }
-    for (const CommandEntry &c : sv.engine.commands)
+    for (const CommandEntry &c : TheEngine().commands)
         if (strcasecmp(c.name, cmd_name) == 0) {
             sv.Print(refused);
             return;
         }
-    sv.engine.commands.push_back({cmd_name, function});
+    TheEngine().commands.push_back({cmd_name, function});
 }
 
 const char *CmdArgv(int argc) {
-    ServerState &sv = S();
-    if (argc < 0 || static_cast<size_t>(argc) >= sv.engine.argv.size()) return "";
-    return sv.engine.argv[argc].c_str();
+    if (argc < 0 || static_cast<size_t>(argc) >= TheEngine().argv.size()) return "";
+    return TheEngine().argv[argc].c_str();
 }
 
-int CmdArgc() { return static_cast<int>(S().engine.argv.size()); }
-const char *CmdArgs() { return S().engine.args.c_str(); }
+int CmdArgc() { return static_cast<int>(TheEngine().argv.size()); }
+const char *CmdArgs() { return TheEngine().args.c_str(); }
 
 void ServerPrint(const char *szMsg) {
     if (szMsg == nullptr) {
-        S().Fault("pfnServerPrint given null");
+        TheServer().Fault("pfnServerPrint given null");
         return;
     }
-    S().Print(szMsg);
+    TheServer().Print(szMsg);
 }
 
 // The engine's own alert: at_logged goes to the server log, the rest to the console while
 // developer is on.
 void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (szFmt == nullptr) {
-        S().Fault("pfnAlertMessage given a null format");
+        TheServer().Fault("pfnAlertMessage given a null format");
         return;
     }
     char text[2048];
@@ -142,7 +142,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     va_start(args, szFmt);
     std::vsnprintf(text, sizeof(text), szFmt, args);
     va_end(args);
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (atype == at_logged) {
         std::string line = text;
         if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -156,7 +156,7 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
 // start or at pfnServerExecute, as the engine's does: never inside the caller's own call. The
 // engine takes only a command that ends its line (or with ';'); any other it drops.
 void ServerCommand(char *str) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (str == nullptr) {
         sv.Fault("pfnServerCommand given null");
         return;
@@ -167,13 +167,13 @@ void ServerCommand(char *str) {
         sv.Fault("pfnServerCommand given \"%s\", which does not end its line: the engine drops it", str);
         return;
     }
-    sv.engine.commandBuffer.emplace_back(str);
+    TheEngine().commandBuffer.emplace_back(str);
 }
 
 void ServerExecute() {
     std::vector<std::string> lines;
-    lines.swap(S().engine.commandBuffer);
-    for (const std::string &line : lines) g_server->Exec(line);
+    lines.swap(TheEngine().commandBuffer);
+    for (const std::string &line : lines) RunConsoleLine(line);
 }
 
 }  // namespace
@@ -208,19 +208,20 @@ void RegisterEngineCvars(ServerState &server) {
         {"sv_gravity", "800"},
         {"mp_timelimit", "0"},
     };
-    // The frame rate and the variables that pace each client's packets, with a server's defaults.
+    // The frame rate (the sandbox's default, kDefaultTicrate) and the variables that pace each
+    // client's packets, with a server's defaults.
     static const char *const kNetworkNames[][2] = {
-        {"sys_ticrate", "100"},   {"sv_maxupdaterate", "30"}, {"sv_minupdaterate", "10"},
-        {"sv_maxrate", "0"},      {"sv_minrate", "0"},        {"sv_lan", "0"},
+        {"sys_ticrate", "10"},  {"sv_maxupdaterate", "30"}, {"sv_minupdaterate", "10"},
+        {"sv_maxrate", "0"},    {"sv_minrate", "0"},        {"sv_lan", "0"},
         {"sv_lan_rate", "20000"},
     };
     auto registerRows = [&server](const auto &rows) {
         for (const auto &row : rows) {
-            server.engine.ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
+            TheEngine().ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
             auto var = std::make_unique<cvar_t>();
-            *var = cvar_t{&(*server.engine.ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
+            *var = cvar_t{&(*TheEngine().ownCvarNames.back())[0], const_cast<char *>(row[1]), 0, 0.0f, nullptr};
             CVarRegister(var.get());
-            server.engine.ownCvars.push_back(std::move(var));
+            TheEngine().ownCvars.push_back(std::move(var));
         }
     };
     registerRows(kNames);
@@ -228,7 +229,7 @@ void RegisterEngineCvars(ServerState &server) {
 }
 
 cvar_t *ServerState::FindCvar(const std::string &name) {
-    for (cvar_t *var = engine.cvarList; var != nullptr; var = var->next)
+    for (cvar_t *var = TheEngine().cvarList; var != nullptr; var = var->next)
         if (strcasecmp(var->name, name.c_str()) == 0) return var;
     return nullptr;
 }
@@ -291,38 +292,43 @@ std::vector<std::string> SplitWords(const std::string &command) {
 
 bool IsEngineCommand(const std::string &name) { return FindEngineCommand(name.c_str()) != nullptr; }
 
-bool Server::ExecWords(const std::vector<std::string> &words) {
+bool Server::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
+
+bool RunConsoleCommand(const std::vector<std::string> &words) {
+    ServerState &sv = TheServer();
     if (words.empty()) return true;
     const char *const *own = FindEngineCommand(words[0].c_str());
     if (own != nullptr && own < kEngineCommands + kClientOnlyCommands) {
-        if (!ForwardToLocalPlayer(*this, words)) Print("Can't \"" + words[0] + "\", not connected\n");
+        if (!ForwardToLocalPlayer(sv, words)) sv.Print("Can't \"" + words[0] + "\", not connected\n");
         return true;
     }
-    if (RunEngineCommand(*this, words)) return true;
-    for (const CommandEntry &c : engine.commands) {
+    if (RunEngineCommand(sv, words)) return true;
+    for (const CommandEntry &c : TheEngine().commands) {
         if (strcasecmp(c.name, words[0].c_str()) != 0) continue;
-        engine.argv = words;
-        engine.args.clear();
-        for (size_t i = 1; i < words.size(); ++i) engine.args += (i > 1 ? " " : "") + words[i];
+        TheEngine().argv = words;
+        TheEngine().args.clear();
+        for (size_t i = 1; i < words.size(); ++i) TheEngine().args += (i > 1 ? " " : "") + words[i];
         c.function();
-        engine.argv.clear();
-        engine.args.clear();
+        TheEngine().argv.clear();
+        TheEngine().args.clear();
         return true;
     }
-    if (cvar_t *var = FindCvar(words[0])) {
+    if (cvar_t *var = sv.FindCvar(words[0])) {
         if (words.size() == 1)
-            Print(std::string("\"") + var->name + "\" is \"" + var->string + "\"\n");
+            sv.Print(std::string("\"") + var->name + "\" is \"" + var->string + "\"\n");
         else
-            SetCvar(var->name, words[1]);
+            sv.SetCvar(var->name, words[1]);
         return true;
     }
     return false;
 }
 
-void Server::Exec(const std::string &line) {
+void Server::Exec(const std::string &line) { RunConsoleLine(line); }
+
+void RunConsoleLine(const std::string &line) {
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !ExecWords(words)) NotACommand(command, false);
+        if (!words.empty() && !RunConsoleCommand(words)) RunUnknownCommand(command, false);
     }
 }
 

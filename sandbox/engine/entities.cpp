@@ -2,7 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -10,30 +11,30 @@ namespace {
 
 edict_t *CheckedEdict(const edict_t *pEdict, const char *caller) {
     if (pEdict == nullptr) {
-        S().Fault("%s given a null entity", caller);
+        TheServer().Fault("%s given a null entity", caller);
         return nullptr;
     }
-    if (!S().OwnsEdict(pEdict)) {
-        S().Fault("%s given a pointer that is no entity", caller);
+    if (!TheServer().OwnsEdict(pEdict)) {
+        TheServer().Fault("%s given a pointer that is no entity", caller);
         return nullptr;
     }
     return const_cast<edict_t *>(pEdict);
 }
 
 int PrecacheName(const char *s, const char *kind) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (s == nullptr || s[0] == '\0') {
         sv.Fault("%s: precache of an empty name", kind);
         return 0;
     }
-    for (size_t i = 0; i < sv.engine.precached.size(); ++i)
-        if (sv.engine.precached[i] == s) return static_cast<int>(i) + 1;
-    if (!sv.engine.spawning) {
+    for (size_t i = 0; i < TheEngine().precached.size(); ++i)
+        if (TheEngine().precached[i] == s) return static_cast<int>(i) + 1;
+    if (!TheEngine().spawning) {
         sv.Fault("Host_Error: PF_precache_%s_I: '%s' Precache can only be done in spawn functions", kind, s);
         return 0;
     }
-    sv.engine.precached.emplace_back(s);
-    return static_cast<int>(sv.engine.precached.size());
+    TheEngine().precached.emplace_back(s);
+    return static_cast<int>(TheEngine().precached.size());
 }
 
 int PrecacheModel(char *s) { return PrecacheName(s, "model"); }
@@ -41,29 +42,29 @@ int PrecacheSound(char *s) { return PrecacheName(s, "sound"); }
 int PrecacheGeneric(char *s) { return PrecacheName(s, "generic"); }
 
 int ModelIndex(const char *m) {
-    for (size_t i = 0; i < S().engine.precached.size(); ++i)
-        if (S().engine.precached[i] == m) return static_cast<int>(i) + 1;
-    S().Fault("SV_ModelIndex: model %s not precached", m);
+    for (size_t i = 0; i < TheEngine().precached.size(); ++i)
+        if (TheEngine().precached[i] == m) return static_cast<int>(i) + 1;
+    TheServer().Fault("SV_ModelIndex: model %s not precached", m);
     return 0;
 }
 
 void SetModel(edict_t *e, const char *m) {
     if (!CheckedEdict(e, "pfnSetModel")) return;
     if (m[0] != '*') {
-        e->v.model = S().AllocString(m);
+        e->v.model = TheServer().AllocString(m);
         e->v.modelindex = ModelIndex(m);
         return;
     }
     // A brush model of the map: the entity takes its bounds, and is linked with them.
     int n = std::atoi(m + 1);
-    if (n < 1 || n >= static_cast<int>(S().world.Map().models.size())) {
-        S().Fault("SV_ModelIndex: model %s not precached", m);
+    if (n < 1 || n >= static_cast<int>(TheServer().world.Map().models.size())) {
+        TheServer().Fault("SV_ModelIndex: model %s not precached", m);
         return;
     }
-    e->v.model = S().AllocString(m);
+    e->v.model = TheServer().AllocString(m);
     e->v.modelindex = n + 1000;
-    e->v.mins = S().world.Map().models[n].mins;
-    e->v.maxs = S().world.Map().models[n].maxs;
+    e->v.mins = TheServer().world.Map().models[n].mins;
+    e->v.maxs = TheServer().world.Map().models[n].maxs;
     e->v.size = e->v.maxs - e->v.mins;
     LinkEntity(e);
 }
@@ -73,7 +74,7 @@ void SetSize(edict_t *e, const float *rgflMin, const float *rgflMax) {
     // The engine stops the server on a box whose minimum lies above its maximum.
     for (int i = 0; i < 3; ++i) {
         if (rgflMin[i] > rgflMax[i]) {
-            S().Fault("Host_Error: SetMinMaxSize: backwards mins/maxs");
+            TheServer().Fault("Host_Error: SetMinMaxSize: backwards mins/maxs");
             return;
         }
     }
@@ -87,14 +88,14 @@ edict_t *CreateEntity() { return AllocEdict(); }
 
 void RemoveEntity(edict_t *e) {
     if (!CheckedEdict(e, "pfnRemoveEntity")) return;
-    int index = S().IndexOf(e);
-    if (index == 0 || index <= S().engine.globals.maxClients) {
-        S().Fault("pfnRemoveEntity: entity %d may not be removed", index);
+    int index = TheServer().IndexOf(e);
+    if (index == 0 || index <= TheEngine().globals.maxClients) {
+        TheServer().Fault("pfnRemoveEntity: entity %d may not be removed", index);
         return;
     }
     ClearEdict(e);
     e->free = 1;
-    e->freetime = S().engine.globals.time;
+    e->freetime = TheEngine().globals.time;
 }
 
 edict_t *CreateNamedEntity(int className) {
@@ -116,56 +117,56 @@ void FreeEntPrivateData(edict_t *pEdict) {
     pEdict->pvPrivateData = nullptr;
 }
 
-const char *SzFromIndex(int iString) { return S().String(iString); }
-int AllocStringSlot(const char *szValue) { return S().AllocString(szValue ? szValue : ""); }
+const char *SzFromIndex(int iString) { return TheServer().String(iString); }
+int AllocStringSlot(const char *szValue) { return TheServer().AllocString(szValue ? szValue : ""); }
 
 entvars_t *GetVarsOfEnt(edict_t *pEdict) { return pEdict ? &pEdict->v : nullptr; }
 
 edict_t *PEntityOfEntOffset(int iEntOffset) {
     if (iEntOffset < 0 || iEntOffset % static_cast<int>(sizeof(edict_t)) != 0) {
-        S().Fault("pfnPEntityOfEntOffset given offset %d", iEntOffset);
+        TheServer().Fault("pfnPEntityOfEntOffset given offset %d", iEntOffset);
         return nullptr;
     }
-    return S().Edict(iEntOffset / static_cast<int>(sizeof(edict_t)));
+    return TheServer().Edict(iEntOffset / static_cast<int>(sizeof(edict_t)));
 }
 
 // The byte distance from the world's edict.
 int EntOffsetOfPEntity(const edict_t *pEdict) {
     if (!CheckedEdict(pEdict, "pfnEntOffsetOfPEntity")) return 0;
     return static_cast<int>(reinterpret_cast<const char *>(pEdict) -
-                            reinterpret_cast<const char *>(S().engine.edicts.get()));
+                            reinterpret_cast<const char *>(TheEngine().edicts.get()));
 }
 
 int IndexOfEdict(const edict_t *pEdict) {
     if (pEdict == nullptr) return 0;
     if (!CheckedEdict(pEdict, "pfnIndexOfEdict")) return 0;
-    return S().IndexOf(pEdict);
+    return TheServer().IndexOf(pEdict);
 }
 
 // Null outside 0..maxEntities-1 and for a free slot; client slots are never free.
 edict_t *PEntityOfEntIndex(int iEntIndex) {
-    if (iEntIndex < 0 || iEntIndex >= S().engine.globals.maxEntities) return nullptr;
-    edict_t *e = &S().engine.edicts[iEntIndex];
+    if (iEntIndex < 0 || iEntIndex >= TheEngine().globals.maxEntities) return nullptr;
+    edict_t *e = &TheEngine().edicts[iEntIndex];
     return e->free ? nullptr : e;
 }
 
 edict_t *FindEntityByVars(entvars_t *pvars) {
-    for (int i = 0; i < S().engine.globals.maxEntities; ++i)
-        if (&S().engine.edicts[i].v == pvars) return &S().engine.edicts[i];
+    for (int i = 0; i < TheEngine().globals.maxEntities; ++i)
+        if (&TheEngine().edicts[i].v == pvars) return &TheEngine().edicts[i];
     return nullptr;
 }
 
 int NumberOfEntities() {
     int n = 0;
-    for (int i = 0; i < S().engine.globals.maxEntities; ++i)
-        if (!S().engine.edicts[i].free) ++n;
+    for (int i = 0; i < TheEngine().globals.maxEntities; ++i)
+        if (!TheEngine().edicts[i].free) ++n;
     return n;
 }
 
 edict_t *FindEntityByString(edict_t *pStart, const char *pszField, const char *pszValue) {
-    int from = pStart ? S().IndexOf(pStart) + 1 : 0;
-    for (int i = from; i < S().engine.globals.maxEntities; ++i) {
-        edict_t *e = &S().engine.edicts[i];
+    int from = pStart ? TheServer().IndexOf(pStart) + 1 : 0;
+    for (int i = from; i < TheEngine().globals.maxEntities; ++i) {
+        edict_t *e = &TheEngine().edicts[i];
         if (e->free) continue;
         string_t field = 0;
         if (std::strcmp(pszField, "classname") == 0)
@@ -178,7 +179,7 @@ edict_t *FindEntityByString(edict_t *pStart, const char *pszField, const char *p
             field = e->v.netname;
         else
             return nullptr;
-        if (field != 0 && std::strcmp(S().String(field), pszValue) == 0) return e;
+        if (field != 0 && std::strcmp(TheServer().String(field), pszValue) == 0) return e;
     }
     return nullptr;
 }
@@ -211,29 +212,29 @@ char *InfoKeyValue(char *infobuffer, char *key) {
     return out;
 }
 
-int GetPlayerUserId(edict_t *e) { return e ? S().IndexOf(e) : -1; }
+int GetPlayerUserId(edict_t *e) { return e ? TheServer().IndexOf(e) : -1; }
 const char *GetPlayerAuthId(edict_t *e) {
-    int index = e ? S().IndexOf(e) : 0;
-    return (index >= 1 && index <= S().engine.globals.maxClients && S().engine.clients[index].connected)
+    int index = e ? TheServer().IndexOf(e) : 0;
+    return (index >= 1 && index <= TheEngine().globals.maxClients && TheEngine().clients[index].connected)
                ? "STEAM_ID_LAN"
                : "";
 }
 
 int RandomLong(int lLow, int lHigh) { return lLow + (lHigh > lLow ? (lHigh - lLow) / 2 : 0); }
 float RandomFloat(float flLow, float flHigh) { return (flLow + flHigh) * 0.5f; }
-float Time() { return S().engine.globals.time; }
+float Time() { return TheEngine().globals.time; }
 int IsDedicatedServer() { return 0; }
 
 int RegUserMsg(const char *pszName, int iSize) {
-    ServerState &sv = S();
-    for (size_t i = 0; i < sv.engine.userMessages.size(); ++i)
-        if (sv.engine.userMessages[i].name == pszName) return FIRST_USER_MSG + static_cast<int>(i);
-    if (FIRST_USER_MSG + sv.engine.userMessages.size() > 255) {
+    ServerState &sv = TheServer();
+    for (size_t i = 0; i < TheEngine().userMessages.size(); ++i)
+        if (TheEngine().userMessages[i].name == pszName) return FIRST_USER_MSG + static_cast<int>(i);
+    if (FIRST_USER_MSG + TheEngine().userMessages.size() > 255) {
         sv.Fault("pfnRegUserMsg: too many user messages");
         return 0;
     }
-    sv.engine.userMessages.push_back({pszName, iSize});
-    return FIRST_USER_MSG + static_cast<int>(sv.engine.userMessages.size()) - 1;
+    TheEngine().userMessages.push_back({pszName, iSize});
+    return FIRST_USER_MSG + static_cast<int>(TheEngine().userMessages.size()) - 1;
 }
 
 }  // namespace
@@ -279,9 +280,9 @@ void ClearEdict(edict_t *pEntity) {
 
 // The first free slot after the client slots.
 edict_t *AllocEdict() {
-    ServerState &sv = S();
-    for (int i = sv.engine.globals.maxClients + 1; i < sv.engine.globals.maxEntities; ++i) {
-        edict_t *e = &sv.engine.edicts[i];
+    ServerState &sv = TheServer();
+    for (int i = TheEngine().globals.maxClients + 1; i < TheEngine().globals.maxEntities; ++i) {
+        edict_t *e = &TheEngine().edicts[i];
         if (e->free) {
             e->free = 0;
             e->serialnumber++;

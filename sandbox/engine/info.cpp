@@ -5,7 +5,8 @@
 // at the end, refused with the engine's line when it cannot be written.
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -35,9 +36,9 @@ bool FindPair(const char *s, const char *key, size_t *start, size_t *end) {
 
 // The size of a buffer of the engine's; any other (a plugin's own) is taken as a client's.
 size_t SizeOf(const char *buffer) {
-    ServerState &sv = S();
-    if (buffer == sv.engine.serverInfo) return sizeof(sv.engine.serverInfo);
-    if (buffer == sv.engine.localInfo) return sizeof(sv.engine.localInfo);
+    EngineState &engine = TheEngine();
+    if (buffer == engine.serverInfo) return sizeof(engine.serverInfo);
+    if (buffer == engine.localInfo) return sizeof(engine.localInfo);
     return kInfoSize;
 }
 
@@ -45,7 +46,7 @@ size_t SizeOf(const char *buffer) {
 char gNoInfo[1] = "";
 
 int ClientIndexOf(const edict_t *e, const char *slot) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (e == nullptr || !sv.OwnsEdict(e)) {
         sv.Fault("%s: NUM_FOR_EDICT: bad pointer", slot);
         return -1;
@@ -54,17 +55,17 @@ int ClientIndexOf(const edict_t *e, const char *slot) {
 }
 
 char *GetInfoKeyBuffer(edict_t *e) {
-    ServerState &sv = S();
-    if (e == nullptr) return sv.engine.localInfo;
+    EngineState &engine = TheEngine();
+    if (e == nullptr) return engine.localInfo;
     const int index = ClientIndexOf(e, "pfnGetInfoKeyBuffer");
-    if (index == 0) return sv.engine.serverInfo;
-    if (index < 1 || index > sv.engine.globals.maxClients) return gNoInfo;
-    return sv.engine.clients[index].info;
+    if (index == 0) return engine.serverInfo;
+    if (index < 1 || index > engine.globals.maxClients) return gNoInfo;
+    return engine.clients[index].info;
 }
 
 // Edits the buffer it is given: the server's or local info, or a client's.
 void SetKeyValue(char *infobuffer, char *key, char *value) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (infobuffer == nullptr || key == nullptr || value == nullptr) {
         sv.Fault("pfnSetKeyValue given a null buffer, key or value");
         return;
@@ -79,24 +80,24 @@ void SetKeyValue(char *infobuffer, char *key, char *value) {
 // Edits client N's own buffer (the one it is given is that one in the usual code); nothing for
 // the server's or local info or an index outside the client slots.
 void SetClientKeyValue(int clientIndex, char *infobuffer, char *key, char *value) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (key == nullptr || value == nullptr) {
         sv.Fault("pfnSetClientKeyValue given a null key or value");
         return;
     }
-    if (infobuffer == sv.engine.serverInfo || infobuffer == sv.engine.localInfo) return;
-    if (clientIndex < 1 || clientIndex > sv.engine.globals.maxClients) return;
-    char *own = sv.engine.clients[clientIndex].info;
+    if (infobuffer == TheEngine().serverInfo || infobuffer == TheEngine().localInfo) return;
+    if (clientIndex < 1 || clientIndex > TheEngine().globals.maxClients) return;
+    char *own = TheEngine().clients[clientIndex].info;
     if (InfoValue(own, key) != value) InfoSet(own, kInfoSize, key, value, true);
 }
 
 void Info_RemoveKey(char *s, const char *key) {
     if (s == nullptr || key == nullptr) {
-        S().Fault("pfnInfo_RemoveKey given a null buffer or key");
+        TheServer().Fault("pfnInfo_RemoveKey given a null buffer or key");
         return;
     }
     if (std::strchr(key, '\\') != nullptr) {
-        S().Print("Can't use a key with a \\\n");
+        TheServer().Print("Can't use a key with a \\\n");
         return;
     }
     InfoRemove(s, key);
@@ -106,11 +107,11 @@ void Info_RemoveKey(char *s, const char *key) {
 char *PhysicsInfoOf(const edict_t *pClient, const char *slot) {
     const int index = ClientIndexOf(pClient, slot);
     if (index < 0) return nullptr;
-    if (index < 1 || index > S().engine.globals.maxClients) {
-        S().Print(std::string("tried to ") + slot + " a non-client\n");
+    if (index < 1 || index > TheEngine().globals.maxClients) {
+        TheServer().Print(std::string("tried to ") + slot + " a non-client\n");
         return nullptr;
     }
-    return S().engine.clients[index].physinfo;
+    return TheEngine().clients[index].physinfo;
 }
 
 const char *GetPhysicsKeyValue(const edict_t *pClient, const char *key) {
@@ -125,7 +126,7 @@ void SetPhysicsKeyValue(const edict_t *pClient, const char *key, const char *val
     char *info = PhysicsInfoOf(pClient, "pfnSetPhysicsKeyValue");
     if (info == nullptr) return;
     if (key == nullptr || value == nullptr) {
-        S().Fault("pfnSetPhysicsKeyValue given a null key or value");
+        TheServer().Fault("pfnSetPhysicsKeyValue given a null key or value");
         return;
     }
     InfoSet(info, kInfoSize, key, value, false);
@@ -152,7 +153,7 @@ void InfoRemove(char *buffer, const char *key) {
 }
 
 bool InfoSet(char *buffer, size_t size, const char *key, const char *value, bool starKeys) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (!starKeys && key[0] == '*') {
         sv.Print("Can't set * keys\n");
         return false;
@@ -184,10 +185,6 @@ bool InfoSet(char *buffer, size_t size, const char *key, const char *value, bool
 }
 
 void InfoAssign(char *buffer, size_t size, const std::string &text) { std::snprintf(buffer, size, "%s", text.c_str()); }
-
-void Server::SetClientInfo(int index, const std::string &text) {
-    InfoAssign(engine.clients[index].info, kInfoSize, text);
-}
 
 void FillInfoSlots(enginefuncs_sdk_t *t) {
     t->pfnGetInfoKeyBuffer = GetInfoKeyBuffer;

@@ -8,22 +8,24 @@
 #include <cstring>
 #include <iterator>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
 namespace {
 
 const char *MessageName(int type) {
-    if (const UserMessage *message = S().UserMessageOf(type)) return message->name.c_str();
+    if (const UserMessage *message = TheServer().UserMessageOf(type)) return message->name.c_str();
     return type == SVC_TEMPENTITY ? "svc_tempentity" : "engine message";
 }
 
-void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
-    ServerState &sv = S();
-    if (sv.engine.messageOpen) {
+// A message begins: the game's (through the host's route) or a plugin's own, which bypasses it.
+void BeginMessage(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed, bool byGame) {
+    ServerState &sv = TheServer();
+    if (TheEngine().messageOpen) {
         sv.Fault("Host_Error: MESSAGE_BEGIN: New message started when msg '%s' has not been sent yet",
-                 MessageName(sv.engine.current.type));
+                 MessageName(TheEngine().current.type));
     }
     if (msg_dest == MSG_ONE || msg_dest == MSG_ONE_UNRELIABLE) {
         int index = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
@@ -34,20 +36,26 @@ void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed)
         sv.Fault("MESSAGE_BEGIN of '%s' with bad destination %d", MessageName(msg_type), msg_dest);
     if (msg_type >= FIRST_USER_MSG && sv.UserMessageOf(msg_type) == nullptr)
         sv.Fault("MESSAGE_BEGIN of unregistered user message type %d", msg_type);
-    sv.engine.messageOpen = true;
-    sv.engine.current = Message();
-    sv.engine.current.dest = msg_dest;
-    sv.engine.current.type = msg_type;
-    sv.engine.current.hasOrigin = pOrigin != nullptr;
-    if (pOrigin) sv.engine.current.origin = Vector(pOrigin);
-    sv.engine.current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
-    sv.engine.current.byGame = sv.engine.gameMessageBegin;
-    sv.engine.gameMessageBegin = false;
+    TheEngine().messageOpen = true;
+    TheEngine().current = Message();
+    TheEngine().current.dest = msg_dest;
+    TheEngine().current.type = msg_type;
+    TheEngine().current.hasOrigin = pOrigin != nullptr;
+    if (pOrigin) TheEngine().current.origin = Vector(pOrigin);
+    TheEngine().current.target = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
+    TheEngine().current.byGame = byGame;
+}
+
+void MessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    BeginMessage(msg_dest, msg_type, pOrigin, ed, false);
+}
+void GameMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
+    BeginMessage(msg_dest, msg_type, pOrigin, ed, true);
 }
 
 void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes) {
-    ServerState &sv = S();
-    if (!sv.engine.messageOpen) {
+    ServerState &sv = TheServer();
+    if (!TheEngine().messageOpen) {
         sv.Fault("a message field written with no message begun");
         return;
     }
@@ -56,8 +64,8 @@ void AddField(MessageField::Kind kind, int i, float f, const char *s, int bytes)
     field.i = i;
     field.f = f;
     if (s) field.s = s;
-    sv.engine.current.fields.push_back(field);
-    sv.engine.current.size += bytes;
+    TheEngine().current.fields.push_back(field);
+    TheEngine().current.size += bytes;
 }
 
 void WriteByte(int v) { AddField(MessageField::Byte, v, 0, nullptr, 1); }
@@ -69,13 +77,13 @@ void WriteCoord(float v) { AddField(MessageField::Coord, 0, v, nullptr, 2); }
 void WriteEntity(int v) { AddField(MessageField::Entity, v, 0, nullptr, 2); }
 void WriteString(const char *sz) {
     if (sz == nullptr) {
-        S().Fault("pfnWriteString given null");
+        TheServer().Fault("pfnWriteString given null");
         sz = "";
     }
     AddField(MessageField::String, 0, 0, sz, static_cast<int>(std::strlen(sz)) + 1);
 }
 
-bool IsBot(int client) { return S().IsConnected(client) && S().engine.clients[client].fakeClient; }
+bool IsBot(int client) { return TheServer().IsConnected(client) && TheEngine().clients[client].fakeClient; }
 
 bool AimedAtBot(const Message &m) { return (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) && IsBot(m.target); }
 
@@ -83,17 +91,17 @@ bool AimedAtBot(const Message &m) { return (m.dest == MSG_ONE || m.dest == MSG_O
 std::vector<int> Receivers(const Message &m) {
     std::vector<int> out;
     if (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) {
-        if (m.target >= 1 && S().IsConnected(m.target) && !IsBot(m.target)) out.push_back(m.target);
+        if (m.target >= 1 && TheServer().IsConnected(m.target) && !IsBot(m.target)) out.push_back(m.target);
         return out;
     }
     if (m.dest == MSG_INIT) return out;
-    for (int i = 1; i <= S().engine.globals.maxClients; ++i)
-        if (S().IsConnected(i) && !IsBot(i)) out.push_back(i);
+    for (int i = 1; i <= TheEngine().globals.maxClients; ++i)
+        if (TheServer().IsConnected(i) && !IsBot(i)) out.push_back(i);
     return out;
 }
 
 void DecodeChat(const Message &m) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (m.fields.size() != 2 || m.fields[0].kind != MessageField::Byte || m.fields[1].kind != MessageField::String) {
         sv.Fault("SayText message with fields other than a byte and a string");
         return;
@@ -105,7 +113,7 @@ void DecodeChat(const Message &m) {
 }
 
 void DecodeTempEntity(const Message &m) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (m.fields.empty() || m.fields[0].kind != MessageField::Byte) {
         sv.Fault("temporary entity message without its type byte");
         return;
@@ -139,7 +147,7 @@ void DecodeTempEntity(const Message &m) {
                f[15].i,
                f[16].i,
                f[17].i,
-               sv.engine.globals.time};
+               TheEngine().globals.time};
         sv.recorder.SentBeam(b);
     }
 }
@@ -147,7 +155,7 @@ void DecodeTempEntity(const Message &m) {
 // Bytes on the wire: the type, the length of a user message of variable size, the data.
 int WireSize(const Message &m) {
     int bytes = 1 + m.size;
-    const UserMessage *message = S().UserMessageOf(m.type);
+    const UserMessage *message = TheServer().UserMessageOf(m.type);
     if (message != nullptr && message->size == -1) ++bytes;
     return bytes;
 }
@@ -157,7 +165,7 @@ bool IsReliable(int dest) {
 }
 
 std::string ClientName(int client) {
-    const char *name = S().String(S().Edict(client)->v.netname);
+    const char *name = TheServer().String(TheServer().Edict(client)->v.netname);
     return name[0] != '\0' ? name : "#" + std::to_string(client);
 }
 
@@ -165,11 +173,11 @@ std::string ClientName(int client) {
 // engine drops the whole datagram for that client (everything since its last packet); past the
 // reliable buffer's room it drops the client.
 void Buffer(const Message &m) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (m.dest == MSG_INIT) return;  // the signon data of new clients: no client's buffer
     const int bytes = WireSize(m);
     for (int client : Receivers(m)) {
-        ClientSlot &slot = sv.engine.clients[client];
+        ClientSlot &slot = TheEngine().clients[client];
         if (IsReliable(m.dest)) {
             slot.reliableBytes += bytes;
             if (slot.reliableBytes > kReliableSize && !slot.reliableOverflowed) {
@@ -190,13 +198,13 @@ void Buffer(const Message &m) {
 }
 
 void MessageEnd() {
-    ServerState &sv = S();
-    if (!sv.engine.messageOpen) {
+    ServerState &sv = TheServer();
+    if (!TheEngine().messageOpen) {
         sv.Fault("MESSAGE_END with no message begun");
         return;
     }
-    sv.engine.messageOpen = false;
-    Message m = sv.engine.current;
+    TheEngine().messageOpen = false;
+    Message m = TheEngine().current;
     if (m.type >= FIRST_USER_MSG && m.size > MAX_USER_MSG_DATA) {
         sv.Fault("SV_WriteUserMessages: user message '%s' of %d bytes exceeds %d; dropped", MessageName(m.type), m.size,
                  MAX_USER_MSG_DATA);
@@ -221,7 +229,7 @@ void MessageEnd() {
 // A text to one client's console, or the centre of its screen (svc_print, svc_centerprint), in
 // its reliable buffer; a bot is sent nothing.
 void ClientPrintf(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     const int client = pEdict && sv.OwnsEdict(pEdict) ? sv.IndexOf(pEdict) : 0;
     if (client < 1 || client > sv.options.maxClients || !sv.IsConnected(client)) {
         sv.Print("tried to sprint to a non-client\n");
@@ -249,7 +257,7 @@ void ClientPrintf(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg) {
 std::vector<int> MessageReceivers(const Message &m) { return Receivers(m); }
 
 void SendEngineMessage(const Message &m) {
-    S().recorder.SentMessage(m);
+    TheServer().recorder.SentMessage(m);
     Buffer(m);
     ShowReceived(m);
 }
@@ -263,7 +271,7 @@ int InfoNumber(const ClientSlot &slot, const char *key, int missing) {
 }
 
 float CvarValue(const char *name) {
-    const cvar_t *var = S().FindCvar(name);
+    const cvar_t *var = TheServer().FindCvar(name);
     return var ? var->value : 0.0f;
 }
 
@@ -271,10 +279,10 @@ float CvarValue(const char *name) {
 // client data and entity updates, then the datagram whole, or none of it when it does not fit.
 Packet BuildPacket(ServerState &sv, int client) {
     static unsigned char clientData[512];  // the game fills it; the sandbox sends its stated bytes
-    ClientSlot &slot = sv.engine.clients[client];
-    sv.engineToGame.pfnUpdateClientData(sv.Edict(client), 1, reinterpret_cast<clientdata_t *>(clientData));
-    Packet packet{sv.engine.frameNumber, client, 0, 0, slot.datagramOverflowed};
-    packet.time = sv.engine.realtime;
+    ClientSlot &slot = TheEngine().clients[client];
+    sv.routedGameTable.pfnUpdateClientData(sv.Edict(client), 1, reinterpret_cast<clientdata_t *>(clientData));
+    Packet packet{TheEngine().frameNumber, client, 0, 0, slot.datagramOverflowed};
+    packet.time = TheEngine().realtime;
     int unreliable = kPacketTimeBytes + slot.entityBytes;
     if (slot.datagramOverflowed) {
         sv.Print("WARNING: datagram overflowed for " + ClientName(client) + "\n");
@@ -299,15 +307,15 @@ Packet BuildPacket(ServerState &sv, int client) {
 // Whether a packet goes to the client at the end of this frame: every frame for loopback, else
 // once its update interval has passed since the last and its rate's clear time is past (a
 // frame due but held back by the rate is a choke). A bot gets none.
-bool PacketDue(ServerState &sv, int client) {
-    ClientSlot &slot = sv.engine.clients[client];
+bool PacketDue(int client) {
+    ClientSlot &slot = TheEngine().clients[client];
     if (slot.fakeClient) return false;
     if (slot.address == "loopback") return true;
     // A frame time's thousandth of slack: the clock is a sum of frame times, inexact in binary.
-    const double slack = sv.engine.globals.frametime * 1e-3;
-    if (slot.sentPacket && sv.engine.realtime - slot.lastPacketTime + slack < ClientUpdateInterval(sv, client))
+    const double slack = TheEngine().globals.frametime * 1e-3;
+    if (slot.sentPacket && TheEngine().realtime - slot.lastPacketTime + slack < ClientUpdateInterval(client))
         return false;
-    if (slot.sentPacket && sv.engine.realtime + slack < slot.clearTime) {
+    if (slot.sentPacket && TheEngine().realtime + slack < slot.clearTime) {
         ++slot.chokes;
         return false;
     }
@@ -316,8 +324,8 @@ bool PacketDue(ServerState &sv, int client) {
 
 }  // namespace
 
-double ClientUpdateInterval(ServerState &sv, int client) {
-    const int rate = InfoNumber(sv.engine.clients[client], "cl_updaterate", 20);
+double ClientUpdateInterval(int client) {
+    const int rate = InfoNumber(TheEngine().clients[client], "cl_updaterate", 20);
     double interval = rate < 10 ? 0.1 : 1.0 / rate;
     const float maxRate = CvarValue("sv_maxupdaterate"), minRate = CvarValue("sv_minupdaterate");
     if (maxRate > 0.0f) interval = std::max(interval, 1.0 / maxRate);
@@ -325,8 +333,8 @@ double ClientUpdateInterval(ServerState &sv, int client) {
     return interval;
 }
 
-double ClientRate(ServerState &sv, int client) {
-    double rate = std::clamp(InfoNumber(sv.engine.clients[client], "rate", 30000), 1000, 100000);
+double ClientRate(int client) {
+    double rate = std::clamp(InfoNumber(TheEngine().clients[client], "rate", 30000), 1000, 100000);
     const float maxRate = CvarValue("sv_maxrate"), minRate = CvarValue("sv_minrate");
     if (maxRate > 0.0f) rate = std::min(rate, static_cast<double>(maxRate));
     if (minRate > 0.0f) rate = std::max(rate, static_cast<double>(minRate));
@@ -335,17 +343,17 @@ double ClientRate(ServerState &sv, int client) {
 }
 
 void SendPackets() {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     std::vector<int> dropped;
-    for (int client = 1; client <= sv.engine.globals.maxClients; ++client) {
-        ClientSlot &slot = sv.engine.clients[client];
-        if (!slot.connected || !PacketDue(sv, client)) continue;
+    for (int client = 1; client <= TheEngine().globals.maxClients; ++client) {
+        ClientSlot &slot = TheEngine().clients[client];
+        if (!slot.connected || !PacketDue(client)) continue;
         Packet packet = BuildPacket(sv, client);
         // The game's UpdateClientData may have dropped the client.
         if (!slot.connected) continue;
         // The reliable buffer goes out once the last payload is acknowledged: every client of
         // the sandbox acknowledges by its next packet, as the local client does.
-        if (slot.reliableUnacknowledged && slot.acknowledgedByFrame <= sv.engine.frameNumber)
+        if (slot.reliableUnacknowledged && slot.acknowledgedByFrame <= TheEngine().frameNumber)
             slot.reliableUnacknowledged = false;
         if (slot.reliableOverflowed) {
             dropped.push_back(client);
@@ -354,21 +362,23 @@ void SendPackets() {
             packet.bytes += slot.reliableBytes;
             slot.reliableBytes = 0;
             slot.reliableUnacknowledged = true;
-            slot.acknowledgedByFrame = sv.engine.frameNumber + 1;
+            slot.acknowledgedByFrame = TheEngine().frameNumber + 1;
         }
         // Each packet pushes the clear time on by its bytes and the headers at the client's rate.
         if (slot.address != "loopback")
-            slot.clearTime = std::max(slot.clearTime, sv.engine.realtime) +
-                             (packet.bytes + kPacketHeaderBytes) / ClientRate(sv, client);
+            slot.clearTime = std::max(slot.clearTime, TheEngine().realtime) +
+                             (packet.bytes + kPacketHeaderBytes) / ClientRate(client);
         slot.sentPacket = true;
-        slot.lastPacketTime = sv.engine.realtime;
+        slot.lastPacketTime = TheEngine().realtime;
         sv.recorder.SentPacket(packet);
     }
     for (int client : dropped) {
         sv.Print("Dropped " + ClientName(client) + " from server\nReason:  Reliable channel overflowed\n");
-        g_server->Disconnect(sv.Edict(client));
+        DropClient(sv.Edict(client));
     }
 }
+
+void FillGameCallSlots(enginefuncs_t *t) { t->pfnMessageBegin = GameMessageBegin; }
 
 void FillMessageSlots(enginefuncs_t *t) {
     t->pfnMessageBegin = MessageBegin;
@@ -386,13 +396,13 @@ void FillMessageSlots(enginefuncs_t *t) {
 
 const UserMessage *ServerState::UserMessageOf(int id) const {
     // Compared before subtracting: any int may arrive, INT_MIN included.
-    if (id < FIRST_USER_MSG || id - FIRST_USER_MSG >= static_cast<int>(engine.userMessages.size())) return nullptr;
-    return &engine.userMessages[id - FIRST_USER_MSG];
+    if (id < FIRST_USER_MSG || id - FIRST_USER_MSG >= static_cast<int>(TheEngine().userMessages.size())) return nullptr;
+    return &TheEngine().userMessages[id - FIRST_USER_MSG];
 }
 
 int ServerState::UserMsgId(const std::string &name) const {
-    for (size_t i = 0; i < engine.userMessages.size(); ++i)
-        if (engine.userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);
+    for (size_t i = 0; i < TheEngine().userMessages.size(); ++i)
+        if (TheEngine().userMessages[i].name == name) return FIRST_USER_MSG + static_cast<int>(i);
     return 0;
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -19,7 +20,7 @@ constexpr int kWalkMoveCheckOnly = 2;  // WALKMOVE_CHECKONLY: the move is tried,
 
 // The entity's number, or -1 with the engine's fatal error recorded.
 int NumberOf(const edict_t *e, const char *slot) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (e == nullptr || !sv.OwnsEdict(e)) {
         sv.Fault("%s: NUM_FOR_EDICT: bad pointer", slot);
         return -1;
@@ -27,10 +28,10 @@ int NumberOf(const edict_t *e, const char *slot) {
     return sv.IndexOf(e);
 }
 
-bool IsClient(int index) { return index >= 1 && index <= S().options.maxClients; }
+bool IsClient(int index) { return index >= 1 && index <= TheServer().options.maxClients; }
 
 // A real client connected in that slot: one that gets the engine's messages.
-bool GetsMessages(int index) { return S().IsConnected(index) && !S().engine.clients[index].fakeClient; }
+bool GetsMessages(int index) { return TheServer().IsConnected(index) && !TheEngine().clients[index].fakeClient; }
 
 void SendToClient(int client, int type, std::vector<MessageField> fields) {
     Message m;
@@ -55,7 +56,7 @@ MessageField Field(MessageField::Kind kind, int value) {
 void SetClientMaxspeed(const edict_t *pEdict, float fNewMaxspeed) {
     const int index = NumberOf(pEdict, "pfnSetClientMaxspeed");
     if (index < 0) return;
-    if (!IsClient(index)) S().Print("tried to PF_SetClientMaxspeed a non-client\n");
+    if (!IsClient(index)) TheServer().Print("tried to PF_SetClientMaxspeed a non-client\n");
     const_cast<edict_t *>(pEdict)->v.maxspeed = fNewMaxspeed;
 }
 
@@ -69,22 +70,22 @@ unsigned int GetPlayerWONId(edict_t *e) {
 int CanSkipPlayer(const edict_t *player) {
     const int index = NumberOf(player, "pfnCanSkipPlayer");
     if (!IsClient(index) || !GetsMessages(index)) return 0;
-    return InfoValue(S().engine.clients[index].info, "cl_lw") == "1" ? 1 : 0;
+    return InfoValue(TheEngine().clients[index].info, "cl_lw") == "1" ? 1 : 0;
 }
 
 bool VoiceSlots(int iReceiver, int iSender) {
-    const int clients = S().options.maxClients;
+    const int clients = TheServer().options.maxClients;
     return iReceiver >= 1 && iReceiver <= clients && iSender >= 1 && iSender <= clients;
 }
 
 qboolean Voice_GetClientListening(int iReceiver, int iSender) {
     if (!VoiceSlots(iReceiver, iSender)) return 0;
-    return (S().engine.clients[iReceiver].voiceListening >> (iSender - 1)) & 1u;
+    return (TheEngine().clients[iReceiver].voiceListening >> (iSender - 1)) & 1u;
 }
 
 qboolean Voice_SetClientListening(int iReceiver, int iSender, qboolean bListen) {
     if (!VoiceSlots(iReceiver, iSender)) return 0;
-    unsigned &mask = S().engine.clients[iReceiver].voiceListening;
+    unsigned &mask = TheEngine().clients[iReceiver].voiceListening;
     const unsigned bit = 1u << (iSender - 1);
     mask = bListen ? (mask | bit) : (mask & ~bit);
     return 1;
@@ -93,12 +94,12 @@ qboolean Voice_SetClientListening(int iReceiver, int iSender, qboolean bListen) 
 // The way the entity aims: its view's forward vector (no aim assistance); a bot's, and a null
 // entity's, the last one made by pfnMakeVectors.
 void GetAimVector(edict_t *ent, float, float *rgflReturn) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (rgflReturn == nullptr) {
         sv.Fault("pfnGetAimVector given a null result");
         return;
     }
-    Vector forward = sv.engine.globals.v_forward;
+    Vector forward = TheEngine().globals.v_forward;
     if (ent != nullptr && NumberOf(ent, "pfnGetAimVector") >= 0 && !(ent->v.flags & FL_FAKECLIENT)) {
         Vector right, up;
         sv.engineTable.pfnAngleVectors(ent->v.v_angle.Base(), forward.Base(), right.Base(), up.Base());
@@ -137,7 +138,7 @@ void ChangePitch(edict_t *ent) {
 TraceResult TraceBox(edict_t *e, const Vector &from, const Vector &to) {
     TraceResult tr{};
     const int hull = e->v.maxs.z - e->v.mins.z > 36.0f ? 1 : 3;  // standing or crouching size
-    S().engineTable.pfnTraceHull(from.Base(), to.Base(), 0, hull, e, &tr);
+    TheServer().engineTable.pfnTraceHull(from.Base(), to.Base(), 0, hull, e, &tr);
     return tr;
 }
 
@@ -147,7 +148,7 @@ int DropToFloor(edict_t *e) {
     const Vector start = e->v.origin;
     const TraceResult tr = TraceBox(e, start, start - Vector(0, 0, 256));
     if (tr.flFraction == 1.0f || tr.fAllSolid) return 0;
-    S().engineTable.pfnSetOrigin(e, tr.vecEndPos.Base());
+    TheServer().engineTable.pfnSetOrigin(e, tr.vecEndPos.Base());
     e->v.flags |= FL_ONGROUND;
     e->v.groundentity = tr.pHit;
     return 1;
@@ -172,12 +173,12 @@ int WalkMove(edict_t *ent, float yaw, float dist, int iMode) {
     if (tr.fAllSolid || tr.fStartSolid || tr.flFraction < 1.0f) return 0;
     tr = TraceBox(ent, tr.vecEndPos, tr.vecEndPos - up * 2);
     if (tr.fAllSolid || tr.fStartSolid) return 0;
-    if (iMode != kWalkMoveCheckOnly) S().engineTable.pfnSetOrigin(ent, tr.vecEndPos.Base());
+    if (iMode != kWalkMoveCheckOnly) TheServer().engineTable.pfnSetOrigin(ent, tr.vecEndPos.Base());
     return 1;
 }
 
 void SetView(const edict_t *pClient, const edict_t *pViewent) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     const int client = NumberOf(pClient, "pfnSetView");
     const int view = NumberOf(pViewent, "pfnSetView");
     if (client < 0 || view < 0) return;

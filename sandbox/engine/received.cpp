@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -32,7 +33,7 @@ void ShowLines(int client, const std::string &what, const std::string &text) {
     do {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        S().recorder.Shown(prefix + text.substr(at, end - at));
+        TheServer().recorder.Shown(prefix + text.substr(at, end - at));
         at = end + 1;
     } while (at < text.size());
 }
@@ -102,7 +103,7 @@ void ShowMenu(const Message &m, int client) {
         ShowLines(client, "ShowMenu", FieldsText(m));
         return;
     }
-    std::string &menu = S().engine.clients[client].menu;
+    std::string &menu = TheEngine().clients[client].menu;
     if (menu.size() < kMaxMenu) menu += m.fields[3].s.substr(0, kMaxMenu - menu.size());
     if (m.fields[2].i != 0) return;
     std::string keys;
@@ -126,15 +127,15 @@ void ShowOne(const Message &m, int client, const std::string &name) {
     } else if (m.type == 9 && Fields(m, {MessageField::String})) {
         ShowLines(client, "stufftext", m.fields[0].s);
     } else {
-        S().recorder.Shown("[" + name + " to " + std::to_string(client) + "]" + (m.fields.empty() ? "" : " ") +
-                           FieldsText(m));
+        TheServer().recorder.Shown("[" + name + " to " + std::to_string(client) + "]" + (m.fields.empty() ? "" : " ") +
+                                   FieldsText(m));
     }
 }
 
 }  // namespace
 
 void ShowReceived(const Message &m) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (m.type == SVC_TEMPENTITY || m.dest == MSG_INIT) return;  // beams have a record of their own
     std::string name;
     if (const UserMessage *message = sv.UserMessageOf(m.type)) {

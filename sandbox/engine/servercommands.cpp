@@ -5,7 +5,8 @@
 #include <strings.h>
 #include <cstdlib>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -53,7 +54,7 @@ void Kick(ServerState &sv, const std::vector<std::string> &words) {
     size_t reasonFrom = 2;
     const int client = KickTarget(sv, words, &reasonFrom);
     if (client == 0) return;
-    if (sv.engine.clients[client].address == "loopback") {
+    if (TheEngine().clients[client].address == "loopback") {
         sv.Print("The local player cannot be kicked!\n");
         return;
     }
@@ -66,7 +67,7 @@ void Kick(ServerState &sv, const std::vector<std::string> &words) {
                         sv.engineTable.pfnGetPlayerAuthId(e) + "><>\" was kicked by \"Console\"" +
                         (reason.empty() ? "" : " (message \"" + reason + "\")"));
     sv.Print("Dropped " + name + " from server\nReason:  " + told + "\n");
-    g_server->Disconnect(e);
+    DropClient(e);
 }
 
 // The server's own chat line (a dedicated server's console): to every client, on the console
@@ -77,7 +78,7 @@ void ServerSay(ServerState &sv, const std::vector<std::string> &words) {
     const std::string line = "<" + std::string(sv.FindCvar("hostname")->string) + "> " + text + "\n";
     const int sayText = sv.UserMsgId("SayText");
     for (int i = 1; i <= sv.options.maxClients && sayText != 0; ++i) {
-        if (!sv.IsConnected(i) || sv.engine.clients[i].fakeClient) continue;
+        if (!sv.IsConnected(i) || TheEngine().clients[i].fakeClient) continue;
         sv.engineTable.pfnMessageBegin(MSG_ONE, sayText, nullptr, sv.Edict(i));
         sv.engineTable.pfnWriteByte(0);
         sv.engineTable.pfnWriteString(line.c_str());
@@ -116,15 +117,18 @@ bool RunEngineCommand(ServerState &sv, const std::vector<std::string> &words) {
     return true;
 }
 
-void Server::NotACommand(const std::string &command, bool forward) {
+void Server::NotACommand(const std::string &command, bool forward) { RunUnknownCommand(command, forward); }
+
+void RunUnknownCommand(const std::string &command, bool forward) {
+    ServerState &sv = TheServer();
     const std::vector<std::string> words = SplitWords(command);
     if (words.empty()) return;
     if (IsEngineCommand(words[0])) {
-        Unsupported(("engine command " + words[0]).c_str());
-    } else if (edict_t *local = forward ? LocalPlayer() : nullptr) {
-        RunClientLine(*this, IndexOf(local), command);
+        sv.Unsupported(("engine command " + words[0]).c_str());
+    } else if (edict_t *local = forward ? sv.LocalPlayer() : nullptr) {
+        RunClientLine(sv, sv.IndexOf(local), command);
     } else {
-        Print("Unknown command: " + words[0] + "\n");
+        sv.Print("Unknown command: " + words[0] + "\n");
     }
 }
 
@@ -135,7 +139,7 @@ void SetMaxPlayers(ServerState &sv) {
 }
 
 void SetGameModeGlobals(ServerState &sv) {
-    globalvars_t &g = sv.engine.globals;
+    globalvars_t &g = TheEngine().globals;
     const float coop = sv.FindCvar("coop")->value;
     if (coop != 0.0f)
         g.coop = coop;

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -29,13 +30,13 @@ const char *const kDecals[] = {
 // clang-format on
 
 bool IsEdict(const edict_t *e, const char *slot) {
-    if (e != nullptr && S().OwnsEdict(e)) return true;
-    S().Fault("%s: NUM_FOR_EDICT: bad pointer", slot);
+    if (e != nullptr && TheServer().OwnsEdict(e)) return true;
+    TheServer().Fault("%s: NUM_FOR_EDICT: bad pointer", slot);
     return false;
 }
 
 bool Precached(const char *name) {
-    for (const std::string &kept : S().engine.precached)
+    for (const std::string &kept : TheEngine().precached)
         if (kept == name) return true;
     return false;
 }
@@ -57,12 +58,12 @@ void Show(const char *format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    S().recorder.Shown(text);
+    TheServer().recorder.Shown(text);
 }
 
 // The checks of SV_StartSound; false when the sound is not played.
 bool SoundPlayable(const char *slot, const char *sample, float volume, float attenuation, int channel, int pitch) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (sample == nullptr) {
         sv.Fault("%s given a null sample", slot);
         return false;
@@ -86,26 +87,26 @@ void EmitSound(edict_t *entity, int channel, const char *sample, float volume, f
                int pitch) {
     if (!IsEdict(entity, "pfnEmitSound")) return;
     if (!SoundPlayable("pfnEmitSound", sample, volume, attenuation, channel, pitch)) return;
-    Show("[sound] entity %d channel %d \"%s\" volume %.2f attenuation %.2f flags %d pitch %d", S().IndexOf(entity),
-         channel, sample, volume, attenuation, fFlags, pitch);
+    Show("[sound] entity %d channel %d \"%s\" volume %.2f attenuation %.2f flags %d pitch %d",
+         TheServer().IndexOf(entity), channel, sample, volume, attenuation, fFlags, pitch);
 }
 
 void EmitAmbientSound(edict_t *entity, float *pos, const char *samp, float vol, float attenuation, int fFlags,
                       int pitch) {
     if (!IsEdict(entity, "pfnEmitAmbientSound")) return;
     if (pos == nullptr) {
-        S().Fault("pfnEmitAmbientSound given a null position");
+        TheServer().Fault("pfnEmitAmbientSound given a null position");
         return;
     }
     if (!SoundPlayable("pfnEmitAmbientSound", samp, vol, attenuation, 0, pitch)) return;
-    Show("[ambient sound] entity %d at %s \"%s\" volume %.2f attenuation %.2f flags %d pitch %d", S().IndexOf(entity),
-         At(pos).c_str(), samp, vol, attenuation, fFlags, pitch);
+    Show("[ambient sound] entity %d at %s \"%s\" volume %.2f attenuation %.2f flags %d pitch %d",
+         TheServer().IndexOf(entity), At(pos).c_str(), samp, vol, attenuation, fFlags, pitch);
 }
 
 // The decal's index in the game's list, or -1 for a name it lacks.
 int DecalIndex(const char *name) {
     if (name == nullptr) {
-        S().Fault("pfnDecalIndex given a null name");
+        TheServer().Fault("pfnDecalIndex given a null name");
         return -1;
     }
     for (size_t i = 0; i < std::size(kDecals); ++i)
@@ -114,12 +115,12 @@ int DecalIndex(const char *name) {
 }
 
 void StaticDecal(const float *origin, int decalIndex, int entityIndex, int modelIndex) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (origin == nullptr) {
         sv.Fault("pfnStaticDecal given a null origin");
         return;
     }
-    if (entityIndex < 0 || entityIndex >= sv.engine.globals.maxEntities) {
+    if (entityIndex < 0 || entityIndex >= TheEngine().globals.maxEntities) {
         sv.Fault("pfnStaticDecal: EDICT_NUM: bad number %d", entityIndex);
         return;
     }
@@ -133,31 +134,31 @@ void StaticDecal(const float *origin, int decalIndex, int entityIndex, int model
 
 // Events are precached while the level's entities spawn, as every other resource.
 unsigned short PrecacheEvent(int type, const char *psz) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (psz == nullptr || psz[0] == '\0') {
         sv.Fault("Host_Error: EV_Precache: %s", psz ? "Bad string ''" : "NULL pointer");
         return 0;
     }
-    for (size_t i = 0; i < sv.engine.events.size(); ++i)
-        if (strcasecmp(sv.engine.events[i].c_str(), psz) == 0) return static_cast<unsigned short>(i + 1);
-    if (!sv.engine.spawning) {
+    for (size_t i = 0; i < TheEngine().events.size(); ++i)
+        if (strcasecmp(TheEngine().events[i].c_str(), psz) == 0) return static_cast<unsigned short>(i + 1);
+    if (!TheEngine().spawning) {
         sv.Fault("Host_Error: EV_Precache: '%s' Precache can only be done in spawn functions", psz);
         return 0;
     }
-    if (sv.engine.events.size() + 1 >= kMaxEvents) {
+    if (TheEngine().events.size() + 1 >= kMaxEvents) {
         sv.Fault("Host_Error: EV_Precache: '%s' overflow", psz);
         return 0;
     }
     (void)type;
-    sv.engine.events.emplace_back(psz);
-    return static_cast<unsigned short>(sv.engine.events.size());
+    TheEngine().events.emplace_back(psz);
+    return static_cast<unsigned short>(TheEngine().events.size());
 }
 
 void PlaybackEvent(int flags, const edict_t *pInvoker, unsigned short eventindex, float delay, float *origin,
                    float *angles, float fparam1, float fparam2, int iparam1, int iparam2, int bparam1, int bparam2) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (pInvoker != nullptr && !IsEdict(pInvoker, "pfnPlaybackEvent")) return;
-    if (eventindex < 1 || eventindex > sv.engine.events.size()) {
+    if (eventindex < 1 || eventindex > TheEngine().events.size()) {
         sv.Fault("EV_Playback: no event for index %d; the event is dropped", eventindex);
         return;
     }
@@ -165,14 +166,14 @@ void PlaybackEvent(int flags, const edict_t *pInvoker, unsigned short eventindex
     Show(
         "[event] \"%s\" (index %d) by entity %d flags %d delay %.2f origin %s angles %s fparam %g %g iparam %d %d "
         "bparam %d %d",
-        sv.engine.events[eventindex - 1].c_str(), eventindex, pInvoker ? sv.IndexOf(pInvoker) : 0, flags, delay,
+        TheEngine().events[eventindex - 1].c_str(), eventindex, pInvoker ? sv.IndexOf(pInvoker) : 0, flags, delay,
         At(origin ? origin : zero).c_str(), At(angles ? angles : zero).c_str(), fparam1, fparam2, iparam1, iparam2,
         bparam1, bparam2);
 }
 
 // The engine keeps the text's pointer, not a copy: it must live as long as the level.
 void LightStyle(int style, char *val) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     if (val == nullptr) {
         sv.Fault("pfnLightStyle given a null style text");
         return;
@@ -186,7 +187,7 @@ void LightStyle(int style, char *val) {
 
 void ParticleEffect(const float *org, const float *dir, float color, float count) {
     if (org == nullptr || dir == nullptr) {
-        S().Fault("pfnParticleEffect given a null origin or direction");
+        TheServer().Fault("pfnParticleEffect given a null origin or direction");
         return;
     }
     Show("[particles] at %s direction %s colour %g count %g", At(org).c_str(), At(dir).c_str(), color, count);

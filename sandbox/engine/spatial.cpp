@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 #include "../world/world.h"
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -24,7 +25,7 @@ void AngleVectorsOf(const float *angles, Vector *forward, Vector *right, Vector 
 }
 
 void MakeVectors(const float *rgflVector) {
-    globalvars_t &g = S().engine.globals;
+    globalvars_t &g = TheEngine().globals;
     AngleVectorsOf(rgflVector, &g.v_forward, &g.v_right, &g.v_up);
 }
 
@@ -40,8 +41,8 @@ void AngleVectors(const float *rgflVector, float *forward, float *right, float *
 }
 
 void SetOrigin(edict_t *e, const float *rgflOrigin) {
-    if (e == nullptr || !S().OwnsEdict(e)) {
-        S().Fault("pfnSetOrigin given no entity");
+    if (e == nullptr || !TheServer().OwnsEdict(e)) {
+        TheServer().Fault("pfnSetOrigin given no entity");
         return;
     }
     e->v.origin = Vector(rgflOrigin);
@@ -64,17 +65,17 @@ int iSphereRestarts = 0;
 // Walks the slots after the start (all when null), skipping free slots and those without a
 // classname; the first entity within the radius, else the world entity (never null).
 edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
-    ServerState &sv = S();
+    ServerState &sv = TheServer();
     int from = 1;
     if (org == nullptr) {
         sv.Fault("pfnFindEntityInSphere given no centre");
-        return &sv.engine.edicts[0];
+        return &TheEngine().edicts[0];
     }
     if (pStart == nullptr) iSphereRestarts = 0;
     if (pStart != nullptr) {
         if (!sv.OwnsEdict(pStart)) {
             sv.Fault("pfnFindEntityInSphere given a pointer that is no entity");
-            return &sv.engine.edicts[0];
+            return &TheEngine().edicts[0];
         }
         from = sv.IndexOf(pStart) + 1;
         if (from == 1 && ++iSphereRestarts >= kMaxSphereRestarts) {
@@ -86,59 +87,59 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
         }
     }
     Vector centre(org);
-    for (int i = from; i < sv.engine.globals.maxEntities; ++i) {
-        edict_t *e = &sv.engine.edicts[i];
+    for (int i = from; i < TheEngine().globals.maxEntities; ++i) {
+        edict_t *e = &TheEngine().edicts[i];
         if (e->free || e->v.classname == 0) continue;
         if (DistanceToBox(centre, e->v.absmin, e->v.absmax) <= rad) return e;
     }
-    return &sv.engine.edicts[0];
+    return &TheEngine().edicts[0];
 }
 
 bool CheckedVectors(const char *caller, const float *v1, const float *v2, const void *out) {
     if (v1 != nullptr && v2 != nullptr && out != nullptr) return true;
-    S().Fault("%s given a null pointer", caller);
+    TheServer().Fault("%s given a null pointer", caller);
     return false;
 }
 
 bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
-    if (pentToSkip == nullptr || S().OwnsEdict(pentToSkip)) return true;
-    S().Fault("%s given a pointer that is no entity to pass through", caller);
+    if (pentToSkip == nullptr || TheServer().OwnsEdict(pentToSkip)) return true;
+    TheServer().Fault("%s given a pointer that is no entity to pass through", caller);
     return false;
 }
 
 void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
-    S().world.Trace(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
+    TheServer().world.Trace(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
     // The engine's line trace never gives a null pHit: a line that meets nothing names the world,
     // as one that meets the world does (the hull trace keeps null).
-    if (ptr->pHit == nullptr) ptr->pHit = S().Edict(0);
+    if (ptr->pHit == nullptr) ptr->pHit = TheServer().Edict(0);
 }
 
 void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber, edict_t *pentToSkip,
                TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceHull", v1, v2, ptr) || !CheckedSkip("pfnTraceHull", pentToSkip)) return;
     if (hullNumber < 0 || hullNumber > 3) {
-        S().Fault("pfnTraceHull given hull number %d", hullNumber);
+        TheServer().Fault("pfnTraceHull given hull number %d", hullNumber);
         hullNumber = 0;
     }
-    S().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
+    TheServer().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
 }
 
 const char *TraceTexture(edict_t *pTextureEntity, const float *v1, const float *v2) {
     if (!CheckedVectors("pfnTraceTexture", v1, v2, v1)) return nullptr;
-    if (pTextureEntity != nullptr && !S().OwnsEdict(pTextureEntity)) {
-        S().Fault("pfnTraceTexture given a pointer that is no entity");
+    if (pTextureEntity != nullptr && !TheServer().OwnsEdict(pTextureEntity)) {
+        TheServer().Fault("pfnTraceTexture given a pointer that is no entity");
         return nullptr;
     }
-    return S().world.TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
+    return TheServer().world.TextureAlong(pTextureEntity, Vector(v1), Vector(v2));
 }
 
 int PointContents(const float *rgflVector) {
     if (rgflVector == nullptr) {
-        S().Fault("pfnPointContents given a null pointer");
+        TheServer().Fault("pfnPointContents given a null pointer");
         return CONTENTS_EMPTY;
     }
-    return S().world.ContentsAt(Vector(rgflVector));
+    return TheServer().world.ContentsAt(Vector(rgflVector));
 }
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
@@ -185,8 +186,8 @@ void FillWorldSlots(enginefuncs_t *t) {
 
 // The game sets the box (through the host, so the plugin sees it).
 void LinkEntity(edict_t *pEntity) {
-    ServerState &sv = S();
-    if (sv.engineToGame.pfnSetAbsBox) sv.engineToGame.pfnSetAbsBox(pEntity);
+    ServerState &sv = TheServer();
+    if (sv.routedGameTable.pfnSetAbsBox) sv.routedGameTable.pfnSetAbsBox(pEntity);
 }
 
 }  // namespace sandbox

@@ -1,8 +1,8 @@
 // The engine's touches: at each frame, every trigger (items, trigger brushes) whose box meets
 // the box of a solid entity is touched by that entity, as an engine does when it links a
 // moving entity. The call goes to the game through the host, so the plugin sees it.
-#include "../game/game.h"
-#include "internal.h"
+#include "shared.h"
+#include "state.h"
 
 namespace sandbox {
 
@@ -19,13 +19,13 @@ bool InWorld(const edict_t &e) { return !e.free && e.v.classname != 0; }
 }  // namespace
 
 void TouchTriggers(ServerState &sv) {
-    for (int t = 1; t < sv.engine.globals.maxEntities; ++t) {
-        edict_t *trigger = &sv.engine.edicts[t];
+    for (int t = 1; t < TheEngine().globals.maxEntities; ++t) {
+        edict_t *trigger = &TheEngine().edicts[t];
         if (!InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;
-        for (int o = 1; o < sv.engine.globals.maxEntities && InWorld(*trigger); ++o) {
-            edict_t *other = &sv.engine.edicts[o];
+        for (int o = 1; o < TheEngine().globals.maxEntities && InWorld(*trigger); ++o) {
+            edict_t *other = &TheEngine().edicts[o];
             if (o == t || !InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) continue;
-            if (BoxesMeet(trigger->v, other->v)) sv.engineToGame.pfnTouch(trigger, other);
+            if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
         }
     }
 }

@@ -12,7 +12,8 @@
 #include <sys/mman.h>
 #endif
 
-#include "../engine/internal.h"
+#include "../engine/shared.h"
+#include "../engine/state.h"
 #include "pak.h"
 
 namespace sandbox {
@@ -38,11 +39,11 @@ byte *AllocFileBuffer(size_t size) {
 }
 
 void GetGameDir(char *szGetGameDir) {
-    const std::string &name = S().options.gameDirName;
+    const std::string &name = TheServer().options.gameDirName;
     if (name.size() >= kGameDirSize) {
         // A real engine copies the whole text and runs past the caller's buffer; the sandbox
         // fills the 128 characters it may touch, without an end, and records the overrun.
-        S().Fault("pfnGetGameDir: the game directory \"%.40s...\" (%s characters) overruns the 128-character buffer",
+        TheServer().Fault("pfnGetGameDir: the game directory \"%.40s...\" (%s characters) overruns the 128-character buffer",
                   name.c_str(), std::to_string(name.size()).c_str());
         std::memcpy(szGetGameDir, name.data(), kGameDirSize);
         return;
@@ -51,7 +52,7 @@ void GetGameDir(char *szGetGameDir) {
 }
 
 std::string Root() {
-    const std::string &root = S().options.gameDirPath;
+    const std::string &root = TheServer().options.gameDirPath;
     return root.empty() ? std::string(".") : root;
 }
 
@@ -83,7 +84,7 @@ bool FindInPaks(const std::string &name, Located *out) {
         std::vector<PakEntry> entries;
         std::string error;
         if (!ReadPakDirectory(*it, &entries, &error)) {
-            S().Fault("file system: %s is not a usable packfile: %s", it->c_str(), error.c_str());
+            TheServer().Fault("file system: %s is not a usable packfile: %s", it->c_str(), error.c_str());
             continue;
         }
         for (const PakEntry &e : entries) {
@@ -122,18 +123,18 @@ bool Locate(const char *filename, Located *out) {
 byte *LoadFileForMe(char *filename, int *pLength) {
     if (pLength) *pLength = 0;
     if (filename == nullptr) {
-        S().Fault("pfnLoadFileForMe given a null name");
+        TheServer().Fault("pfnLoadFileForMe given a null name");
         return nullptr;
     }
     Located where;
     if (!Locate(filename, &where)) return nullptr;
     if (where.length > 0x7FFFFFFF) {
-        S().Fault("pfnLoadFileForMe: %s is too large for an int length", filename);
+        TheServer().Fault("pfnLoadFileForMe: %s is too large for an int length", filename);
         return nullptr;
     }
     byte *buffer = AllocFileBuffer(where.length + 1);
     if (buffer == nullptr) {
-        S().Fault("pfnLoadFileForMe: out of memory for %s", filename);
+        TheServer().Fault("pfnLoadFileForMe: out of memory for %s", filename);
         return nullptr;
     }
     // One unbuffered read straight into the lent buffer, as an engine's loader does.
@@ -144,23 +145,23 @@ byte *LoadFileForMe(char *filename, int *pLength) {
     if (f != nullptr) std::fclose(f);
     if (!read) {
         std::free(buffer);
-        S().Fault("pfnLoadFileForMe: cannot read %s from %s", filename, where.path.c_str());
+        TheServer().Fault("pfnLoadFileForMe: cannot read %s from %s", filename, where.path.c_str());
         return nullptr;
     }
     buffer[where.length] = 0;  // the engine ends every loaded file with a zero byte
     if (pLength) *pLength = static_cast<int>(where.length);
-    S().engine.lentBuffers[buffer] = where.length;
+    TheEngine().lentBuffers[buffer] = where.length;
     return buffer;
 }
 
 void FreeFile(void *buffer) {
     if (buffer == nullptr) return;
-    auto it = S().engine.lentBuffers.find(buffer);
-    if (it == S().engine.lentBuffers.end()) {
-        S().Fault("pfnFreeFile given a buffer the engine did not lend (or one already given back)");
+    auto it = TheEngine().lentBuffers.find(buffer);
+    if (it == TheEngine().lentBuffers.end()) {
+        TheServer().Fault("pfnFreeFile given a buffer the engine did not lend (or one already given back)");
         return;
     }
-    S().engine.lentBuffers.erase(it);
+    TheEngine().lentBuffers.erase(it);
     std::free(buffer);
 }
 
@@ -181,12 +182,12 @@ void FillFileSlots(enginefuncs_t *t) {
 }
 
 void Server::CheckLentBuffers() {
-    for (auto &lent : engine.lentBuffers) {
+    for (auto &lent : TheEngine().lentBuffers) {
         Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
               std::to_string(lent.second).c_str());
         std::free(const_cast<void *>(lent.first));
     }
-    engine.lentBuffers.clear();
+    TheEngine().lentBuffers.clear();
 }
 
 }  // namespace sandbox

@@ -9,15 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
+#include "../../sdk/savedata.h"
 
-// The engine's save data as the sandbox passes it to the game: a save writes the entity's
-// bytes to pWrite; a restore reads them from pRead, starting at readPos.
-struct SAVERESTOREDATA {
-    std::vector<unsigned char> *pWrite = nullptr;
-    const std::vector<unsigned char> *pRead = nullptr;
-    size_t readPos = 0;
-};
 
 namespace sandbox {
 

@@ -1,7 +1,7 @@
 // Names of the slots of the engine table, the two game tables and the host's utility table.
 #pragma once
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
 
 namespace sandbox {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "../engine/internal.h"
+#include "../sandbox.h"
 #include "slotnames.h"
 #include "traps.h"
 
@@ -37,7 +37,7 @@ struct Trap;
 template <typename Names, size_t Slot, typename R, typename... A>
 struct Trap<Names, Slot, R (*)(A...)> {
     static R Call(A...) {
-        S().Unsupported(Names::Name(Slot));
+        TheServer().Unsupported(Names::Name(Slot));
         return Empty<R>();
     }
     static R (*Fn())(A...) { return Call; }
@@ -46,7 +46,7 @@ struct Trap<Names, Slot, R (*)(A...)> {
 template <typename Names, size_t Slot, typename R, typename... A>
 struct Trap<Names, Slot, R (*)(A..., ...)> {
     static R Call(A..., ...) {
-        S().Unsupported(Names::Name(Slot));
+        TheServer().Unsupported(Names::Name(Slot));
         return Empty<R>();
     }
     static R (*Fn())(A..., ...) { return Call; }
@@ -57,7 +57,7 @@ struct Trap<Names, Slot, R (*)(A..., ...)> {
 template <typename Names, size_t Slot>
 struct Trap<Names, Slot, void (*)()> {
     static intptr_t Zero() {
-        S().Unsupported(Names::Name(Slot));
+        TheServer().Unsupported(Names::Name(Slot));
         return 0;
     }
     static void (*Fn())() { return reinterpret_cast<void (*)()>(&Zero); }

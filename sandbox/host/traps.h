@@ -1,7 +1,7 @@
 // Traps for the slots the sandbox does not serve, in the tables handed to a plugin.
 #pragma once
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
 
 namespace sandbox {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "../../src/host/host.h"
+#include "../../sdk/current.h"
 
 namespace sandbox {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../src/host/types.h"
+#include "../../sdk/types.h"
 
 namespace sandbox {
 

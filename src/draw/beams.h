@@ -1,7 +1,7 @@
 // Beams drawn for the local player alone, entity boxes and the two sight tests.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 #include "../output/outbox.h"
 
 // How a beam looks, as the outbox sends it: starting frame 1 and frame rate 10, then the life,

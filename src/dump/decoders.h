@@ -2,7 +2,7 @@
 // of the set bits of a flag word, a 32-digit bit picture and the name of a referenced entity.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 // Texts taken from the string pool are shown up to this many characters, so that every dump
 // line, its name and numbers included, fits the 1023 characters of the output buffer whole

@@ -2,7 +2,7 @@
 // entity; and the watch's work at each frame.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 void CmdPrintent();
 void CmdDumpglobals();

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 #include "fields.h"
 
 constexpr int kEntityFieldCount = 123;       // the members of entvars_t

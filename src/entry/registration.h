@@ -1,7 +1,7 @@
 // The hook tables handed to the host, and the commands and variables registered at attach.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 void FillGameHookTable(DLL_FUNCTIONS *pHostTable);
 void FillEngineHookTable(enginefuncs_t *pHostTable);

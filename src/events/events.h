@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 #include "../state/variables.h"
 
 // Game-DLL observers.

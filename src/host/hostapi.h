@@ -1,7 +1,7 @@
 // The pointers that the engine and the host hand over, kept for the library's life.
 #pragma once
 
-#include "host.h"
+#include "../../sdk/sdk.h"
 
 extern enginefuncs_t g_engfuncs;         // our copy of the engine table; every engine call goes here
 extern globalvars_t *gpGlobals;          // the engine's global variables

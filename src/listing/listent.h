@@ -1,7 +1,7 @@
 // The entity list line, shared by listent, search and asearch, and the lines around a list.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 // Column header printed after a list's first line.
 constexpr char kListHeader[] = "index CLASSNAME [\"netname\"] (model): absmin (x, y, z); size (x, y, z); distance d\n";

@@ -1,43 +1,11 @@
 // The local player's outbox: the plugin's own chat lines and beams, kept within a budget of each
-// packet the engine sends that client, and within a share of the client's rate, in the order
-// they were made.
-//
-// The engine gathers every unreliable message to a client in its datagram (4000 bytes) from one
-// of its packets to the next, and drops the whole datagram, the game's own messages among them,
-// past that; a packet that cannot fit the datagram after the client data and entity updates
-// (on a crowded map 1000-2000 bytes) leaves it out whole. A loopback client gets a packet at the
-// end of every frame; any other one (a game on the server's own machine, "127.0.0.1:27005") only
-// at its update interval and as its rate allows, so many frames may gather in one datagram.
-//
-// The engine asks the game for the client's data (UpdateClientData) once for each packet it
-// builds, just before it writes the datagram into it; the plugin sees that call. So the outbox
-// counts its bytes to the local player since that player's last packet and keeps them within
-// kPacketBudget, however many frames lie between packets (a choked frame builds no packet: the
-// count keeps growing and nothing more goes out until the next packet). What waits goes out at
-// the next StartFrame with room. For a client that is not loopback it also keeps within half
-// the rate the engine computes for the client: a share that fills at that speed and holds at
-// most kPacketBudget bytes, so the game's own traffic keeps the other half.
-//
-// Until UpdateClientData has been seen for the local player (a bot as the "local player" never
-// gets a packet; the engine throws its messages away) the outbox counts in windows from one
-// StartFrame to the next, as for a packet every frame:
-// - an immediate send (made while nothing waits) counts towards its window, at most
-//   kImmediateBytes a window;
-// - the StartFrame drain sends what waits, in order, within kPacketBudget less the previous
-//   window's immediate bytes (so at least kPacketBudget - kImmediateBytes while anything waits);
-// - an immediate send must also fit within kPacketBudget less the previous window's immediate
-//   bytes, less what this window's drain sent.
-// Sends of one window may land in the packet before its end or after it, so one packet holds
-// at most the previous window's immediate bytes, one drain and the immediate bytes of the window
-// after it, which the rules keep within kPacketBudget. Sizes are the engine's wire sizes.
-//
-// What cannot wait in the queue is not lost without a word: a chat line goes to the server
-// console (its log line was written when it was made), a beam is counted, and each such run is
-// reported in one console line at the next StartFrame. When the local client leaves or the map
-// changes, the queue empties without sending, and says so in one line.
+// packet the engine sends that client (kPacketBudget) and within half the client's rate, in the
+// order they were made; what cannot wait is reported, never lost without a word. Why and how it
+// counts (the engine's datagram, packets, the windows before the first UpdateClientData):
+// docs/outbox.md.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 // A beam's values after its two points and its sprite: the starting frame, the frame rate in
 // tenths, then the look (life, width, noise, red, green, blue, brightness, speed); each goes to

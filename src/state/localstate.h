@@ -2,7 +2,7 @@
 // the validity test and the two naming rules. Nothing here prints.
 #pragma once
 
-#include "../host/host.h"
+#include "../../sdk/sdk.h"
 
 extern edict_t *pLocalClient;  // the client playing on the server's own machine, or null
 extern edict_t *pWorldEntity;  // the world, recorded when it spawns

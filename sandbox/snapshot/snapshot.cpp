@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "../world/world.h"
-#include "console.h"
+#include "snapshot.h"
 
-namespace sbc {
+namespace sandbox {
 
 namespace {
 
@@ -491,8 +491,8 @@ std::string DrawScene(const Scene &scene) {
 
 }  // namespace
 
-bool WriteSnapshot(Console &console, const std::string &path, std::string *error) {
-    const std::string svg = DrawScene(CollectScene(console.sv));
+bool WriteSnapshot(Server &sv, const std::string &path, std::string *error) {
+    const std::string svg = DrawScene(CollectScene(sv));
     std::ofstream out(path, std::ios::binary);
     if (!out) {
         *error = "cannot write " + path;
@@ -503,4 +503,4 @@ bool WriteSnapshot(Console &console, const std::string &path, std::string *error
     return static_cast<bool>(out);
 }
 
-}  // namespace sbc
+}  // namespace sandbox

@@ -6,7 +6,7 @@
 
 #include <cstdarg>
 
-#include "metamod.h"
+#include "sdk.h"
 
 // The text parameters of CenterSayParms, passed by value: position, effect, two colours, times
 // and channel (40 bytes on the 32-bit target).

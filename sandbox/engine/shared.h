@@ -1,12 +1,9 @@
-// Declarations shared by the engine's parts.
+// What the engine's files share: the slots each fills, and the engine's steps another file takes.
 #pragma once
 
 #include "../sandbox.h"
 
 namespace sandbox {
-
-// The state of the one server, for the parts.
-ServerState &S();
 
 // Engine parts fill their slots of the engine table.
 void FillEntitySlots(enginefuncs_t *t);
@@ -15,11 +12,24 @@ void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 void FillClientSlots(enginefuncs_sdk_t *t);
-
 void FillInfoSlots(enginefuncs_sdk_t *t);
 void FillClientCommandSlots(enginefuncs_sdk_t *t);
 void FillPlayerSlots(enginefuncs_sdk_t *t);
 void FillSoundSlots(enginefuncs_sdk_t *t);
+// The slots that differ where the game's calls reach the engine through the host: a message the
+// game begins is the game's, one a plugin begins its own.
+void FillGameCallSlots(enginefuncs_t *t);
+
+// A client leaves: the game hears of it and its slot is emptied.
+void DropClient(edict_t *pClient);
+// One console line, split into commands and words, run as the console runs it; and one command
+// already split, false when no command or variable has its name.
+void RunConsoleLine(const std::string &line);
+bool RunConsoleCommand(const std::vector<std::string> &words);
+// A command no command or variable took (see Server::NotACommand).
+void RunUnknownCommand(const std::string &command, bool forward);
+// A client sets one key of its userinfo, as its setinfo does: the game is told.
+void SetClientUserInfo(int index, const std::string &key, const std::string &value);
 
 // A client's typed line as the engine takes it (engine/clientcommands.cpp).
 void RunClientLine(ServerState &sv, int client, const std::string &line);
@@ -56,8 +66,8 @@ void AnswerCvarQueries(ServerState &sv);
 void SendPackets();
 // What the engine computes from a client's userinfo and the server's variables: the seconds
 // between its packets and its rate (bytes a second).
-double ClientUpdateInterval(ServerState &sv, int client);
-double ClientRate(ServerState &sv, int client);
+double ClientUpdateInterval(int client);
+double ClientRate(int client);
 
 // The engine's touches at each frame: every trigger whose box meets the box of a solid entity
 // is touched by it (the game's Touch through the host).

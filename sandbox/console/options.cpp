@@ -1,0 +1,199 @@
+// quorbex-sandbox's options and its run folder.
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "options.h"
+
+namespace sandbox::console {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Usage() {
+    std::printf(
+        "usage: quorbex-sandbox [options]\n"
+        "File names are taken from the folder the program is started in.\n"
+        "  --plugin FILE        a plugin library (default: the one built with this program); repeated,\n"
+        "                       several, loaded and called in that order\n"
+        "  --plugins-ini FILE   the plugins of a Metamod plugins.ini (\"linux PATH\" or \"win32 PATH\" lines,\n"
+        "                       ; and // comments), loaded before those of --plugin\n"
+        "  --map FILE|NAME      a .map source file to load, or NAME.map of the sample maps (default: sample)\n"
+        "  --run-dir PATH       the folder the server runs in, with a copy of the sample game directory\n"
+        "                       (default: " QUORBEX_RUN_DIR
+        "); the log file and extracted files land there\n"
+        "  --gamedir PATH       a game directory of your own instead; the server runs in the folder that\n"
+        "                       holds it\n"
+        "  --gamedir-name NAME  what the engine reports as the game directory (default: valve)\n"
+        "  --dedicated          a dedicated server: no local player\n"
+        "  --interface VER      the host's interface version (default 5:13)\n"
+        "  --host-style STYLE   metamod-p or metamod-r: the host whose answers to give where the two\n"
+        "                       differ (the name of message type 23; default metamod-p)\n"
+        "  --loadtime N         the host's load time, 1 (startup) to 4 (default 1)\n"
+        "  --maxentities N      the number of entity slots (default 512)\n"
+        "  --startup FILE       the config run first (default: the sample's tour); --no-startup for none\n"
+        "  --script FILE        run FILE's lines instead of reading the terminal or standard input\n"
+        "  --snapshot FILE.svg  write a picture of the level and the beams at exit\n"
+        "  --history FILE       where the terminal's line history is kept (default:\n"
+        "                       " QUORBEX_RUN_DIR
+        "/.quorbex_history)\n"
+        "  --fps N              server frames a second, 1 to 1000 (default 50: frames of 0.02 s), in\n"
+        "                       real time and for \"frame N\"; the engine's sys_ticrate too\n"
+        "  --ticrate N          the same setting by the engine's name\n"
+        "  --step               no frames between lines: only those a \"frame N\" line runs\n"
+        "                       (always so on Windows)\n");
+}
+
+// The plugins of a plugins.ini, in its order: the path of each line for this platform
+// ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
+// with ; or // are comments.
+void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
+    std::ifstream in(file);
+    if (!in) Fail("cannot read " + file);
+#if defined(_WIN32)
+    const std::string platform = "win32";
+#else
+    const std::string platform = "linux";
+#endif
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, path;
+        if (!(words >> first) || first[0] == ';' || first.compare(0, 2, "//") == 0) continue;
+        if (!(words >> path)) Fail(file + ": a line without a path: " + line);
+        if (first == platform) listed.push_back(path);
+    }
+    plugins->insert(plugins->begin(), listed.begin(), listed.end());
+}
+
+}  // namespace
+
+std::string BuildPath(const std::string &path) {
+    fs::path p(path);
+#if defined(_WIN32)
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (!p.has_root_name() && n > 0 && n < MAX_PATH) p = fs::path(self).root_name() / p;
+#endif
+    return p.lexically_normal().string();
+}
+
+[[noreturn]] void Fail(const std::string &text) {
+    std::fprintf(stderr, "quorbex-sandbox: %s\n", text.c_str());
+    std::exit(2);
+}
+
+bool ParseArgs(int argc, char **argv, Settings *s) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Fail(a + " needs a value");
+            return argv[++i];
+        };
+        auto number = [&](int low, int high) {
+            std::string text = value();
+            char *end = nullptr;
+            long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < low || n > high)
+                Fail(a + " takes a number from " + std::to_string(low) + " to " + std::to_string(high));
+            return static_cast<int>(n);
+        };
+        if (a == "--plugin")
+            s->plugins.push_back(value());
+        else if (a == "--plugins-ini")
+            s->pluginsIni = value();
+        else if (a == "--map")
+            s->map = value();
+        else if (a == "--run-dir")
+            s->runDir = value();
+        else if (a == "--gamedir")
+            s->options.gameDirPath = value();
+        else if (a == "--gamedir-name")
+            s->options.gameDirName = value();
+        else if (a == "--dedicated")
+            s->dedicated = true;
+        else if (a == "--interface")
+            s->options.interfaceVersion = value();
+        else if (a == "--host-style") {
+            const std::string style = value();
+            if (style == "metamod-p")
+                s->options.hostStyle = sandbox::HostStyle::MetamodP;
+            else if (style == "metamod-r")
+                s->options.hostStyle = sandbox::HostStyle::MetamodR;
+            else
+                Fail("--host-style takes metamod-p or metamod-r");
+        } else if (a == "--loadtime")
+            s->options.loadTime = static_cast<PLUG_LOADTIME>(number(PT_STARTUP, PT_ANYPAUSE));
+        else if (a == "--maxentities")
+            s->options.maxEntities = number(16, 65536);
+        else if (a == "--startup")
+            s->startup = value();
+        else if (a == "--no-startup")
+            s->startup.clear();
+        else if (a == "--script")
+            s->script = value();
+        else if (a == "--snapshot")
+            s->snapshotAtExit = value();
+        else if (a == "--history")
+            s->history = value();
+        else if (a == "--step")
+            s->step = true;
+        else if (a == "--fps" || a == "--ticrate") {
+            s->fps = std::atof(value().c_str());
+            if (!(s->fps >= 1.0 && s->fps <= 1000.0)) Fail(a + " takes 1 to 1000");
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "quorbex-sandbox: unknown option %s (see --help)\n", a.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+Paths SetUpPaths(Settings *s) {
+    Paths paths;
+    std::error_code ec;
+    paths.start = fs::current_path(ec).string();
+    paths.maps = BuildPath(QUORBEX_SAMPLE_DIR);
+    const std::string map = FindMap(paths, s->map);
+    if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
+    s->map = map;
+    if (!s->pluginsIni.empty()) ReadPluginsIni(FromStart(paths, s->pluginsIni), &s->plugins);
+    if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
+    for (std::string &path : s->plugins) path = FromStart(paths, path);
+    for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
+        *path = FromStart(paths, *path);
+    if (!s->options.gameDirPath.empty()) {
+        if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
+        paths.gameDir = FromStart(paths, s->options.gameDirPath);
+        paths.run = fs::path(paths.gameDir).parent_path().string();
+    } else {
+        paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : FromStart(paths, s->runDir);
+        paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
+        fs::create_directories(paths.gameDir, ec);
+        const auto keep = fs::copy_options::recursive | fs::copy_options::skip_existing;
+        if (!ec) fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, keep, ec);
+        if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
+    }
+    s->options.gameDirPath = paths.gameDir;
+    fs::current_path(paths.run, ec);
+    if (ec) Fail("cannot enter the run folder " + paths.run);
+    // One history for every run of this build, wherever its server runs.
+    if (s->history.empty()) {
+        const fs::path buildRun = BuildPath(QUORBEX_RUN_DIR);
+        fs::create_directories(buildRun, ec);
+        s->history = (buildRun / ".quorbex_history").string();
+    }
+    return paths;
+}
+
+}  // namespace sandbox::console

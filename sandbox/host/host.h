@@ -1,0 +1,77 @@
+// The host's public face: the plugin as it holds it (which the server's users read), the guarded
+// tables it hands over, and the Host itself, whose state only the host's files see (host/state.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../sdk/current.h"
+
+namespace sandbox {
+
+// A table the host hands over or takes back, with guard space after it: a plugin built against
+// a longer declaration than the host's writes there, and the host checks it after every query.
+constexpr size_t kGuardBytes = 64 * sizeof(void *);
+constexpr unsigned char kGuardByte = 0xA5;
+
+template <typename T>
+struct Guarded : T {
+    unsigned char guard[kGuardBytes];
+    Guarded() : T{} { Reset(); }
+    // The table zeroed, the guard space refilled.
+    void Reset() {
+        static_cast<T &>(*this) = T{};
+        for (unsigned char &b : guard) b = kGuardByte;
+    }
+    bool Intact() const {
+        for (unsigned char b : guard)
+            if (b != kGuardByte) return false;
+        return true;
+    }
+    T &Table() { return *this; }
+    const T &Table() const { return *this; }
+};
+
+// The plugin as the host holds it.
+struct PluginSlot {
+    int number = 0;  // in the host's list, as "meta list" shows it
+    void *handle = nullptr;
+    std::string copyPath;
+    std::string sourcePath;  // the library as the host was given it
+    std::string fullPath;    // and as a full path (GetPluginPath)
+    plugin_info_t *info = nullptr;
+    bool attached = false;
+    bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
+    bool paused = false;             // its hooks are skipped
+    // The tables it filled, each of a current SDK's size, with guard space after it.
+    Guarded<META_FUNCTIONS> metaFunctions;
+    Guarded<DLL_FUNCTIONS> dllHooks;
+    Guarded<DLL_FUNCTIONS> dllPostHooks;
+    Guarded<NEW_DLL_FUNCTIONS> newDllHooks;
+    Guarded<NEW_DLL_FUNCTIONS> newDllPostHooks;
+    Guarded<enginefuncs_sdk_t> engineHooks;
+    Guarded<enginefuncs_sdk_t> enginePostHooks;
+    META_ATTACH_FN attach = nullptr;
+    META_DETACH_FN detach = nullptr;
+    std::vector<const cvar_t *> cvars;   // the host's copies of those the plugin registered at attach
+    std::vector<const char *> commands;  // the host's copies of the names the plugin registered
+};
+
+struct HostState;
+
+// The host: the plugins it loaded, its copies of what they registered, its routes and tables.
+// The tables' C functions reach the one host's state through TheHost().
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+private:
+    friend HostState &TheHost();
+    std::unique_ptr<HostState> state_;
+};
+
+}  // namespace sandbox

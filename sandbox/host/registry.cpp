@@ -1,0 +1,93 @@
+// The host's registry: the variables and commands plugins register, copied as Metamod copies
+// them, and the user messages they register, which the engine keeps.
+#include <strings.h>
+
+#include "shared.h"
+
+namespace sandbox {
+
+namespace {
+
+// The engine runs this for every command registered through the host; the command's name is
+// the first word of the line.
+void HostCommandDispatch() {
+    ServerState &sv = TheServer();
+    const char *word = sv.engineTable.pfnCmd_Argv(0);
+    for (const auto &command : TheHost().hostCommands) {
+        if (strcasecmp(command->name.c_str(), word) != 0) continue;
+        if (command->handler) {
+            PluginSlot *const caller = TheHost().current;
+            TheHost().current = command->owner;
+            command->handler();
+            TheHost().current = caller;
+        } else
+            sv.Print("[metamod: command '" + command->name + "' unavailable; plugin unloaded]\n");
+        return;
+    }
+    sv.Fault("the host's command dispatcher ran for %s, which it never registered", word);
+}
+
+}  // namespace
+
+// ---- The plugin's registrations, copied as Metamod copies them ----
+
+void HostCVarRegister(cvar_t *pCvar) {
+    ServerState &sv = TheServer();
+    if (pCvar == nullptr || pCvar->name == nullptr) {
+        sv.Fault("pfnCVarRegister given a null record or name");
+        return;
+    }
+    if (TheHost().current == nullptr) {  // the host knows no plugin that is calling
+        sv.Fault("pfnCVarRegister called outside any call the host made to a plugin");
+        return;
+    }
+    HostCvar *copy = nullptr;
+    for (const auto &known : TheHost().hostCvars)
+        if (strcasecmp(known->name.c_str(), pCvar->name) == 0) copy = known.get();
+    if (copy == nullptr) {
+        auto made = std::make_unique<HostCvar>();
+        made->name = pCvar->name;
+        made->text = pCvar->string ? pCvar->string : "";
+        made->record = cvar_t{&made->name[0], &made->text[0], pCvar->flags, pCvar->value, nullptr};
+        copy = made.get();
+        TheHost().hostCvars.push_back(std::move(made));
+        sv.engineTable.pfnCVarRegister(&copy->record);
+    }
+    Current().cvars.push_back(&copy->record);
+}
+
+void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
+    ServerState &sv = TheServer();
+    if (cmd_name == nullptr || function == nullptr) {
+        sv.Fault("pfnAddServerCommand given a null name or function");
+        return;
+    }
+    if (TheHost().current == nullptr) {  // the host knows no plugin that is calling
+        sv.Fault("pfnAddServerCommand called outside any call the host made to a plugin");
+        return;
+    }
+    HostCommand *command = nullptr;
+    for (const auto &known : TheHost().hostCommands)
+        if (strcasecmp(known->name.c_str(), cmd_name) == 0) command = known.get();
+    if (command == nullptr) {
+        TheHost().hostCommands.push_back(std::make_unique<HostCommand>());
+        command = TheHost().hostCommands.back().get();
+        command->name = cmd_name;
+        sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
+    }
+    command->handler = function;
+    command->owner = &Current();
+    Current().commands.push_back(command->name.c_str());
+}
+
+int HostRegUserMsg(const char *pszName, int iSize) {
+    ServerState &sv = TheServer();
+    if (pszName == nullptr) {
+        sv.Fault("pfnRegUserMsg given a null name");
+        return 0;
+    }
+    if (int id = sv.UserMsgId(pszName)) return id;  // the game's, or one registered before
+    return sv.engineTable.pfnRegUserMsg(pszName, iSize);
+}
+
+}  // namespace sandbox

@@ -1,0 +1,46 @@
+// What the host's files share: the plugin it is loading or calling, the check of a table's guard
+// space, and the steps of loading a plugin that the utility table takes too.
+#pragma once
+
+#include "../sandbox.h"
+#include "state.h"
+
+namespace sandbox {
+
+// The plugin the host is loading or calling now.
+PluginSlot &Current();
+// The plugin's log tag, or its library as given when it has none.
+const char *TagOf(const PluginSlot &p);
+const char *PluginTag();
+
+// After a call that hands the plugin a table or takes one back: the guard space after it must
+// be as the host left it. A plugin that wrote there is a fault that names the table.
+template <typename T>
+void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char *call) {
+    if (table.Intact()) return;
+    sv.Fault("plugin %s wrote past the end of the %s (%d bytes) in %s", PluginTag(), what,
+             static_cast<int>(sizeof(T)), call);
+    for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
+}
+
+// Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query, the loaded plugin
+// then the current one. Gives false when the library is unusable or the plugin refused.
+bool OpenAndQuery(ServerState &sv, const std::string &libraryPath);
+// Attach and the table queries of the current plugin. A refused attach, or a rejected table,
+// unloads the library.
+bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now);
+// Detaches the plugin at this position of the list and closes it; false when it refused to
+// detach (a plugin still waiting for its attach is closed without a detach).
+bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
+// The current plugin's library leaves the process; the commands it registered stay, unavailable.
+void ClosePlugin();
+
+// The engine table's slots the host serves itself in the plugin's copy (registry.cpp,
+// utility.cpp), and what it notes of a client variable query's answer.
+void HostCVarRegister(cvar_t *pCvar);
+void HostAddServerCommand(char *cmd_name, void (*function)(void));
+int HostRegUserMsg(const char *pszName, int iSize);
+void HostQueryClientCvarValue(const edict_t *player, const char *cvarName);
+void AnswerArrived(ServerState &sv, const edict_t *player);
+
+}  // namespace sandbox

@@ -1,0 +1,59 @@
+// The host's state, for the host's own files alone.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace sandbox {
+
+// A variable registered through the host: the host's copy (name, text, flags, value), registered
+// with the engine and kept for the server's life; a plugin that registers the name again finds it.
+struct HostCvar {
+    std::string name;
+    std::string text;
+    cvar_t record{};
+};
+
+// A command registered through the host: the engine knows it under this copy of the name, with
+// the host's dispatcher, which calls the plugin's handler while there is one.
+struct HostCommand {
+    std::string name;
+    void (*handler)() = nullptr;         // null once the plugin is unloaded
+    struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
+};
+
+// An unload a plugin asked for through the host's utility table, done at the next frame's start.
+struct PendingUnload {
+    struct PluginSlot *slot;
+    PLUG_LOADTIME now;
+    PL_UNLOAD_REASON reason;
+};
+
+// The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
+// it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
+struct HostState {
+    std::vector<std::unique_ptr<PluginSlot>> plugins;  // in load order
+    PluginSlot *current = nullptr;                     // the plugin the host is loading or calling
+    std::string lastPluginPath;                        // the library last loaded and queried
+    std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
+    std::vector<std::unique_ptr<HostCommand>> hostCommands;
+    // Given to the plugin: the engine's, with the host's registrations (158 slots and guard space).
+    Guarded<enginefuncs_sdk_t> pluginEngineTable;
+    enginefuncs_sdk_t routedEngineTable{};  // given to the game: routed through the plugin's engine hooks
+    Guarded<meta_globals_t> metaGlobals;
+    Guarded<gamedll_funcs_t> gamedllFuncs;
+    Guarded<mutil_funcs_sdk_t> metaUtil;               // the utility table at 5:13: 18 slots
+    std::map<int, std::string> cvarQueries;            // client index: the variable asked of it, until it answers
+    int lastRequestId = 0;                             // MakeRequestID's
+    std::vector<struct PendingUnload> pendingUnloads;  // asked for through the utility table
+    std::string gameInfoText[6];                       // GetGameInfo's answers, by tag
+};
+
+// The state of the one host.
+HostState &TheHost();
+
+}  // namespace sandbox
