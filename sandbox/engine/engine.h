@@ -16,6 +16,9 @@ constexpr size_t kInfoSize = 256;
 struct ClientSlot {
     bool connected = false;
     bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
+    // Put in the server (the end of its ClientPutInServer): until then, from its ClientConnect on
+    // and again from a level's end, a real client hears nothing and gets no packets.
+    bool inGame = false;
     std::string address;
     // The client's info buffer and its physics info: fixed in the slot, so the pointer the
     // engine hands out stays the same for the connection; edited in place (engine/info.cpp).
