@@ -292,6 +292,13 @@ TEST_F(PlayersTest, TheServerMakesAClientRunALine) {
     Engine().pfnClientCommand(server->Edict(bob), const_cast<char *>("echo %d\n"), 7);
     Engine().pfnClientCommand(server->Edict(bot), const_cast<char *>("echo bot\n"));
     EXPECT_THAT(Shown(), ElementsAre("[stufftext to 2] echo 7"));
+    // A client signing on hears nothing: the line the plugin sends at its ClientPutInServer is thrown away.
+    const int carl = server->IndexOf(server->Connect("Carl", "10.0.0.4"));
+    EXPECT_THAT(Shown(), Not(Contains(HasSubstr("echo welcome"))));
+    const std::vector<sandbox::ThrownAway> thrown = server->Records().TakeThrownAway();
+    EXPECT_TRUE(std::any_of(thrown.begin(), thrown.end(), [carl](const sandbox::ThrownAway &t) {
+        return t.client == carl && t.message.type == 9;
+    }));
     Engine().pfnClientCommand(server->Edict(20), const_cast<char *>("echo\n"));
     EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("StuffCmd:  Some entity tried to stuff 'echo\n"));
 }
