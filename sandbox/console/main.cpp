@@ -118,7 +118,13 @@ void OnSignal(int signo) {
     raise(signo);
 }
 
+// After a crash's report: the plugin's copy goes too (unlink is safe in a signal handler).
+void RemovePluginCopy() {
+    if (g_pluginCopy[0] != '\0') unlink(g_pluginCopy);
+}
+
 void CatchSignals() {
+    sandbox::CatchCrashes(3, RemovePluginCopy);
 #if defined(_WIN32)
     for (int signo : {SIGINT, SIGTERM}) signal(signo, OnSignal);
 #else

@@ -297,7 +297,22 @@ bool RunConsoleCommand(const std::vector<std::string> &words) {
 
 void Server::Exec(const std::string &line) { RunConsoleLine(line); }
 
+// A command that runs itself through the command buffer re-enters it at each turn; a real server
+// runs out of stack some way down, so the sandbox stops well before its own would.
+constexpr int kMaxConsoleDepth = 64;
+
 void RunConsoleLine(const std::string &line) {
+    static int depth = 0;
+    if (depth >= kMaxConsoleDepth) {
+        const std::vector<std::string> words = SplitWords(line);
+        TheServer().Fault("the command buffer re-entered %d deep (%.64s): a real server overflows its stack", depth,
+                          words.empty() ? "" : words[0].c_str());
+        return;
+    }
+    struct Deeper {
+        Deeper() { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper;
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
         if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + words[0] + "\n");

@@ -40,6 +40,7 @@ struct PluginSlot {
     std::string copyPath;
     std::string sourcePath;  // the library as the host was given it
     std::string fullPath;    // and as a full path (GetPluginPath)
+    std::string crashName;   // what a crash report calls it: its file, then its name once its record is read
     plugin_info_t *info = nullptr;
     bool attached = false;
     bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
@@ -59,6 +60,11 @@ struct PluginSlot {
 };
 
 struct HostState;
+
+// A fatal signal or an unhandled exception from here on is a named fault ("[FAULT] plugin NAME
+// crashed: ... in CALL", or a crash of the sandbox's own code), with the frames by symbol,
+// standard output flushed first; then beforeExit, and the program ends with this status.
+void CatchCrashes(int status, void (*beforeExit)());
 
 // The host: the plugins it loaded, its copies of what they registered, its routes and tables.
 // The tables' C functions reach the one host's state through TheHost().

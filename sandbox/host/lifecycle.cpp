@@ -2,6 +2,7 @@
 // with its table queries, detached and closed; loads while a map runs and unloads asked for.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <type_traits>
 
@@ -26,6 +27,7 @@ bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, co
     if (query == nullptr) return true;
     int asked = version;
     int ok;
+    const InPluginCall mark(Current().crashName.c_str(), name);
     if constexpr (std::is_same_v<Query, GETENTITYAPI_FN>)
         ok = query(&table, version);  // the old query takes the version by value
     else
@@ -117,6 +119,14 @@ bool AcceptsVersion(ServerState &sv, const plugin_info_t &info) {
     return true;
 }
 
+// Every text of the record read through once, while a crash in it is still named as the
+// plugin's: a later read (meta list, a log line) finds the same pointers.
+void ReadRecord(const plugin_info_t &info) {
+    volatile size_t sum = 0;
+    for (const char *text : {info.ifvers, info.name, info.version, info.date, info.author, info.url, info.logtag})
+        if (text != nullptr) sum = sum + std::strlen(text);
+}
+
 }  // namespace
 
 // The plugin the host is loading or calling now.
@@ -154,8 +164,11 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     TheHost().gamedllFuncs.dllapi_table = &sv.gameTable;
     TheHost().gamedllFuncs.newapi_table = &sv.gameNewTable;
     Current().metaFunctions.Reset();
-    const int attached =
-        Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    int attached;
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Attach");
+        attached = Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    }
     CheckGuard(sv, Current().metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
     CheckGuard(sv, TheHost().metaGlobals, "meta globals", "Meta_Attach");
     CheckGuard(sv, TheHost().gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
@@ -168,6 +181,7 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     Current().attachAtMapChange = false;
 
     if (!QueryTables(sv)) {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Detach");
         Current().detach(now, PNL_NULL);
         ClosePlugin();
         return false;
@@ -213,6 +227,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     Current().copyPath = copy.string();
     Current().sourcePath = libraryPath;
     Current().fullPath = fs::absolute(source, ec).lexically_normal().string();
+    Current().crashName = source.filename().string();
     Current().attach = attach;
     Current().detach = detach;
     if (!give || !query || !attach || !detach) {
@@ -229,13 +244,20 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     TheHost().pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
     TheHost().pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
     TrapUnservedSlots(&TheHost().pluginEngineTable.Table());
-    give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "GiveFnptrsToDll");
+        give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    }
     CheckGuard(sv, TheHost().pluginEngineTable, "engine table", "GiveFnptrsToDll");
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    int accepted;
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Query");
+        accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    }
     CheckGuard(sv, TheHost().metaUtil, "utility table", "Meta_Query");
     if (Current().info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
     if (!accepted || Current().info == nullptr) {
@@ -243,10 +265,17 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         ClosePlugin();
         return false;
     }
-    if (!AcceptsVersion(sv, *Current().info)) {
-        ClosePlugin();
-        return false;
+    {
+        // The host's first reads of the record the plugin handed over: a bad pointer in it
+        // crashes here, and is the plugin's.
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Query (the plugin record it gave)");
+        if (!AcceptsVersion(sv, *Current().info)) {
+            ClosePlugin();
+            return false;
+        }
+        ReadRecord(*Current().info);
     }
+    Current().crashName = Current().info->name ? Current().info->name : Current().crashName;
     TheHost().lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
@@ -294,7 +323,12 @@ bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason)
     PluginSlot *const caller = TheHost().current == p ? nullptr : TheHost().current;
     TheHost().current = p;
     // A plugin still waiting for its attach was only queried: it is closed without a detach.
-    if (p->attached && !p->detach(now, reason)) {
+    bool detached = true;
+    if (p->attached) {
+        const InPluginCall mark(p->crashName.c_str(), "Meta_Detach");
+        detached = p->detach(now, reason) != 0;
+    }
+    if (!detached) {
         TheHost().current = caller;
         return false;
     }

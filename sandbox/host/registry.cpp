@@ -18,6 +18,7 @@ void HostCommandDispatch() {
         if (command->handler) {
             PluginSlot *const caller = TheHost().current;
             TheHost().current = command->owner;
+            const InPluginCall mark(command->owner->crashName.c_str(), command->call.c_str());
             command->handler();
             TheHost().current = caller;
         } else
@@ -73,6 +74,7 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
         TheHost().hostCommands.push_back(std::make_unique<HostCommand>());
         command = TheHost().hostCommands.back().get();
         command->name = cmd_name;
+        command->call = "command " + command->name;
         sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
     }
     command->handler = function;
