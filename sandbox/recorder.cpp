@@ -24,6 +24,11 @@ void Recorder::SentBeam(const Beam &beam) {
     if (onBeam) onBeam(beam);
 }
 
+void Recorder::ThrewAway(const ThrownAway &entry) {
+    thrownAway_.Add(entry);
+    if (onThrownAway) onThrownAway(entry);
+}
+
 void Recorder::Fault(const std::string &text) {
     if (faults_.Total() == 0) firstFault_ = text;
     faults_.Add(text);
@@ -52,6 +57,7 @@ void Recorder::ClearAll() {
     chat_.Clear();
     beams_.Clear();
     messages_.Clear();
+    thrownAway_.Clear();
     packets_.Clear();
     faults_.Clear();
     hostLog_.Clear();
@@ -62,10 +68,14 @@ size_t Recorder::HeldBytes() const {
     size_t bytes = console_.size();
     for (const ChatLine &line : chat_.Entries()) bytes += sizeof(line) + line.text.size();
     bytes += beams_.Entries().size() * sizeof(Beam) + packets_.Entries().size() * sizeof(Packet);
-    for (const Message &m : messages_.Entries()) {
-        bytes += sizeof(m) + m.fields.size() * sizeof(MessageField);
-        for (const MessageField &f : m.fields) bytes += f.s.size();
-    }
+    auto messageBytes = [](const Message &m) {
+        size_t n = sizeof(m) + m.fields.size() * sizeof(MessageField);
+        for (const MessageField &f : m.fields) n += f.s.size();
+        return n;
+    };
+    for (const Message &m : messages_.Entries()) bytes += messageBytes(m);
+    for (const ThrownAway &t : thrownAway_.Entries())
+        bytes += sizeof(t) - sizeof(t.message) + messageBytes(t.message) + t.what.size();
     for (const auto *record : {&faults_, &hostLog_, &unsupported_})
         for (const std::string &line : record->Entries()) bytes += sizeof(line) + line.size();
     return bytes;

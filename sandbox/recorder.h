@@ -1,6 +1,6 @@
 // The recorder: every record of what happened in the server (console text, chat lines, beams,
-// messages, packets, faults, the host's log, calls of unserved slots), each kept to a stated cap, so that a server that
-// runs for any time with nobody taking them keeps its memory flat. The oldest entries go first;
+// messages, messages thrown away, packets, faults, the host's log, calls of unserved slots), each kept to a stated cap,
+// so that a server that runs for any time with nobody taking them keeps its memory flat. The oldest entries go first;
 // each record counts every entry since the start, and how many it dropped. Listeners let the
 // console program see each entry as it is recorded.
 #pragma once
@@ -39,6 +39,15 @@ struct ChatLine {
     int client;  // entity index of the receiving client
     int sender;  // the entity byte of the message
     std::string text;
+};
+
+// A message the engine threw away because its client signs on and hears nothing until it is put
+// in the server; what it was, as the transcript shows it: "chat: TEXT", "beam (X Y Z) -> (X Y Z)",
+// "print: TEXT", or the message's name and wire bytes.
+struct ThrownAway {
+    int client;
+    Message message;
+    std::string what;
 };
 
 // A TE_BEAMPOINTS beam as it reached one client; every parameter as the sender passed it.
@@ -110,6 +119,7 @@ public:
     void Chat(const ChatLine &line);
     void SentBeam(const Beam &beam);
     void SentMessage(const Message &message) { messages_.Add(message); }
+    void ThrewAway(const ThrownAway &entry);
     void SentPacket(const Packet &packet) { packets_.Add(packet); }
     void Fault(const std::string &text);
     void HostLog(const std::string &line);
@@ -121,6 +131,7 @@ public:
     std::vector<ChatLine> TakeChat() { return chat_.Take(); }
     std::vector<Beam> TakeBeams() { return beams_.Take(); }
     std::vector<Message> TakeMessages() { return messages_.Take(); }
+    std::vector<ThrownAway> TakeThrownAway() { return thrownAway_.Take(); }
     std::vector<Packet> TakePackets() { return packets_.Take(); }
     std::vector<std::string> TakeFaults() { return faults_.Take(); }
     std::vector<std::string> TakeHostLog() { return hostLog_.Take(); }
@@ -135,6 +146,7 @@ public:
     const Record<ChatLine> &Chat() const { return chat_; }
     const Record<Beam> &Beams() const { return beams_; }
     const Record<Message> &Messages() const { return messages_; }
+    const Record<ThrownAway> &ThrownAwayMessages() const { return thrownAway_; }
     const Record<Packet> &Packets() const { return packets_; }
     const Record<std::string> &Faults() const { return faults_; }
     const Record<std::string> &HostLog() const { return hostLog_; }
@@ -147,6 +159,7 @@ public:
     std::function<void(const std::string &)> onConsole;
     std::function<void(const ChatLine &)> onChat;
     std::function<void(const Beam &)> onBeam;
+    std::function<void(const ThrownAway &)> onThrownAway;
     std::function<void(const std::string &)> onFault;
     std::function<void(const std::string &)> onHostLog;
     std::function<void(const std::string &)> onUnsupported;
@@ -156,6 +169,7 @@ private:
     Record<ChatLine> chat_{kChatLines};
     Record<Beam> beams_{kBeams};
     Record<Message> messages_{kMessages};
+    Record<ThrownAway> thrownAway_{kMessages};
     Record<Packet> packets_{kPackets};
     Record<std::string> faults_{kFaults};
     Record<std::string> hostLog_{kHostLogLines};

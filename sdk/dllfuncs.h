@@ -5,6 +5,8 @@
 
 typedef void (*pfnGameUnused_t)(void);  // a slot neither the plugin nor the sandbox calls
 
+struct playermove_s;  // the player's move (pmove.h), for the movement slots
+
 // The slot numbers stay in their hand-aligned column.
 // clang-format off
 struct DLL_FUNCTIONS {
@@ -42,8 +44,8 @@ struct DLL_FUNCTIONS {
     pfnGameUnused_t pfnSpectatorDisconnect;                                           // 31
     pfnGameUnused_t pfnSpectatorThink;                                                // 32
     pfnGameUnused_t pfnSys_Error;                                                     // 33
-    pfnGameUnused_t pfnPM_Move;                                                       // 34
-    pfnGameUnused_t pfnPM_Init;                                                       // 35
+    void (*pfnPM_Move)(playermove_s *ppmove, qboolean server);                        // 34
+    void (*pfnPM_Init)(playermove_s *ppmove);                                         // 35
     char (*pfnPM_FindTextureType)(char *name);                                        // 36
     pfnGameUnused_t pfnSetupVisibility;                                               // 37
     void (*pfnUpdateClientData)(const edict_t *ent, int sendweapons, clientdata_t *cd);  // 38
@@ -54,7 +56,7 @@ struct DLL_FUNCTIONS {
     pfnGameUnused_t pfnCmdStart;                                                      // 43
     pfnGameUnused_t pfnCmdEnd;                                                        // 44
     pfnGameUnused_t pfnConnectionlessPacket;                                          // 45
-    pfnGameUnused_t pfnGetHullBounds;                                                 // 46
+    int (*pfnGetHullBounds)(int hullnumber, float *mins, float *maxs);                // 46
     pfnGameUnused_t pfnCreateInstancedBaselines;                                      // 47
     pfnGameUnused_t pfnInconsistentFile;                                              // 48
     pfnGameUnused_t pfnAllowLagCompensation;                                          // 49

@@ -179,6 +179,19 @@ TEST_F(ConsoleProgram, RunsPipedLinesAndEndsWithStatusZero) {
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
 }
 
+// The transcript shows apart what a client signing on did not hear; the local player's own
+// connection line, made while it signs on again at a map, is on the console.
+TEST_F(ConsoleProgram, WhatAClientSigningOnDidNotHearIsShownAsThrownAway) {
+    RunResult r = Sandbox("hook_network 1\nconnect Bob 10.0.0.2\nmap sample\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[thrown away: 2 signs on] InitHUD (1 byte)\n"
+                                    "[thrown away: 2 signs on] ResetHUD (2 bytes)\n"
+                                    "[thrown away: 2 signs on] Health (2 bytes)\n"));
+    EXPECT_THAT(r.output, HasSubstr("\nClient 1 (Entity 1) CONNECTS AS \"Player\" FROM loopback\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("[chat to 1] Client 1 ")));
+    EXPECT_THAT(r.output, HasSubstr("[thrown away: 1 signs on] Health (2 bytes)\n"));
+}
+
 // After a load that failed, "meta load" with no file loads the plugin that was unloaded, not
 // the file that failed.
 TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {

@@ -187,14 +187,15 @@ TEST_F(FrameTest, HookTablesHoldExactlyTheObservedSlots) {
     Start(false);
     const sandbox::PluginSlot &p = sv().Plugin();
     // Spawn, Think, Use, Touch, Blocked, KeyValue, Save, Restore, SetAbsBox, ClientConnect,
-    // ClientDisconnect, StartFrame, UpdateClientData.
-    EXPECT_THAT(SetSlots(&p.dllHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 25, 38));
+    // ClientDisconnect, ServerDeactivate, StartFrame, UpdateClientData.
+    EXPECT_THAT(SetSlots(&p.dllHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 22, 25, 38));
     // AlertMessage, MessageBegin, MessageEnd and the eight writers.
     EXPECT_THAT(SetSlots(&p.engineHooks, ENGINE_FUNCS_SLOTS), ElementsAre(46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 61));
-    EXPECT_THAT(SetSlots(&p.dllPostHooks, DLL_FUNCTIONS_SLOTS), ElementsAre());
+    // After the call: ClientPutInServer, when a client begins to hear what it is sent.
+    EXPECT_THAT(SetSlots(&p.dllPostHooks, DLL_FUNCTIONS_SLOTS), ElementsAre(18));
     EXPECT_THAT(SetSlots(&p.enginePostHooks, ENGINE_FUNCS_SLOTS), ElementsAre());
-    // The table-query record: GetEntityAPI2 and GetEngineFunctions only.
-    EXPECT_THAT(SetSlots(&p.metaFunctions, sizeof(META_FUNCTIONS) / sizeof(void *)), ElementsAre(2, 6));
+    // The table-query record: GetEntityAPI2, GetEntityAPI2_Post and GetEngineFunctions only.
+    EXPECT_THAT(SetSlots(&p.metaFunctions, sizeof(META_FUNCTIONS) / sizeof(void *)), ElementsAre(2, 3, 6));
 }
 
 // The twelve commands and the seven variables keep their order; the developer tools follow them.

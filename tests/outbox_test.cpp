@@ -540,8 +540,8 @@ TEST_F(OutboxTest, LeavingOrChangingTheMapEmptiesTheQueueWithoutSending) {
 }
 
 // A map change drops what waits from the old map before the new map's first line: the world's
-// key values and its spawn, traced into the chat, reach it, and the report counts only what the
-// old map left.
+// key values and its spawn, traced while the player signs on again, follow on the console, and
+// the report counts only what the old map left.
 TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
     StartWithMonsters(200);
     Run("asearch 2000");
@@ -553,14 +553,40 @@ TEST_F(OutboxTest, AMapChangeDropsOnlyWhatTheOldMapLeft) {
     ASSERT_TRUE(sv().LoadMapText("{\n\"wad\" \"quorbex.wad\"\n\"classname\" \"worldspawn\"\n}\n", "open"));
     const std::vector<std::string> console = Lines(sv().Records().TakeConsole());
     ASSERT_FALSE(console.empty());
-    EXPECT_EQ(console.front(), "Quorbex: 1 chat line and 2418 beams were not sent (the map changed)");
+    ASSERT_GE(console.size(), 3u);
+    EXPECT_EQ(console[0], "Quorbex: 1 chat line and 2418 beams were not sent (the map changed)");
+    EXPECT_EQ(console[1], "Entity 0 (\"\") SETS KEY \"wad\" TO VALUE \"quorbex.wad\" FOR Classname \"(null)\"");
+    EXPECT_EQ(console[2], "Entity 0 (\"worldspawn\") SPAWNS");
     Deliver();
-    std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
-    ASSERT_GE(chat.size(), 2u);
-    EXPECT_EQ(chat[0], "Entity 0 (\"\") SETS KEY \"wad\" TO VALUE \"quorbex.wad\" FOR Classname \"(null)\"\n");
-    EXPECT_EQ(chat[1], "Entity 0 (\"worldspawn\") SPAWNS\n");
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+}
+
+// While the local player signs on again at a map change nothing goes out to it: a beam drawn at
+// the old level's end is reported with the old map's, one drawn while the new level loads
+// waits for the player and reaches it once it is in the game. (A command typed in those moments
+// is run here as the console shows a line of them.)
+TEST_F(OutboxTest, BeamsDrawnWhileTheLocalPlayerSignsOnWaitForIt) {
+    StartWithMonsters(0);
+    ASSERT_NE(sv().ConnectBot("Bot", "10.0.0.9"), nullptr);
+    sv().RunFrames(2);
+    Run("hook_dispatch 2");
+    sv().Records().ClearAll();
+    sv().Records().onConsole = [&](const std::string &text) {
+        if (text.find("Dropping fakeclient") != std::string::npos) sv().Exec("locate 1 2 3");
+        if (text.find("(\"info_player_start\") SPAWNS") != std::string::npos) sv().Exec("locate 10 20 30");
+    };
+    ASSERT_TRUE(sv().LoadMapText(kOpenWorld, "open"));
+    sv().Records().onConsole = nullptr;
+    EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("Quorbex: 1 beam was not sent (the map changed)\n"));
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    for (const sandbox::ThrownAway &t : sv().Records().TakeThrownAway()) EXPECT_TRUE(t.message.byGame) << t.what;
+    sv().RunFrames(1);
+    const std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
+    ASSERT_EQ(beams.size(), 1u);
+    EXPECT_EQ(beams[0].client, sv().IndexOf(local));
+    EXPECT_EQ(beams[0].end, Vector(10, 20, 30));
+    EXPECT_THAT(sv().Records().TakeThrownAway(), IsEmpty());
 }
 
 // A line cut into several messages may be half sent when the map changes: the report counts

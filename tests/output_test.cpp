@@ -193,17 +193,15 @@ TEST_F(OutputTest, TheChatMessageIdIsAskedOncePerMap) {
         gMessageIdLookups = 0;
         for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
         EXPECT_EQ(gMessageIdLookups, bHasSayText ? 1 : 5) << bHasSayText;
-        // The new map's own lines (the game logs the player signing on again) ask it first.
+        // The new map's own lines (the game logs the player signing on again) go to the console,
+        // the player hearing nothing then; its first chat line asks again.
         gMessageIdLookups = 0;
         ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
         sv().RunFrames(1);
-        const int iAtTheMapChange = gMessageIdLookups;
+        EXPECT_EQ(gMessageIdLookups, 0) << bHasSayText;
         sv().Records().TakeChat();
         for (int i = 0; i < 5; ++i) sv().GameAlert(at_notice, "line");
-        EXPECT_EQ(gMessageIdLookups - iAtTheMapChange, bHasSayText ? 0 : 5) << bHasSayText;
-        if (bHasSayText) {
-            EXPECT_EQ(iAtTheMapChange, 1);
-        }
+        EXPECT_EQ(gMessageIdLookups, bHasSayText ? 1 : 5) << bHasSayText;
         EXPECT_EQ(sv().Records().TakeChat().size(), bHasSayText ? 5u : 0u);
         sv().MetaUtil()->pfnGetUserMsgID = gHostGetUserMsgID;
         sv().Records().TakeConsole();
@@ -305,8 +303,8 @@ TEST_F(OutputTest, AtAMapChangeBotsAreDroppedAndTheLocalPlayerSignsOnAgain) {
     sv().Records().TakeChat();
     sv().Records().TakeHostLog();
     ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
-    EXPECT_THAT(sv().Records().TakeConsole(),
-                HasSubstr("Dropped Bot from server\nReason:  Dropping fakeclient on level change\n"));
+    const std::string console = sv().Records().TakeConsole();
+    EXPECT_THAT(console, HasSubstr("Dropped Bot from server\nReason:  Dropping fakeclient on level change\n"));
     EXPECT_FALSE(sv().IsConnected(sv().IndexOf(bot)));
     ASSERT_TRUE(sv().IsConnected(1));
     // The game heard the bot leave and the local player connect, with no disconnect before it.
@@ -315,9 +313,9 @@ TEST_F(OutputTest, AtAMapChangeBotsAreDroppedAndTheLocalPlayerSignsOnAgain) {
     EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("connected, address \"loopback\""))));
     EXPECT_THAT(log, Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("entered the game"))));
     EXPECT_THAT(log, Not(Contains(AllOf(HasSubstr("\"Dev<"), HasSubstr("disconnected")))));
-    std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
-    EXPECT_THAT(chat, Contains("Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n"));
+    // Signing on again, it hears nothing: its connection line is on the console.
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
+    EXPECT_THAT(console, HasSubstr("Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n"));
     EXPECT_EQ(sv().LocalPlayer(), local);
     EXPECT_EQ(Run("pointcontents").find("only works from a local client console"), std::string::npos);
 }
@@ -328,11 +326,10 @@ TEST_F(OutputTest, AGameOnTheSameMachineIsTheLocalClient) {
     Run("hook_network 1");
     edict_t *client = sv().Connect("Dev", "127.0.0.1");
     const std::string index = std::to_string(sv().IndexOf(client));
-    // Recognised first, so the line reaches its chat area.
-    std::vector<std::string> chat;
-    for (const sandbox::ChatLine &line : sv().Records().TakeChat()) chat.push_back(line.text);
-    EXPECT_THAT(chat,
-                Contains("Client " + index + " (Entity " + index + ") CONNECTS AS \"Dev\" FROM 127.0.0.1:27005\n"));
+    // Recognised first, but signing on it hears nothing: the line is on the console.
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeConsole(),
+                HasSubstr("Client " + index + " (Entity " + index + ") CONNECTS AS \"Dev\" FROM 127.0.0.1:27005\n"));
     EXPECT_EQ(Run("pointcontents").find("only works from a local client console"), std::string::npos);
 }
 

@@ -10,6 +10,7 @@
 #endif
 #endif
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -71,7 +72,8 @@ TEST_F(MisbehavingPluginTest, AnOverflowedDatagramIsDroppedAtThePacketAndTheEngi
     server->Exec("bad_flood_reliable");
     server->Records().TakeFaults();
     server->RunFrames(1);
-    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("Dropped Dev from server\nReason:  Reliable channel overflowed\n"));
+    EXPECT_THAT(server->Records().TakeConsole(),
+                HasSubstr("Dropped Dev from server\nReason:  Reliable channel overflowed\n"));
     EXPECT_FALSE(server->IsConnected(1));
 }
 
@@ -165,7 +167,8 @@ TEST_F(SandboxEngineTest, ARegistrationUnderAnEngineCommandsNameIsRefused) {
     for (char *name : names) {
         sv().Records().TakeConsole();
         sv().Engine().pfnAddServerCommand(name, NoCommand);
-        EXPECT_EQ(sv().Records().TakeConsole(), std::string("Cmd_AddMallocCommand: \"") + name + "\" already defined\n");
+        EXPECT_EQ(sv().Records().TakeConsole(),
+                  std::string("Cmd_AddMallocCommand: \"") + name + "\" already defined\n");
         const std::vector<std::string> faults = TakeFaults();
         ASSERT_EQ(faults.size(), 1u) << name;
         EXPECT_EQ(faults[0],
@@ -235,6 +238,66 @@ TEST_F(SandboxEngineTest, MessagesToABotAreThrownAway) {
     EXPECT_EQ(chat[0].client, sv().IndexOf(sv().LocalPlayer()));
     sv().RunFrames(1);
     for (const sandbox::Packet &packet : sv().Records().TakePackets()) EXPECT_NE(packet.client, sv().IndexOf(bot));
+}
+
+// A client signing on hears nothing: whatever is aimed at it from its ClientConnect to the end
+// of its ClientPutInServer, and again from the old level's end at a map change until it is put
+// in again, is thrown away and shown apart, and a message to all passes it by. In the game it
+// hears again.
+TEST_F(SandboxEngineTest, AClientSigningOnHearsNothingUntilItIsInTheGame) {
+    edict_t *local = ConnectLocal();
+    const int index = sv().IndexOf(local);
+    // The game's own messages while it was put in.
+    std::vector<std::string> thrown;
+    for (const sandbox::ThrownAway &t : sv().Records().TakeThrownAway()) {
+        EXPECT_EQ(t.client, index);
+        thrown.push_back(t.what);
+    }
+    EXPECT_THAT(thrown, ElementsAre("InitHUD (1 byte)", "ResetHUD (2 bytes)", "Health (2 bytes)"));
+    ASSERT_NE(sv().ConnectBot("Bot", "10.0.0.9"), nullptr);
+    sv().RunFrames(1);
+    sv().Records().ClearAll();
+
+    sandbox::Message chat;
+    chat.dest = MSG_ONE;
+    chat.type = sv().UserMsgId("SayText");
+    chat.target = index;
+    chat.fields = {{sandbox::MessageField::Byte, 0, 0.0f, ""}, {sandbox::MessageField::String, 0, 0.0f, "hello\n"}};
+    sandbox::Message beam;
+    beam.dest = MSG_ONE_UNRELIABLE;
+    beam.type = SVC_TEMPENTITY;
+    beam.target = index;
+    beam.fields.push_back({sandbox::MessageField::Byte, TE_BEAMPOINTS, 0.0f, ""});
+    for (int i = 0; i < 6; ++i) beam.fields.push_back({sandbox::MessageField::Coord, 0, float(i), ""});
+    beam.fields.push_back({sandbox::MessageField::Short, 1, 0.0f, ""});
+    for (int i = 0; i < 10; ++i) beam.fields.push_back({sandbox::MessageField::Byte, 1, 0.0f, ""});
+    auto sendAll = [&] {
+        sv().GameSend(chat);
+        sv().GameSend(beam);
+        sv().GameEngineTable().pfnClientPrintf(local, print_console, "printed\n");
+        sv().GameSay(0, "to all\n");
+    };
+    // Sent while the bots are dropped, the old level having ended.
+    sv().Records().onConsole = [&](const std::string &text) {
+        if (text.find("Dropping fakeclient on level change") != std::string::npos) sendAll();
+    };
+    ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
+    sv().Records().onConsole = nullptr;
+    thrown.clear();
+    for (const sandbox::ThrownAway &t : sv().Records().TakeThrownAway()) thrown.push_back(t.what);
+    // Then the game's while it was put in again.
+    EXPECT_THAT(thrown, ElementsAre("chat: hello", "beam (0.0 1.0 2.0) -> (3.0 4.0 5.0)", "print: printed",
+                                    "InitHUD (1 byte)", "ResetHUD (2 bytes)", "Health (2 bytes)"));
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
+    EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    for (const sandbox::Message &m : sv().Records().TakeMessages()) EXPECT_NE(m.target, index);
+    sv().RunFrames(1);
+    ASSERT_EQ(sv().Records().TakePackets().size(), 1u);
+
+    sendAll();
+    EXPECT_THAT(sv().Records().TakeThrownAway(), IsEmpty());
+    EXPECT_EQ(sv().Records().TakeChat().size(), 2u);
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 1u);
 }
 
 // The host registered copies of its own: after an unload the engine's records are intact (the

@@ -207,14 +207,76 @@ TEST_F(TracingTest, ConnectionLinesFollowHookNetworkAloneWithTheIndexTwice) {
     EXPECT_EQ(sv().Records().TakeConsole().find("CONNECTS"), std::string::npos);
 }
 
-TEST_F(TracingTest, TheLocalPlayersOwnConnectionLineReachesItsChatArea) {
-    Run("hook_network 0.5");
+// The engine sends a client nothing from its ClientConnect to the end of its ClientPutInServer:
+// the local player's own connection line, and the lines of the game's messages while it is put
+// in, go to the console (and the log), none to a player who cannot hear them. Once it is in the
+// game its lines reach its chat area again.
+TEST_F(TracingTest, TheLocalPlayersOwnSignOnIsTracedOnTheConsole) {
+    const std::string log = TempDir() + "/q.log";
+    Run("logfile \"" + log + "\"; hook_network 1; hook_alert 1");
     edict_t *local = ConnectLocal("Dev");
+    const std::string console = sv().Records().TakeConsole();
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
+    EXPECT_THAT(console, HasSubstr("Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n"));
+    // Every message the game sent it while it was put in is traced there too.
+    for (const char *name : {"InitHUD", "ResetHUD", "Health", "TextMsg"})
+        EXPECT_THAT(console, HasSubstr(std::string("\"") + name + "\"")) << name;
+    // Nothing lost: the console shows exactly what the log holds, each text tagged as a HUD line.
+    std::string logged = ReadTextFile(log);
+    const std::string tag = "QUORBEX (HUD): ";
+    EXPECT_EQ(logged.rfind(tag, 0), 0u);
+    for (size_t at; (at = logged.find(tag)) != std::string::npos;) logged.erase(at, tag.size());
+    EXPECT_EQ(console, logged);
+    // The sandbox threw away the game's messages to it, and none of the plugin's.
+    const std::vector<sandbox::ThrownAway> thrown = sv().Records().TakeThrownAway();
+    EXPECT_FALSE(thrown.empty());
+    for (const sandbox::ThrownAway &t : thrown) EXPECT_TRUE(t.message.byGame) << t.what;
+
+    sv().GameAlert(at_notice, "in the game");
     std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].client, sv().IndexOf(local));
-    EXPECT_EQ(chat[0].text, "Client 1 (Entity 1) CONNECTS AS \"Dev\" FROM loopback\n");
+    EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_notice): in the game\n");
     EXPECT_EQ(sv().Records().TakeConsole(), "");
+}
+
+// At a map change the local player signs on again: from the old level's end (the bots dropped,
+// the game's alerts about them) through the new level's load (every key value and spawn at
+// hook_dispatch 2) until it is put in the server, each line goes to the console and the log,
+// and the sandbox throws away nothing of the plugin's. Then its chat area hears again.
+TEST_F(TracingTest, ALevelsLoadIsTracedOnTheConsoleWhileTheLocalPlayerSignsOnAgain) {
+    const std::string log = TempDir() + "/q.log";
+    edict_t *local = ConnectLocal("Dev");
+    ASSERT_NE(sv().ConnectBot("Bot", "10.0.0.9"), nullptr);
+    sv().RunFrames(2);
+    Run("logfile \"" + log + "\"; hook_dispatch 2; hook_alert 1");
+    sv().Records().ClearAll();
+    ASSERT_TRUE(sv().LoadMap(FixturePath("maps/room.map")));
+    const std::string console = sv().Records().TakeConsole();
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());
+    EXPECT_THAT(console, HasSubstr("ALERT MESSAGE (at_logged): \"Bot<"));
+    EXPECT_THAT(console, HasSubstr("Entity 0 (\"worldspawn\") SETS KEY \"message\" TO VALUE \"test room\" FOR "
+                                   "Classname \"worldspawn\"\n"
+                                   "Entity 0 (\"worldspawn\") SPAWNS\n"));
+    EXPECT_THAT(console, HasSubstr("Entity 12 (\"item_healthkit\") SPAWNS\n"));
+    EXPECT_THAT(console, HasSubstr("ALERT MESSAGE (at_logged): \"Dev<1><STEAM_ID_LAN><>\" entered the game"));
+    // Every line the plugin made is on the console: the log's, apart from the engine's own lines.
+    std::string logged = ReadTextFile(log);
+    const std::string tag = "QUORBEX (HUD): ";
+    for (size_t at; (at = logged.find(tag)) != std::string::npos;) logged.erase(at, tag.size());
+    std::string pluginConsole = console;
+    const std::string dropped = "Dropped Bot from server\nReason:  Dropping fakeclient on level change\n";
+    ASSERT_NE(pluginConsole.find(dropped), std::string::npos);
+    pluginConsole.erase(pluginConsole.find(dropped), dropped.size());
+    EXPECT_EQ(pluginConsole, logged);
+    EXPECT_GT(std::count(logged.begin(), logged.end(), '\n'), 15);
+    for (const sandbox::ThrownAway &t : sv().Records().TakeThrownAway()) EXPECT_TRUE(t.message.byGame) << t.what;
+
+    sv().GameAlert(at_notice, "in the game again");
+    std::vector<sandbox::ChatLine> chat = sv().Records().TakeChat();
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].client, sv().IndexOf(local));
+    EXPECT_EQ(chat[0].text, "ALERT MESSAGE (at_notice): in the game again\n");
 }
 
 // ---- Network messages ----
@@ -260,10 +322,11 @@ TEST_F(TracingTest, TheNameIsFoundAsAPlainSubstringOfHookMessages) {
     const int iText = sv().GameEngineTable().pfnRegUserMsg("Text", -1);
     Run("hook_network 2; hook_messages SayText");
     for (int type : {iSay, Type("TextMsg"), iText}) sv().GameSend(MakeMessage(MSG_ALL, type, {}));
-    EXPECT_EQ(sv().Records().TakeConsole(), Summary("NULLENT [= Game]", iSay, "Say", MSG_ALL, "MSG_ALL", "NULL") +
-                                      "MESSAGE_BEGIN (MSG_ALL, Say, NULL, NULLENT [= Game])\nMESSAGE_END ()\n" +
-                                      Summary("NULLENT [= Game]", iText, "Text", MSG_ALL, "MSG_ALL", "NULL") +
-                                      "MESSAGE_BEGIN (MSG_ALL, Text, NULL, NULLENT [= Game])\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              Summary("NULLENT [= Game]", iSay, "Say", MSG_ALL, "MSG_ALL", "NULL") +
+                  "MESSAGE_BEGIN (MSG_ALL, Say, NULL, NULLENT [= Game])\nMESSAGE_END ()\n" +
+                  Summary("NULLENT [= Game]", iText, "Text", MSG_ALL, "MSG_ALL", "NULL") +
+                  "MESSAGE_BEGIN (MSG_ALL, Text, NULL, NULLENT [= Game])\nMESSAGE_END ()\n");
 }
 
 TEST_F(TracingTest, EachFieldIsListedWithItsValueAsReceived) {
@@ -346,9 +409,10 @@ TEST_P(HostStyleTest, TheTemporaryEntityGoesByTheHostsName) {
     EXPECT_EQ(sv().Records().TakeConsole(), "");
     Run("hook_messages " + name);
     sv().GameSend(MakeMessage(MSG_ALL, SVC_TEMPENTITY, {Int(Kind::Byte, 99)}));
-    EXPECT_EQ(sv().Records().TakeConsole(), Summary("NULLENT [= Game]", SVC_TEMPENTITY, name, MSG_ALL, "MSG_ALL", "NULL") +
-                                      "MESSAGE_BEGIN (MSG_ALL, " + name +
-                                      ", NULL, NULLENT [= Game])\nWRITE_BYTE (99 [0x63])\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              Summary("NULLENT [= Game]", SVC_TEMPENTITY, name, MSG_ALL, "MSG_ALL", "NULL") +
+                  "MESSAGE_BEGIN (MSG_ALL, " + name +
+                  ", NULL, NULLENT [= Game])\nWRITE_BYTE (99 [0x63])\nMESSAGE_END ()\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,9 +434,9 @@ TEST_P(DestinationTest, NamesEachDestinationAndNumbersOthers) {
     // is not what this test is about.
     TakeFaults();
     const std::string destText = dest >= 0 && dest <= 9 ? kNames[dest] : std::to_string(dest) + " [???]";
-    EXPECT_EQ(sv().Records().TakeConsole(), Summary("Entity #1 (Bob)", Type("TextMsg"), "TextMsg", dest, destText, "NULL") +
-                                      "MESSAGE_BEGIN (" + destText +
-                                      ", TextMsg, NULL, Entity #1 (Bob))\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              Summary("Entity #1 (Bob)", Type("TextMsg"), "TextMsg", dest, destText, "NULL") + "MESSAGE_BEGIN (" +
+                  destText + ", TextMsg, NULL, Entity #1 (Bob))\nMESSAGE_END ()\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, DestinationTest, ::testing::Range(-1, 12));
@@ -392,12 +456,12 @@ TEST_F(TracingTest, LongOriginsAndNamesAreNeverCut) {
     const std::string player_text = "Entity #1 (" + name + ")";
     const std::string monster_text = "Entity #" + Index(monster) + " (" + longClass + ")";
     const std::string origin = "Vector (-123456.0, 654321.0, -1000000.0)";
-    EXPECT_EQ(sv().Records().TakeConsole(), Summary(player_text, Type("TextMsg"), "TextMsg", MSG_ONE, "MSG_ONE", "NULL") +
-                                      "MESSAGE_BEGIN (MSG_ONE, TextMsg, NULL, " + player_text + ")\nWRITE_ENTITY (" +
-                                      Index(monster) + " [" + longClass + "])\nMESSAGE_END ()\n" +
-                                      Summary(monster_text, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", origin) +
-                                      "MESSAGE_BEGIN (MSG_PVS, TextMsg, " + origin + ", " + monster_text +
-                                      ")\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              Summary(player_text, Type("TextMsg"), "TextMsg", MSG_ONE, "MSG_ONE", "NULL") +
+                  "MESSAGE_BEGIN (MSG_ONE, TextMsg, NULL, " + player_text + ")\nWRITE_ENTITY (" + Index(monster) +
+                  " [" + longClass + "])\nMESSAGE_END ()\n" +
+                  Summary(monster_text, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", origin) +
+                  "MESSAGE_BEGIN (MSG_PVS, TextMsg, " + origin + ", " + monster_text + ")\nMESSAGE_END ()\n");
 }
 
 TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineKeepingItsEnd) {
@@ -410,10 +474,10 @@ TEST_F(TracingTest, ANameLongerThanALineIsCutWithTheLineKeepingItsEnd) {
         MakeMessage(MSG_PVS, Type("TextMsg"), {Int(Kind::Entity, sv().IndexOf(monster))}, sv().IndexOf(monster)));
     const std::string entity = "Entity #" + Index(monster) + " (" + longClass + ")";
     // Each line cut keeps its line end: no line runs into the next.
-    EXPECT_EQ(sv().Records().TakeConsole(), CutLine(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
-                                      CutLine("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
-                                      CutLine("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") +
-                                      "MESSAGE_END ()\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              CutLine(Summary(entity, Type("TextMsg"), "TextMsg", MSG_PVS, "MSG_PVS", "NULL")) +
+                  CutLine("MESSAGE_BEGIN (MSG_PVS, TextMsg, NULL, " + entity + ")\n") +
+                  CutLine("WRITE_ENTITY (" + Index(monster) + " [" + longClass + "])\n") + "MESSAGE_END ()\n");
 }
 
 TEST_F(TracingTest, TheDetailedListingNeverReachesTheChatArea) {
@@ -470,9 +534,10 @@ TEST_F(TracingTest, AMessageBeingListedIsListedToItsEnd) {
     sv().Exec("hook_network 2");
     game.pfnWriteByte(2);
     game.pfnMessageEnd();
-    EXPECT_EQ(sv().Records().TakeConsole(), Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL") +
-                                      "MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])\nWRITE_BYTE (1 [0x1])\n"
-                                      "WRITE_STRING (\"still listed\")\nMESSAGE_END ()\n");
+    EXPECT_EQ(sv().Records().TakeConsole(),
+              Summary("NULLENT [= Game]", Type("TextMsg"), "TextMsg", MSG_ALL, "MSG_ALL", "NULL") +
+                  "MESSAGE_BEGIN (MSG_ALL, TextMsg, NULL, NULLENT [= Game])\nWRITE_BYTE (1 [0x1])\n"
+                  "WRITE_STRING (\"still listed\")\nMESSAGE_END ()\n");
 }
 
 // A level's entity text often has its classname last: the engine hands the game every key

@@ -190,6 +190,9 @@ void ShowRecords(sandbox::Recorder &records, sandbox::console::Console &console,
         if (!text.empty() && text.back() == '\n') text.pop_back();
         Out(("[chat to " + std::to_string(line.client) + "] " + text + "\n").c_str());
     };
+    records.onThrownAway = [](const sandbox::ThrownAway &t) {
+        Out(("[thrown away: " + std::to_string(t.client) + " signs on] " + t.what + "\n").c_str());
+    };
     records.onBeam = [&console, &tally](const sandbox::Beam &b) {
         if (console.beamDisplay == sandbox::console::BeamDisplay::Full) PrintBeam(b);
         if (console.beamDisplay == sandbox::console::BeamDisplay::Summary) tally.Add(b);

@@ -13,6 +13,9 @@ namespace sandbox {
 struct ClientSlot {
     bool connected = false;
     bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
+    // Put in the server (the end of its ClientPutInServer): until then, from its ClientConnect on
+    // and again from a level's end, a real client hears nothing and gets no packets.
+    bool inGame = false;
     std::string address;
     std::string info;  // the info key buffer, "\key\value..."
     // The client's network buffers, in wire bytes: the datagram (unreliable), which gathers from

@@ -17,9 +17,11 @@ static void EnsureGameInit(ServerState &sv) {
     sv.routedGameTable.pfnGameInit();
 }
 
-// A client's sign-on: the game is asked to accept it, then puts it into the level. Gives its
-// entity, or null when the game refused it (the slot is then free again).
+// A client's sign-on: the game is asked to accept it, then puts it into the level; it hears
+// nothing until that call has ended. Gives its entity, or null when the game refused it (the
+// slot is then free again).
 static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
+    BeginSignOn(TheEngine().clients[slot]);
     edict_t *e = &TheEngine().edicts[slot];
     ClearEdict(e);
     if (TheEngine().clients[slot].fakeClient) e->v.flags = FL_FAKECLIENT;
@@ -32,6 +34,7 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
         return nullptr;
     }
     sv.routedGameTable.pfnClientPutInServer(e);
+    if (TheEngine().clients[slot].connected) TheEngine().clients[slot].inGame = true;
     return e;
 }
 
@@ -98,6 +101,9 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
     }
     for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
     EnsureGameInit(*this);
+    // The old level ends: every real client signs on again, hearing nothing until put in.
+    for (int i = 1; i <= options.maxClients; ++i)
+        if (TheEngine().clients[i].connected && !TheEngine().clients[i].fakeClient) BeginSignOn(TheEngine().clients[i]);
     if (TheEngine().active && routedGameTable.pfnServerDeactivate) routedGameTable.pfnServerDeactivate();
     AttachAtMapChange(*this);  // as Metamod does when the old map ends
     DropBots(*this);

@@ -2,10 +2,13 @@
 // lines ("SayText") and beams (TE_BEAMPOINTS), and each client's network buffers: the datagram
 // (4000 bytes), which gathers from one of the client's packets to the next, and the reliable
 // buffer (3990 bytes). A loopback client gets a packet at the end of every frame; any other
-// real client at its update interval and as its rate allows; a bot none.
+// real client at its update interval and as its rate allows; a bot none, nor a client that signs
+// on, which hears nothing until it is put in the server.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "shared.h"
@@ -87,16 +90,24 @@ bool IsBot(int client) { return TheServer().IsConnected(client) && TheEngine().c
 
 bool AimedAtBot(const Message &m) { return (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) && IsBot(m.target); }
 
-// The clients a message reaches; never a bot, which gets no packets.
+// A real client between its sign-on and the end of its ClientPutInServer: it hears nothing.
+bool IsSigningOn(int client) { return TheServer().IsConnected(client) && !IsBot(client) && !TheEngine().clients[client].inGame; }
+
+bool AimedAtSigningOn(const Message &m) {
+    return (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) && IsSigningOn(m.target);
+}
+
+// The clients a message reaches: those in the game; never a bot, which gets no packets.
 std::vector<int> Receivers(const Message &m) {
     std::vector<int> out;
+    auto hears = [](int client) { return TheServer().IsConnected(client) && !IsBot(client) && !IsSigningOn(client); };
     if (m.dest == MSG_ONE || m.dest == MSG_ONE_UNRELIABLE) {
-        if (m.target >= 1 && TheServer().IsConnected(m.target) && !IsBot(m.target)) out.push_back(m.target);
+        if (m.target >= 1 && hears(m.target)) out.push_back(m.target);
         return out;
     }
     if (m.dest == MSG_INIT) return out;
     for (int i = 1; i <= TheEngine().globals.maxClients; ++i)
-        if (TheServer().IsConnected(i) && !IsBot(i)) out.push_back(i);
+        if (hears(i)) out.push_back(i);
     return out;
 }
 
@@ -169,6 +180,42 @@ std::string ClientName(int client) {
     return name[0] != '\0' ? name : "#" + std::to_string(client);
 }
 
+std::string WithoutLineEnd(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool HasFields(const Message &m, std::initializer_list<MessageField::Kind> kinds) {
+    if (m.fields.size() != kinds.size()) return false;
+    size_t i = 0;
+    for (MessageField::Kind kind : kinds)
+        if (m.fields[i++].kind != kind) return false;
+    return true;
+}
+
+// What a thrown-away message was, in the transcript's words: a chat line's text, a beam's ends,
+// a printed text, else the message's name and wire bytes.
+std::string ThrownAwayText(const Message &m) {
+    using K = MessageField::Kind;
+    const std::vector<MessageField> &f = m.fields;
+    if (m.type == TheServer().UserMsgId("SayText") && m.type != 0 && HasFields(m, {K::Byte, K::String}))
+        return "chat: " + WithoutLineEnd(f[1].s);
+    if ((m.type == SVC_PRINT || m.type == SVC_CENTERPRINT) && HasFields(m, {K::String}))
+        return "print: " + WithoutLineEnd(f[0].s);
+    if (m.type == SVC_TEMPENTITY && f.size() == 18 && f[0].kind == K::Byte && f[0].i == TE_BEAMPOINTS) {
+        char text[160];
+        std::snprintf(text, sizeof(text), "beam (%.1f %.1f %.1f) -> (%.1f %.1f %.1f)", f[1].f, f[2].f, f[3].f, f[4].f,
+                      f[5].f, f[6].f);
+        return text;
+    }
+    const int bytes = WireSize(m);
+    return std::string(MessageName(m.type)) + " (" + std::to_string(bytes) + (bytes == 1 ? " byte)" : " bytes)");
+}
+
+// A message to a client that signs on: the engine throws it away, as it would any message to a
+// client that is not yet in the game; the transcript shows it apart from what clients receive.
+void ThrowAway(const Message &m) { TheServer().recorder.ThrewAway(ThrownAway{m.target, m, ThrownAwayText(m)}); }
+
 // The message joins each receiver's datagram or reliable buffer. Past the datagram's room the
 // engine drops the whole datagram for that client (everything since its last packet); past the
 // reliable buffer's room it drops the client.
@@ -219,6 +266,7 @@ void MessageEnd() {
         }
     }
     if (AimedAtBot(m)) return;  // the engine throws it away: nothing is sent
+    if (AimedAtSigningOn(m)) return ThrowAway(m);
     sv.recorder.SentMessage(m);
     Buffer(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
@@ -248,6 +296,7 @@ void ClientPrintf(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg) {
     text.s = szMsg;
     m.fields.push_back(text);
     m.size = static_cast<int>(text.s.size()) + 1;
+    if (IsSigningOn(client)) return ThrowAway(m);
     sv.recorder.SentMessage(m);
     Buffer(m);
 }
@@ -310,7 +359,7 @@ Packet BuildPacket(ServerState &sv, int client) {
 // frame due but held back by the rate is a choke). A bot gets none.
 bool PacketDue(int client) {
     ClientSlot &slot = TheEngine().clients[client];
-    if (slot.fakeClient) return false;
+    if (slot.fakeClient || !slot.inGame) return false;
     if (slot.address == "loopback") return true;
     // A frame time's thousandth of slack: the clock is a sum of frame times, inexact in binary.
     const double slack = TheEngine().globals.frametime * 1e-3;
@@ -341,6 +390,14 @@ double ClientRate(int client) {
     if (minRate > 0.0f) rate = std::max(rate, static_cast<double>(minRate));
     if (CvarValue("sv_lan") != 0.0f && CvarValue("sv_lan_rate") > 1000.0f) rate = CvarValue("sv_lan_rate");
     return rate;
+}
+
+void BeginSignOn(ClientSlot &slot) {
+    slot.inGame = false;
+    slot.datagramBytes = 0;
+    slot.pluginDatagramBytes = 0;
+    slot.datagramOverflowed = false;
+    slot.reliableBytes = 0;
 }
 
 void SendPackets() {

@@ -29,6 +29,10 @@ std::string WithInfoKey(const std::string &info, const std::string &key, const s
 // The clients' answers to the variable queries made since the last: to the game's CvarValue.
 void AnswerCvarQueries(ServerState &sv);
 
+// A client signs on (before its ClientConnect, and at the old level's end at a map change): its
+// buffers are emptied, and it hears nothing and gets no packets until it is in the game again.
+void BeginSignOn(ClientSlot &slot);
+
 // The end of a frame: a packet to each connected client whose time has come, from its datagram
 // and reliable buffer.
 void SendPackets();

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "materials.h"
+#include "movement.h"
 
 namespace sandbox {
+
+static_assert(kPlayerEyeHeight == kStandingViewHeight, "a player stands up to the eyes it was put in with");
 
 namespace {
 
@@ -336,7 +339,10 @@ void FillGameTable(DLL_FUNCTIONS *t) {
     t->pfnPlayerPreThink = PlayerPreThink;
     t->pfnPlayerPostThink = PlayerPostThink;
     t->pfnGetGameDescription = GetGameDescription;
+    t->pfnPM_Move = PM_Move;
+    t->pfnPM_Init = PM_Init;
     t->pfnPM_FindTextureType = PM_FindTextureType;
+    t->pfnGetHullBounds = GetHullBounds;
     t->pfnUpdateClientData = UpdateClientData;
 }
 

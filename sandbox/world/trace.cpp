@@ -38,8 +38,8 @@ int Rank(int contents) {
 int Stronger(int a, int b) { return Rank(a) <= Rank(b) ? a : b; }
 
 // The contents of a brush as a hull sees it; 0 when the hull leaves the brush out.
-int HullContents(int brushContents, int hull) {
-    if (hull == 0) return brushContents == CONTENTS_CLIP ? 0 : brushContents;
+int HullContents(int brushContents, bool point) {
+    if (point) return brushContents == CONTENTS_CLIP ? 0 : brushContents;
     bool blocks = brushContents == CONTENTS_SOLID || brushContents == CONTENTS_SKY || brushContents == CONTENTS_CLIP;
     return blocks ? CONTENTS_SOLID : 0;
 }
@@ -76,10 +76,12 @@ std::vector<Plane> BoxPlanes(const Vector &mins, const Vector &maxs) {
     return planes;
 }
 
-void AddBrushVolumes(std::vector<Volume> *out, const MapEntity &entity, const Vector &offset, int hull) {
-    const HullSize &h = kHullSizes[hull];
+// A box of no size is the point hull: it sees every brush but clip brushes, by their contents.
+bool IsPoint(const HullSize &h) { return h.mins == Vector() && h.maxs == Vector(); }
+
+void AddBrushVolumes(std::vector<Volume> *out, const MapEntity &entity, const Vector &offset, const HullSize &h) {
     for (const Brush &brush : entity.brushes) {
-        int contents = HullContents(brush.contents, hull);
+        int contents = HullContents(brush.contents, IsPoint(h));
         if (contents == 0) continue;
         Volume v;
         v.contents = contents;
@@ -146,13 +148,6 @@ bool OutsideBox(const VoidBox &box, const Vector &p) {
     return p.x < box.mins.x || p.y < box.mins.y || p.z < box.mins.z || p.x > box.maxs.x || p.y > box.maxs.y ||
            p.z > box.maxs.z;
 }
-
-struct ObjectTrace {
-    bool allSolid = true, startSolid = false, inOpen = false, inWater = false;
-    bool hit = false;
-    float fraction = 1.0f;
-    Plane plane;
-};
 
 // The fraction at which a trace stops before a plane: moved back by kDistEpsilon along the
 // plane's normal, never before the start.
@@ -287,13 +282,13 @@ bool HasStudioModel(const World &w, const edict_t *e) {
     return len > 4 && std::strcmp(model + len - 4, ".mdl") == 0;
 }
 
-VoidBox WorldVoid(const World &w, int hull) {
+VoidBox WorldVoid(const World &w, const HullSize &hull) {
     VoidBox box;
     const MapData &map = w.Map();
     if (map.models.empty() || map.entities.empty() || map.entities[0].brushes.empty()) return box;
     box.present = true;
-    box.mins = map.models[0].mins - kHullSizes[hull].mins;
-    box.maxs = map.models[0].maxs - kHullSizes[hull].maxs;
+    box.mins = map.models[0].mins - hull.mins;
+    box.maxs = map.models[0].maxs - hull.maxs;
     return box;
 }
 
@@ -301,7 +296,7 @@ std::vector<Volume> EntityVolumes(const World &w, const edict_t *e, int hull) {
     std::vector<Volume> volumes;
     const BrushModel *model = e->v.solid == SOLID_BSP ? w.BrushModelOf(e) : nullptr;
     if (model != nullptr) {
-        AddBrushVolumes(&volumes, w.Map().entities[model->entity], e->v.origin, hull);
+        AddBrushVolumes(&volumes, w.Map().entities[model->entity], e->v.origin, kHullSizes[hull]);
         return volumes;
     }
     const HullSize &h = kHullSizes[hull];
@@ -325,8 +320,8 @@ const BrushModel *World::BrushModelOf(const edict_t *pEntity) const {
 
 void World::Trace(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) const {
     std::vector<Volume> worldVolumes;
-    if (!map_.entities.empty()) AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), hull);
-    ObjectTrace best = TraceObject(worldVolumes, WorldVoid(*this, hull), start, end);
+    if (!map_.entities.empty()) AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), kHullSizes[hull]);
+    ObjectTrace best = TraceObject(worldVolumes, WorldVoid(*this, kHullSizes[hull]), start, end);
     edict_t *pHit = (best.hit || best.startSolid) ? &edicts_[0] : nullptr;
     int hitgroup = 0;
 
@@ -368,11 +363,11 @@ void World::Trace(const Vector &start, const Vector &end, int flags, int hull, e
 
 int World::ContentsAt(const Vector &point) const {
     int contents = CONTENTS_EMPTY;
-    VoidBox world = WorldVoid(*this, 0);
+    VoidBox world = WorldVoid(*this, kHullSizes[0]);
     if (world.present && OutsideBox(world, point)) return CONTENTS_SOLID;
     if (!map_.entities.empty())
         for (const Brush &brush : map_.entities[0].brushes) {
-            int c = HullContents(brush.contents, 0);
+            int c = HullContents(brush.contents, true);
             if (c == 0) continue;
             std::vector<Plane> planes;
             for (const BrushFace &face : brush.faces) planes.push_back(face.plane);
@@ -397,6 +392,21 @@ int World::ContentsAt(const Vector &point) const {
     return contents;
 }
 
+ObjectTrace World::TraceOne(const BrushModel *model, const Vector &origin, const Vector &boxMins, const Vector &boxMaxs,
+                            const HullSize &hull, const Vector &start, const Vector &end) const {
+    std::vector<Volume> volumes;
+    VoidBox around;
+    if (model != nullptr) {
+        AddBrushVolumes(&volumes, map_.entities[model->entity], origin, hull);
+        if (model == &map_.models[0]) around = WorldVoid(*this, hull);
+    } else {
+        Volume v;
+        v.planes = BoxPlanes(origin + boxMins - hull.maxs, origin + boxMaxs - hull.mins);
+        volumes.push_back(v);
+    }
+    return TraceObject(volumes, around, start, end);
+}
+
 const char *World::TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end) const {
     const BrushModel *model = BrushModelOf(pTextureEntity != nullptr ? pTextureEntity : &edicts_[0]);
     if (model == nullptr) return nullptr;
@@ -404,7 +414,7 @@ const char *World::TextureAlong(edict_t *pTextureEntity, const Vector &start, co
     const char *name = nullptr;
     float nearest = 2.0f;
     for (const Brush &brush : map_.entities[model->entity].brushes) {
-        if (HullContents(brush.contents, 0) == 0) continue;  // clip brushes are not drawn
+        if (HullContents(brush.contents, true) == 0) continue;  // clip brushes are not drawn
         std::vector<Plane> planes;
         for (const BrushFace &face : brush.faces) planes.push_back(Expanded(face.plane, offset, kHullSizes[0]));
         Crossing c = CrossVolume(planes, start, end);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../sdk/current.h"
+#include "../../sdk/pmove.h"
 #include "map.h"
 
 namespace sandbox {
@@ -21,6 +22,15 @@ constexpr HullSize kHullSizes[4] = {
 // The engine moves a trace's end back by this much (measured along the plane's normal) from
 // the plane it stops at, so that the end point lies in open space.
 constexpr float kDistEpsilon = 0.03125f;
+
+// One object's trace: where it stops (fraction, at plane) when it hits, whether it started in
+// something solid or never left it, and whether it crossed open space or water on the way.
+struct ObjectTrace {
+    bool allSolid = true, startSolid = false, inOpen = false, inWater = false;
+    bool hit = false;
+    float fraction = 1.0f;
+    Plane plane;
+};
 
 // The world: the map it holds, and the engine's entities as it is handed them (it reads them,
 // never changes them), against which it answers traces, contents and texture queries.
@@ -43,6 +53,29 @@ public:
     const char *TextureAlong(edict_t *pTextureEntity, const Vector &start, const Vector &end) const;
     // The brush model of an entity ("*N" models and the world), or null.
     const BrushModel *BrushModelOf(const edict_t *pEntity) const;
+    // A trace of a box of the hull's size against one object: a brush model placed at origin
+    // (the world's model with the solid void around it), or, when model is null, the box
+    // boxMins..boxMaxs about origin.
+    ObjectTrace TraceOne(const BrushModel *model, const Vector &origin, const Vector &boxMins, const Vector &boxMaxs,
+                         const HullSize &hull, const Vector &start, const Vector &end) const;
+
+    // The player's movement (playertrace.cpp). A physent's model is the engine's own pointer:
+    // the handle of one of the map's brush models (0 the world, n the "*n" model).
+    model_s *ModelHandle(size_t index) const;
+    const BrushModel *ModelOfHandle(const model_s *handle) const;  // null for any other pointer
+    // A trace of the player's hull (its box about the origin) from start to end through the
+    // move's physents, as the engine's PM_PlayerTrace gives it: a physent with a brush model is
+    // traced by its model at its origin, any other by its mins/maxs box; the nearest hit wins,
+    // ent is its index (-1 when nothing was hit). Left out: the physent numbered ignore, those
+    // the filter (may be null) gives non-zero for, and as traceFlags say (PM_WORLD_ONLY every
+    // one but the first, PM_GLASS_IGNORE translucent ones, PM_STUDIO_IGNORE those traced by a
+    // studio model).
+    pmtrace_t TracePlayer(physent_t *physents, int count, const HullSize &hull, const Vector &start, const Vector &end,
+                          int traceFlags, int ignore, int (*filter)(physent_t *)) const;
+    // The index of the first physent the hull's box at pos is stuck in, or -1; its trace in
+    // *out when out is not null.
+    int TestPlayerPosition(physent_t *physents, int count, const HullSize &hull, const Vector &pos, pmtrace_t *out,
+                           int (*filter)(physent_t *)) const;
 
     edict_t *Entity(int index) const { return &edicts_[index]; }
     int EntityCount() const { return count_; }

@@ -35,9 +35,11 @@ plugin_info_t Plugin_info = {
 
 QUORBEX_EXPORT int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int *interfaceVersion);
 QUORBEX_EXPORT int GetEngineFunctions(enginefuncs_t *pengfuncsFromEngine, int *interfaceVersion);
+// Not exported: the host reaches it through the table-query record only.
+static int GetEntityAPI2_Post(DLL_FUNCTIONS *pFunctionTable, int *interfaceVersion);
 
 static META_FUNCTIONS gMetaFunctionTable = {
-    nullptr, nullptr, GetEntityAPI2, nullptr, nullptr, nullptr, GetEngineFunctions, nullptr,
+    nullptr, nullptr, GetEntityAPI2, GetEntityAPI2_Post, nullptr, nullptr, GetEngineFunctions, nullptr,
 };
 
 QUORBEX_EXPORT void HOST_STDCALL GiveFnptrsToDll(enginefuncs_t *pengfuncsFromEngine, globalvars_t *pGlobals) {
@@ -125,6 +127,11 @@ QUORBEX_EXPORT int Meta_Detach(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
 
 QUORBEX_EXPORT int GetEntityAPI2(DLL_FUNCTIONS *pFunctionTable, int * /*interfaceVersion*/) {
     FillGameHookTable(pFunctionTable);
+    return 1;
+}
+
+static int GetEntityAPI2_Post(DLL_FUNCTIONS *pFunctionTable, int * /*interfaceVersion*/) {
+    FillGamePostHookTable(pFunctionTable);
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "observer.h"
 
 static DLL_FUNCTIONS gFunctionTable;
+static DLL_FUNCTIONS gFunctionPostTable;
 static enginefuncs_t gEngineHookTable;
 
 void FillGameHookTable(DLL_FUNCTIONS *pHostTable) {
@@ -31,9 +32,16 @@ void FillGameHookTable(DLL_FUNCTIONS *pHostTable) {
     OBSERVE(gFunctionTable, pfnSetAbsBox, ObserveSetAbsBox);
     OBSERVE(gFunctionTable, pfnClientConnect, ObserveClientConnect);
     OBSERVE(gFunctionTable, pfnClientDisconnect, ObserveClientDisconnect);
+    OBSERVE(gFunctionTable, pfnServerDeactivate, ObserveServerDeactivate);
     OBSERVE(gFunctionTable, pfnStartFrame, ObserveStartFrame);
     OBSERVE(gFunctionTable, pfnUpdateClientData, ObserveUpdateClientData);
     std::memcpy(pHostTable, &gFunctionTable, sizeof(DLL_FUNCTIONS));
+}
+
+// After the call: the one moment a client is known to be in the game.
+void FillGamePostHookTable(DLL_FUNCTIONS *pHostTable) {
+    OBSERVE(gFunctionPostTable, pfnClientPutInServer, ObserveClientPutInServer);
+    std::memcpy(pHostTable, &gFunctionPostTable, sizeof(DLL_FUNCTIONS));
 }
 
 // The one hook that the observer template cannot wrap, being variadic: it reports its result

@@ -4,6 +4,7 @@
 #include "../../sdk/sdk.h"
 
 void FillGameHookTable(DLL_FUNCTIONS *pHostTable);
+void FillGamePostHookTable(DLL_FUNCTIONS *pHostTable);
 void FillEngineHookTable(enginefuncs_t *pHostTable);
 void RegisterCommands();
 void RegisterConsoleVariables();

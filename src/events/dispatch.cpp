@@ -116,7 +116,9 @@ bool MayTrace(float level) { return VariableMayExceed(kHookDispatch, level); }
 // A new map starts with the world: its key values, then its spawn. What still waits for the
 // local player belongs to the old map and is dropped at the first of those calls, before any
 // line of the new map is made (the world's own key-value and spawn lines among them); the
-// game's message ids are asked again.
+// game's message ids are asked again. The local player hears nothing from the old level's end
+// (ServerDeactivate) until it is put in the server on the new one: the new level's lines go to
+// the server console.
 bool bNewMapBegun = false;  // the world's key values have begun; cleared at its spawn
 
 bool IsWorld(const edict_t *pEntity) { return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) == 0; }
@@ -124,6 +126,7 @@ bool IsWorld(const edict_t *pEntity) { return pEntity != nullptr && g_engfuncs.p
 void BeginNewMap() {
     if (bNewMapBegun) return;
     bNewMapBegun = true;
+    NoteLevelEnd();  // when the old level's end was not seen (the plugin attached at it)
     DiscardOutbox("the map changed");
     ForgetSayTextId();
 }
@@ -174,6 +177,11 @@ void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *psz
     if (pLocalClient != pBefore) StartPacing(std::strcmp(pszAddress, "loopback") == 0);
     if (VariableMayExceed(kHookNetwork, 0.0f)) TraceConnect(pEntity, pszName, pszAddress);
 }
+
+// The post hook: the end of the call, when the engine begins to send the client what it is sent.
+void ObserveClientPutInServer(edict_t *pEntity) { NoteClientInGame(pEntity); }
+
+void ObserveServerDeactivate() { NoteLevelEnd(); }
 
 void ObserveUpdateClientData(const edict_t *pEntity, int, clientdata_t *) { NotePacket(pEntity); }
 

@@ -19,8 +19,11 @@ void ObserveRestore(edict_t *pent, SAVERESTOREDATA *pSaveData, int globalEntity)
 void ObserveSetAbsBox(edict_t *pent);
 void ObserveClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char szRejectReason[128]);
 void ObserveClientDisconnect(edict_t *pEntity);
+void ObserveServerDeactivate();
 void ObserveStartFrame();
 void ObserveUpdateClientData(const edict_t *pEntity, int sendweapons, clientdata_t *cd);
+// Game-DLL observer after the call (the post table).
+void ObserveClientPutInServer(edict_t *pEntity);
 
 // Engine observers.
 void ObserveMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);

@@ -33,7 +33,7 @@ void HudPrintf(const char *fmt, ...) {
     va_end(args);
 
     int iSayText = 0;
-    if (IsValidEntity(pLocalClient) && !IsGameMessageOpen()) iSayText = SayTextId();
+    if (IsLocalClientInGame() && !IsGameMessageOpen()) iSayText = SayTextId();
     if (iSayText > 0)
         PostChatLine(iSayText, szHudBuffer);
     else

@@ -1,5 +1,5 @@
-// HudPrintf: a text for the local player's chat area, through the outbox; else the server
-// console. Either way it is appended, tagged, to the log file.
+// HudPrintf: a text for the local player's chat area, through the outbox, while that player is
+// in the game; else the server console. Either way it is appended, tagged, to the log file.
 #pragma once
 
 #include "print.h"

@@ -122,10 +122,11 @@ void CountSent(int iBytes) {
 
 bool IsEmpty() { return iBeamCount == 0 && iChatCount == 0; }
 
-// Whether bytes may go out at once: nothing waits, no game message is open, and they fit the
-// next packet's room (paced by packets) or the window's share and the packet's budget.
+// Whether bytes may go out at once: the local player is in the game, nothing waits, no game
+// message is open, and they fit the next packet's room (paced by packets) or the window's share
+// and the packet's budget.
 bool CanSendNow(int iBytes) {
-    if (!IsEmpty() || IsGameMessageOpen()) return false;
+    if (!IsLocalClientInGame() || !IsEmpty() || IsGameMessageOpen()) return false;
     if (bPacedByPackets) {
         if (!bLoopback) FillShare(false);
         return iBytes <= PacketRoom();
@@ -290,7 +291,7 @@ void DrainOutbox() {
     if (!IsEmpty()) {
         if (!IsValidEntity(pLocalClient)) {
             DiscardOutbox("the local client left");
-        } else if (!IsGameMessageOpen()) {
+        } else if (IsLocalClientInGame() && !IsGameMessageOpen()) {
             if (bPacedByPackets && !bLoopback) FillShare(true);
             const int iAllowance = bPacedByPackets ? PacketRoom() : kPacketBudget - iPreviousImmediate;
             for (int iSent; !IsEmpty() && (iSent = SendOldest(iAllowance - iDrained)) > 0;) {

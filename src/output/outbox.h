@@ -27,7 +27,7 @@ constexpr int kChatQueueText = 32768;   // bytes of their text (64 a line)
 // behind what waits. The values are kept by address until the beam is sent: a named style's.
 void PostBeam(Vector vecStart, Vector vecEnd, const BeamWire &wire);
 // A chat line (the SayText message iSayText) to the local player, which the caller found
-// valid: sent now, queued, or, when the queue has no room for it, printed on the server console.
+// in the game: sent now, queued, or, when the queue has no room for it, printed on the server console.
 void PostChatLine(int iSayText, const char *text);
 
 // The game DLL's own message is open between its begin and end (seen by the message hooks);

@@ -8,10 +8,13 @@ edict_t *pLocalClient = nullptr;
 edict_t *pWorldEntity = nullptr;
 int iBeamSprite = 0;
 int iWorldSpawns = 0;
+static bool bLocalClientInGame = false;  // kept by the connect, put-in, level-end and disconnect hooks
 
 bool IsValidEntity(const edict_t *pEntity) {
     return pEntity != nullptr && g_engfuncs.pfnEntOffsetOfPEntity(pEntity) != 0;
 }
+
+bool IsLocalClientInGame() { return bLocalClientInGame && IsValidEntity(pLocalClient); }
 
 const char *EntityDisplayName(const edict_t *pEntity) {
     return (pEntity->v.flags & FL_CLIENT) ? STRING(pEntity->v.netname) : STRING(pEntity->v.classname);
@@ -45,11 +48,19 @@ bool IsLoopbackAddress(const char *pszAddress) {
 
 void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress) {
     if (std::strcmp(pszAddress, "loopback") == 0 || IsLoopbackAddress(pszAddress)) pLocalClient = pEntity;
+    if (pEntity == pLocalClient) bLocalClientInGame = false;
 }
+
+void NoteClientInGame(const edict_t *pEntity) {
+    if (pEntity == pLocalClient && pEntity != nullptr) bLocalClientInGame = true;
+}
+
+void NoteLevelEnd() { bLocalClientInGame = false; }
 
 bool ForgetLocalClient(edict_t *pEntity) {
     if (pEntity != pLocalClient || pEntity == nullptr) return false;
     pLocalClient = nullptr;
+    bLocalClientInGame = false;
     return true;
 }
 

@@ -11,6 +11,11 @@ extern int iWorldSpawns;       // the worlds spawned so far: one more at each ma
 
 // Non-null with a non-zero engine offset: never the world.
 bool IsValidEntity(const edict_t *pEntity);
+// A valid local client that is in the game: put in the server, and the level not ended since,
+// so that what it is sent reaches it. The engine sends a client nothing from its sign-on (its
+// ClientConnect) to the end of its ClientPutInServer, and again from a level's end until it is
+// put in on the next one.
+bool IsLocalClientInGame();
 
 // The netname of a client (FL_CLIENT), else the classname.
 const char *EntityDisplayName(const edict_t *pEntity);
@@ -22,8 +27,13 @@ const char *EntityNetnameOrClassname(const edict_t *pEntity);
 const char *TextOrNull(const char *psz);
 
 // Shared-state work of the connect, disconnect and spawn hooks.
-// The local client connects from "loopback", "127.0.0.1" or "127.0.0.1:PORT".
+// The local client connects from "loopback", "127.0.0.1" or "127.0.0.1:PORT"; it signs on,
+// and is not in the game until it is put in the server.
 void RecognizeLocalClient(edict_t *pEntity, const char *pszAddress);
+// The end of a client's ClientPutInServer: the local client is in the game.
+void NoteClientInGame(const edict_t *pEntity);
+// The level ends: the local client signs on again on the next one.
+void NoteLevelEnd();
 // Give true when the entity was the local client, and the world.
 bool ForgetLocalClient(edict_t *pEntity);
 bool RecordWorldSpawn(edict_t *pEntity);
