@@ -310,6 +310,42 @@ TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 4: 2 calls of slots the sandbox does not serve\n"));
 }
 
+// A plugin that misbehaves never ends the sandbox without a named fault and its status: a crash
+// in any of its calls names the signal, the plugin, the call and the plugin's frames; the
+// engine's fatal errors are faults; the lines before a crash are kept though the output is a
+// pipe (not a terminal, so buffered).
+TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
+    const struct {
+        const char *plugin, *script;
+        int status;
+        std::vector<std::string> lines;
+    } kCases[] = {
+        {"crashing_record", "",
+         3,
+         {"[FAULT] plugin crashing_record" QUORBEX_LIBRARY_SUFFIX " crashed: ", " in Meta_Query (the plugin record it gave)\n"}},
+        {"crashing_attach", "", 3, {"[FAULT] plugin Crashing crashed: ", " in Meta_Attach\n", "CrashingWriteNowhere"}},
+        {"crashing_hook", "echo before the crash\nframe 2\n", 3,
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: ", " in pfnStartFrame\n", "CrashingWriteNowhere"}},
+        {"crashing_plugin", "echo before the crash\ncrash_null\necho never\n", 3,
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: ", " in command crash_null\n", "CrashingWriteNowhere"}},
+        {"crashing_plugin", "crash_divide\n", 3, {" in command crash_divide\n", "CrashingDivide"}},
+        {"crashing_plugin", "crash_deep\n", 3, {" in command crash_deep\n", "CrashingRecurse", "times more)\n"}},
+        {"crashing_plugin", "crash_again\necho after\n", 3,
+         {"after\n", "[FAULT] the command buffer re-entered 64 deep (crash_again): a real server overflows its stack\n"}},
+        {"crashing_plugin", "crash_print_null\necho after\n", 3, {"after\n", "[FAULT] NUM_FOR_EDICT: bad pointer (pfnClientPrintf)\n"}},
+        {"crashing_plugin", "crash_bad_edict\n", 3, {"[FAULT] pfnIndexOfEdict given a pointer that is no entity\n"}},
+    };
+    for (const auto &c : kCases) {
+        const std::string plugin = std::string(QUORBEX_CRASHING_DIR) + "/" + c.plugin + QUORBEX_LIBRARY_SUFFIX;
+        RunResult r = Sandbox(c.script, "--no-startup --plugin " + Quote(plugin));
+        SCOPED_TRACE(std::string(c.plugin) + ": " + c.script);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        for (const std::string &line : c.lines) EXPECT_THAT(r.output, HasSubstr(line)) << r.output;
+        EXPECT_THAT(r.output, Not(HasSubstr("never\n")));
+        EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 3: ")) << r.output;
+    }
+}
+
 // Several plugins, from a plugins.ini and --plugin, in that order; the meta command names them
 // by number or name, pauses and unpauses the one that allows it, and refuses Quorbex's pause.
 TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {

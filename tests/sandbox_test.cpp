@@ -1,6 +1,8 @@
 // The sandbox's own strictness: it must catch what a real engine or host would not survive.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "support/fixture.h"
 
 #if defined(__has_feature)
@@ -183,6 +185,91 @@ TEST_F(SandboxEngineTest, ARegistrationUnderAnEngineCommandsNameIsRefused) {
     sv().Engine().pfnAddServerCommand(own, NoCommand);
     sv().Engine().pfnAddServerCommand(own, NoCommand);
     EXPECT_EQ(sv().Records().TakeConsole(), "Cmd_AddMallocCommand: \"own_command\" already defined\n");
+}
+
+// The engine's fatal errors are faults: an entity turned into a number that is no edict, a
+// trace that meets a SOLID_BSP entity the engine cannot trace as a brush, a modelindex that
+// names no model; an entity flagged FL_KILLME is freed at the end of the frame's physics.
+TEST_F(SandboxEngineTest, TheEnginesFatalErrorsAreFaults) {
+    enginefuncs_t &e = sv().Engine();
+    edict_t *door = e.pfnFindEntityByString(nullptr, "classname", "func_door");
+    ASSERT_NE(door, nullptr);
+    const Vector from(-100, 0, 40), to(100000, 0, 40);  // through the whole room, the door included
+    TraceResult tr{};
+    e.pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+    EXPECT_THAT(TakeFaults(), IsEmpty());
+    static char notAnEdict[sizeof(edict_t)];
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        const char *fault;
+    } kCases[] = {
+        {"print to null", [&] { e.pfnClientPrintf(nullptr, print_console, "x\n"); },
+         "NUM_FOR_EDICT: bad pointer (pfnClientPrintf)"},
+        {"print to no edict",
+         [&] { e.pfnClientPrintf(reinterpret_cast<edict_t *>(notAnEdict), print_console, "x\n"); },
+         "NUM_FOR_EDICT: bad pointer (pfnClientPrintf)"},
+        {"message to no edict",
+         [&] {
+             e.pfnMessageBegin(MSG_ALL, SVC_TEMPENTITY, nullptr, reinterpret_cast<edict_t *>(notAnEdict));
+             e.pfnWriteByte(0);
+             e.pfnMessageEnd();
+         },
+         "NUM_FOR_EDICT: bad pointer (pfnMessageBegin)"},
+        {"SOLID_BSP that does not push",
+         [&] {
+             door->v.movetype = MOVETYPE_NONE;
+             e.pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+             door->v.movetype = MOVETYPE_PUSH;
+         },
+         "SV_HullForEntity: SOLID_BSP without MOVETYPE_PUSH (entity"},
+        {"SOLID_BSP of no brush model",
+         [&] {
+             const string_t model = door->v.model;
+             door->v.model = e.pfnAllocString("models/door.mdl");
+             e.pfnTraceHull(from.Base(), to.Base(), 0, 1, nullptr, &tr);
+             door->v.model = model;
+         },
+         "Hit a func_door with no model"},
+        {"modelindex 99999",
+         [&] {
+             const int index = door->v.modelindex;
+             door->v.modelindex = 99999;
+             sv().RunFrames(1);
+             door->v.modelindex = index;
+         },
+         "has modelindex 99999, which names no precached model"},
+        {"modelindex -5",
+         [&] {
+             const int index = door->v.modelindex;
+             door->v.modelindex = -5;
+             sv().RunFrames(1);
+             door->v.modelindex = index;
+         },
+         "has modelindex -5, which names no precached model"},
+    };
+    for (const auto &c : kCases) {
+        c.act();
+        const std::vector<std::string> faults = TakeFaults();
+        ASSERT_FALSE(faults.empty()) << c.what;  // the first is the engine's stop; what follows did not happen
+        EXPECT_THAT(faults[0], HasSubstr(c.fault)) << c.what;
+    }
+    // The traces stopped with nothing met: the line names the world, as it never gives null.
+    EXPECT_EQ(tr.flFraction, 1.0f);
+    // Put right, the door traces again; a real edict that is no client only prints.
+    e.pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+    EXPECT_EQ(tr.pHit, door);
+    sv().Records().TakeConsole();
+    e.pfnClientPrintf(door, print_console, "x\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "tried to sprint to a non-client\n");
+    // FL_KILLME: freed at the end of the frame, not before.
+    edict_t *doomed = e.pfnCreateEntity();
+    ASSERT_NE(doomed, nullptr);
+    doomed->v.flags |= FL_KILLME;
+    EXPECT_FALSE(doomed->free);
+    sv().RunFrames(1);
+    EXPECT_TRUE(doomed->free);
+    EXPECT_THAT(TakeFaults(), IsEmpty());
 }
 
 // The engine's console sets a variable to the first word of an unquoted line.

@@ -220,6 +220,7 @@ void Server::RunFrames(int count) {
         TouchTriggers(*this);
         for (int i = 1; i <= options.maxClients; ++i)
             if (TheEngine().clients[i].connected) routedGameTable.pfnPlayerPostThink(&TheEngine().edicts[i]);
+        EndOfPhysics();
         SendPackets();
     }
 }
