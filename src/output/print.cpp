@@ -23,14 +23,25 @@
 static char szConsoleBuffer[kOutputBufferSize];
 
 // A cut never backs off more than the three bytes a UTF-8 character can have after its first.
+static int CutBetweenCharacters(const char *szText, int iCut) {
+    for (int i = 0; i < 3 && iCut > 0 && (static_cast<unsigned char>(szText[iCut]) & 0xC0) == 0x80; ++i) --iCut;
+    return iCut;
+}
+
 void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
     const int iLength = std::vsnprintf(szBuffer, sizeof(szBuffer), fmt, args);
     if (iLength < 0) szBuffer[0] = '\0';
     if (iLength < kOutputBufferSize) return;
-    int iCut = kOutputBufferSize - 2;
-    for (int i = 0; i < 3 && iCut > 0 && (static_cast<unsigned char>(szBuffer[iCut]) & 0xC0) == 0x80; ++i) --iCut;
+    const int iCut = CutBetweenCharacters(szBuffer, kOutputBufferSize - 2);
     szBuffer[iCut] = '\n';
     szBuffer[iCut + 1] = '\0';
+}
+
+void FormatHostText(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
+    const int iLength = std::vsnprintf(szBuffer, sizeof(szBuffer), fmt, args);
+    if (iLength < 0) szBuffer[0] = '\0';
+    if (iLength < kOutputBufferSize - 1) return;
+    szBuffer[CutBetweenCharacters(szBuffer, kOutputBufferSize - 2)] = '\0';
 }
 
 namespace {
