@@ -346,6 +346,28 @@ TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
     }
 }
 
+// A file that cannot be a plugin here is named for what it is: a folder, a file that is no
+// library, a library of the other word size; the server runs on.
+TEST_F(ConsoleProgram, MetaLoadSaysWhatAFileThatIsNoPluginIs) {
+    std::ofstream(InStart("notes.txt"), std::ios::binary) << "just text\n";
+    fs::create_directories(start / "folder");
+    std::string script = "meta load " + InStart("folder") + "\nmeta load " + InStart("notes.txt") + "\n";
+    std::vector<std::string> expected = {
+        "[META] error: Failed to dlopen " + InStart("folder") + ": it is a folder, not a plugin library\n",
+        "[META] error: Failed to dlopen " + InStart("notes.txt") + ": it is not a shared library\n"};
+#if !defined(_WIN32)
+    const std::string other = std::string(QUORBEX_CRASHING_DIR) + "/crashing_other_size" QUORBEX_LIBRARY_SUFFIX;
+    script += "meta load " + other + "\n";
+    expected.push_back("[META] error: Failed to dlopen " + other +
+                       (sizeof(void *) == 4 ? ": it is built for 64-bit; build it with -m32 or use the native sandbox\n"
+                                            : ": it is built for 32-bit; load it in the i386 sandbox"));
+#endif
+    RunResult r = Sandbox(script + "echo still running\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string &line : expected) EXPECT_THAT(r.output, HasSubstr(line));
+    EXPECT_THAT(r.output, HasSubstr("still running\n"));
+}
+
 // Several plugins, from a plugins.ini and --plugin, in that order; the meta command names them
 // by number or name, pauses and unpauses the one that allows it, and refuses Quorbex's pause.
 TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
@@ -662,6 +684,10 @@ TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
         {"--maxentities many", "quorbex-sandbox: --maxentities takes a number from 16 to 65536\n"},
         {"--loadtime 9", "quorbex-sandbox: --loadtime takes a number from 1 to 4\n"},
         {"--script missing.txt", "quorbex-sandbox: cannot read "},
+        {"--script .", ": it is a folder, not a script\n"},
+        {"--run-dir \"\"", "quorbex-sandbox: --run-dir takes a folder; an empty one names none\n"},
+        {"--interface garbage", "quorbex-sandbox: --interface takes a version as MAJOR:MINOR, such as 5:13\n"},
+        {"--interface 5:", "quorbex-sandbox: --interface takes a version as MAJOR:MINOR, such as 5:13\n"},
         {"--map", "quorbex-sandbox: --map needs a value\n"},
     };
     for (const auto &c : kCases) {
@@ -669,6 +695,10 @@ TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
         EXPECT_EQ(r.status, 2) << c.options << "\n" << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.message)) << c.options;
     }
+    // A script that is not there stops the program before the startup config's tour runs.
+    RunResult missing = Sandbox("", "--script missing.txt");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.output, "quorbex-sandbox: cannot read " + InStart("missing.txt") + ": no such file\n");
     RunResult r = Sandbox("", "--no-startup --snapshot at-exit.svg");
     EXPECT_THAT(r.output, HasSubstr("snapshot written to " + InStart("at-exit.svg") + "\n"));
     EXPECT_TRUE(fs::exists(start / "at-exit.svg"));

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "shared.h"
+#include "libraryfile.h"
 #include "loader.h"
 #include "traps.h"
 
@@ -197,6 +198,11 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path source(libraryPath);
+    const std::string problem = LibraryFileProblem(libraryPath);
+    if (!problem.empty()) {
+        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": it " + problem + "\n");
+        return false;
+    }
     static bool swept = false;
     if (!swept) {
         swept = true;
