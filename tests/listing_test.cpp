@@ -2,6 +2,7 @@
 // the beams they send.
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,19 @@ TEST_F(ListingTest, AsearchListsAndBoxesEverythingInTheSphereSeenOrNot) {
     // Ten boxes and the local player's eye beam.
     Deliver();
     EXPECT_EQ(sv().Records().TakeBeams().size(), 10u * 12u + 1u);
+}
+
+// A box of NaN coordinates passes the engine's sphere test but lies at no distance: left out
+// (it was listed as "distance nan" and boxed with beams to nowhere).
+TEST_F(ListingTest, AsearchLeavesOutAnEntityAtNoDistance) {
+    Local();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Entity(4)->v.absmin = Vector(nan, nan, nan);
+    const std::vector<std::string> lines = RunLines("asearch");
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::HasSubstr("scientist"))));
+    EXPECT_EQ(lines.back(), "End of list - 9 entities found.");
+    Deliver();
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 9u * 12u + 1u);
 }
 
 TEST_F(ListingTest, TheSphereWalkStopsAtTheWorldEntityThatEndsIt) {

@@ -25,6 +25,7 @@ struct HostCommand {
     std::string call;                    // "command NAME", as a crash report names the call
     void (*handler)() = nullptr;         // null once the plugin is unloaded
     struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
+    std::string ownerPath;               // the library of the plugin that registered it last
 };
 
 // An unload a plugin asked for through the host's utility table, done at the next frame's start.

@@ -5,8 +5,9 @@
 //
 // Rules for texts that do not fit:
 // - an index argument over 127 characters is refused with one line;
-// - an index beyond the int range reads as the nearest int (as the C library's atoi does on
-//   the 32-bit server), never as a wrapped number;
+// - printent N alone reads an index beyond the int range as the nearest int (as the C
+//   library's atoi does on the 32-bit server), never as a wrapped number; with field names N
+//   must be a whole decimal number, and an unregistered one is quoted as typed;
 // - a text from the string pool is shown up to kMaxShownText characters, so that its line
 //   stays whole, with its control characters escaped (Printable).
 #include <algorithm>
@@ -344,7 +345,20 @@ void PrintUnknownField(const char *szCommand, const char *szWord) {
                       Printable(szWord, kMaxFieldNameLength));
 }
 
-edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
+namespace {
+
+// A whole decimal number, as an entity number is typed: an optional sign and digits, nothing
+// else ("x", "1x", "1e3" and "0x10" are none).
+bool IsWholeDecimal(const char *szWord) {
+    const char *p = (*szWord == '+' || *szWord == '-') ? szWord + 1 : szWord;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    return *p == '\0';
+}
+
+}  // namespace
+
+edict_t *EntityOfArgument(int iArgument, const char *szUsage, EntityWord rule) {
     const char *szCommand = g_engfuncs.pfnCmd_Argv(0);
     const char *szArgument = g_engfuncs.pfnCmd_Argv(iArgument);
     if (szArgument[0] == '\0') {
@@ -353,6 +367,11 @@ edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
     }
     if (std::strlen(szArgument) >= static_cast<size_t>(kArgumentSize)) {
         ConsolePrintf("%s: entity index too long (more than %d characters)\n", szCommand, kArgumentSize - 1);
+        return nullptr;
+    }
+    const bool bStrict = rule == EntityWord::Strict;
+    if (bStrict && !IsWholeDecimal(szArgument)) {
+        ConsolePrintf("%s: not an entity number: '%s'\n", szCommand, Printable(szArgument));
         return nullptr;
     }
     char szIndex[kArgumentSize];
@@ -366,8 +385,13 @@ edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
         pEntity = g_engfuncs.pfnPEntityOfEntIndex(iIndex);
         if (!IsValidEntity(pEntity)) pEntity = nullptr;
     }
-    if (pEntity == nullptr) ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
-    return pEntity;
+    if (pEntity != nullptr) return pEntity;
+    // A strict word is quoted as typed: a number beyond the int range is not made another one.
+    if (bStrict)
+        ConsolePrintf("%s: entity #%s is unregistered\n", szCommand, szIndex);
+    else
+        ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
+    return nullptr;
 }
 
 void PrintEntityDump(edict_t *pEntity) {
@@ -378,12 +402,13 @@ void PrintEntityDump(edict_t *pEntity) {
     ConsolePrintf("End of dump.\n");
 }
 
-// printent N: the whole dump. printent N FIELD...: only those fields' lines, in the order
-// given; a word that names no field is refused, with the close ones, and nothing is printed.
+// printent N: the whole dump, N read as the text-to-integer conversion reads it. printent N
+// FIELD...: only those fields' lines, in the order given, N a whole decimal number; a word
+// that names no field is refused, with the close ones, and nothing is printed.
 void CmdPrintent() {
-    edict_t *pEntity = EntityOfArgument(1, "INDEX_OF_ENTITY");
-    if (pEntity == nullptr) return;
     const int iWords = g_engfuncs.pfnCmd_Argc();
+    edict_t *pEntity = EntityOfArgument(1, "INDEX_OF_ENTITY", iWords <= 2 ? EntityWord::Atoi : EntityWord::Strict);
+    if (pEntity == nullptr) return;
     if (iWords <= 2) {
         PrintEntityDump(pEntity);
         return;

@@ -19,6 +19,8 @@ namespace {
 // since a cut filter would list other entities than the ones asked for.
 constexpr size_t kMaxFilterLength = 127;
 
+}  // namespace
+
 // -1 without a local client and for the two centres that mean "nowhere" ((0, 0, 0), and
 // (-1, -1, -1), the centre of a point entity linked at the origin); else the distance from
 // the local client's origin to the box centre.
@@ -28,8 +30,6 @@ float EntityDistance(const Vector &vecCentre) {
     const Vector vecDelta = vecCentre - pLocalClient->v.origin;
     return VectorLength(vecDelta);
 }
-
-}  // namespace
 
 void PrintEntityLine(edict_t *pEntity, ListLineNames names) {
     const char *szClassname = STRING(pEntity->v.classname);
