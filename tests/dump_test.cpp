@@ -790,10 +790,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MinsAboveMaxs", "mins 0 0 100",
                     "setent: mins (0.0, 0.0, 100.0) would lie above maxs (16.0, 16.0, 72.0), which the engine "
                     "refuses"},
+        // Nor does it survive an entity it cannot hold or trace.
+        RefusalCase{"SolidOfNoType", "solid 99", "setent: solid 99 names no solid type (0 to 4), which the engine stops on"},
+        RefusalCase{"NegativeModelindex", "modelindex -5",
+                    "setent: modelindex -5 names no model, which the engine stops on"},
+        RefusalCase{"BrushSolidThatDoesNotPush", "solid 4",
+                    "setent: a SOLID_BSP entity must move as MOVETYPE_PUSH or MOVETYPE_PUSHSTEP, which the engine "
+                    "stops on when a trace meets it"},
         RefusalCase{"NegativeSize", "size 10 -1 10",
                     "setent: mins (-16.0, -16.0, 0.0) would lie above maxs (-6.0, -17.0, 10.0), which the engine "
                     "refuses"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+// A pusher made SOLID_BSP needs a brush model; a door, which has one, may be.
+TEST_F(SetentTest, ABrushSolidNeedsABrushModel) {
+    Run("setent " + index + " movetype 7");
+    EXPECT_EQ(Run("setent " + index + " solid 4"),
+              "setent: a SOLID_BSP entity needs a brush model (\"*N\"), which the engine stops on when a trace meets "
+              "it\n");
+    EXPECT_EQ(e->v.solid, SOLID_SLIDEBOX);
+    Run("setent " + index + " model *1");
+    EXPECT_THAT(Run("setent " + index + " solid 4"), ::testing::HasSubstr("pEntity->v.solid = 4 (SOLID_BSP)"));
+    EXPECT_EQ(e->v.solid, SOLID_BSP);
+}
 
 TEST_F(DumpTest, SetentNamesItsEntityAsPrintentDoes) {
     StartOpen();
