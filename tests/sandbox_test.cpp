@@ -1,6 +1,7 @@
 // The sandbox's own strictness: it must catch what a real engine or host would not survive.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "support/fixture.h"
@@ -270,6 +271,31 @@ TEST_F(SandboxEngineTest, TheEnginesFatalErrorsAreFaults) {
     sv().RunFrames(1);
     EXPECT_TRUE(doomed->free);
     EXPECT_THAT(TakeFaults(), IsEmpty());
+}
+
+// Names and limits as the engine and the host keep them: one entry a command name (a repeat is
+// refused with the host's line), an empty name a fault, a line over the command buffer dropped
+// with the engine's line.
+TEST(SandboxLimits, OneEntryACommandNameAndLinesWithinTheCommandBuffer) {
+    sandbox::Server server;
+    ASSERT_TRUE(server.LoadPlugin(std::string(QUORBEX_CRASHING_DIR) + "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX));
+    ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map")));
+    server.Records().TakeConsole();
+    server.Exec("crash_register_again");
+    EXPECT_EQ(server.Records().TakeConsole(), "[META] Plugin 'CRASHING' tried to register command 'crash_null', which "
+                                              "plugin 'CRASHING' has registered; refused\n");
+    const std::vector<const char *> &commands = server.Plugins().at(0)->commands;
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const char *name) { return std::string(name) == "crash_null"; }),
+              1);
+    EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
+    server.Exec("crash_register_empty");
+    EXPECT_THAT(server.Records().TakeFaults(), ElementsAre("pfnAddServerCommand given an empty name"));
+    server.Exec("crash_long_line");
+    EXPECT_EQ(server.Records().TakeConsole(), "Cbuf_AddText: overflow\n");
+    server.Exec("echo " + std::string(16380, 'x'));
+    EXPECT_EQ(server.Records().TakeConsole(), "Cbuf_AddText: overflow\n");
+    EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
 }
 
 // The engine's console sets a variable to the first word of an unquoted line.

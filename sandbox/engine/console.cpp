@@ -97,6 +97,10 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.Fault("pfnAddServerCommand given a null name or function");
         return;
     }
+    if (cmd_name[0] == '\0') {
+        sv.Fault("pfnAddServerCommand given an empty name");
+        return;
+    }
     TheEngine().registrationOrder += std::string("command ") + cmd_name + "\n";
     const std::string refused = std::string("Cmd_AddMallocCommand: \"") + cmd_name + "\" already defined\n";
     if (FindEngineCommand(cmd_name) != nullptr) {
@@ -300,8 +304,14 @@ void Server::Exec(const std::string &line) { RunConsoleLine(line); }
 // A command that runs itself through the command buffer re-enters it at each turn; a real server
 // runs out of stack some way down, so the sandbox stops well before its own would.
 constexpr int kMaxConsoleDepth = 64;
+// The engine's command buffer: a text that does not fit it is dropped whole, with its line.
+constexpr size_t kCommandBufferSize = 16384;
 
 void RunConsoleLine(const std::string &line) {
+    if (line.size() >= kCommandBufferSize) {
+        TheServer().Print("Cbuf_AddText: overflow\n");
+        return;
+    }
     static int depth = 0;
     if (depth >= kMaxConsoleDepth) {
         const std::vector<std::string> words = SplitWords(line);
