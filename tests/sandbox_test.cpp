@@ -298,6 +298,26 @@ TEST(SandboxLimits, OneEntryACommandNameAndLinesWithinTheCommandBuffer) {
     EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
 }
 
+// The sandbox's own lines keep to one line and show no raw bytes: control characters and bytes
+// of no whole UTF-8 character escaped, whole characters as they are.
+TEST(SandboxLines, TextFromOutsideIsEscapedAsThePluginsIs) {
+    const struct {
+        std::string in, out;
+    } kCases[] = {
+        {"plain words", "plain words"},
+        {"line\nend\r", "line\\x0aend\\x0d"},
+        {"\t\x1b[31m\x7f", "\\x09\\x1b[31m\\x7f"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},  // an overlong form is no character
+    };
+    for (const auto &c : kCases) EXPECT_EQ(sandbox::Printable(c.in), c.out) << c.in;
+    sandbox::Server server;
+    server.Exec("\xff\xfe\x7f");
+    EXPECT_EQ(server.Records().TakeConsole(), "Unknown command: \\xff\\xfe\\x7f\n");
+}
+
 // The engine's console sets a variable to the first word of an unquoted line.
 TEST_F(SandboxEngineTest, AnUnquotedValueIsItsFirstWord) {
     Run("hook_filter zombie #7");

@@ -722,7 +722,7 @@ std::string UnknownCommandLine(Console &c, const std::string &word) {
         }
     std::string close;
     for (size_t i = 0; i < closest.size() && i < kMaxClose; ++i) close += (i ? ", " : "") + closest[i];
-    return "Unknown command: " + word + (close.empty() ? "" : " (close: " + close + ")") + "\n";
+    return "Unknown command: " + sandbox::Printable(word) + (close.empty() ? "" : " (close: " + close + ")") + "\n";
 }
 
 }  // namespace

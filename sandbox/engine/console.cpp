@@ -325,7 +325,7 @@ void RunConsoleLine(const std::string &line) {
     } deeper;
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + words[0] + "\n");
+        if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + Printable(words[0]) + "\n");
     }
 }
 
