@@ -430,6 +430,26 @@ TEST_F(FindentTest, BoxesWhatTheLocalPlayerSeesAsListentDoes) {
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
+// A line over the buffer is cut between characters and keeps its line end, as every line of the
+// plugin: the list line, built piece by piece, as the printf-formatted ones.
+TEST_F(FindentTest, ALineOverTheBufferIsCutBetweenCharactersAndKeepsItsLineEnd) {
+    auto lineOf8 = [this]() {
+        const std::string console = Run("findent lamp_");
+        const size_t at = console.find("\n8 ") + 1;
+        return console.substr(at, console.find('\n', at) + 1 - at);
+    };
+    const std::string shortLine = lineOf8();
+    const size_t names = shortLine.find("targetname \"lamp_a\"");
+    ASSERT_NE(names, std::string::npos) << shortLine;
+    std::string name = "lamp_";
+    for (int i = 0; i < 600; ++i) name += "\xc3\xa9";  // the cut falls inside a character
+    Entity(8)->v.targetname = sv().AllocString(name.c_str());
+    const std::string whole = shortLine.substr(0, names) + "targetname \"" + name + "\"; target \"\"\n";
+    size_t cut = 1022;
+    while ((static_cast<unsigned char>(whole[cut]) & 0xC0) == 0x80) --cut;
+    EXPECT_EQ(lineOf8(), whole.substr(0, cut) + "\n");
+}
+
 TEST_F(FindentTest, WithoutATextItGivesItsUsageAndALongTextIsRefused) {
     EXPECT_EQ(Run("findent"), "Usage: \"findent TEXT\"\n");
     EXPECT_EQ(Run("findent " + std::string(128, 'f')), "findent: the text is longer than 127 characters\n");

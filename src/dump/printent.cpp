@@ -171,94 +171,83 @@ static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
 // The value part of a field's dump line, after " = ": the number and its meaning. With
 // bCurrentTime false, the time fields leave out "(current time is ...)".
 void FormatEntityValue(const entvars_t &vars, const FieldRow &field, bool bCurrentTime, char *szOut, size_t iSize) {
-    const double flTime = gpGlobals->time;
+    // Written piece by piece, as printf would give it: a dump formats every field, and printf's
+    // formatting of its numbers would be nearly all of the dump's cost.
+    const float flTime = gpGlobals->time;
+    TextWriter out(szOut, iSize);
     switch (field.kind) {
     case FieldKind::String: {
         const string_t iText = FieldValue<string_t>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (\"%s\")", iText, Printable(STRING(iText), kMaxShownText));
+        out.Int(iText).Text(" (\"").Text(Printable(STRING(iText), kMaxShownText)).Text("\")");
         break;
     }
-    case FieldKind::Vector: {
-        const Vector vec = FieldValue<Vector>(&vars, field);
-        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f)", vec.x, vec.y, vec.z);
-        break;
-    }
+    case FieldKind::Vector: out.Text("Vector (").Components(FieldValue<Vector>(&vars, field), 1).Text(")"); break;
     case FieldKind::VectorLength: {
         const Vector vec = FieldValue<Vector>(&vars, field);
-        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f", vec.x, vec.y, vec.z,
-                      VectorLength(vec), VectorLength2D(vec));
+        out.Text("Vector (").Components(vec, 1).Text(") - Length ").Fixed(VectorLength(vec), 3);
+        out.Text(" - Length2D ").Fixed(VectorLength2D(vec), 3);
         break;
     }
-    case FieldKind::Float: std::snprintf(szOut, iSize, "%.3f", FieldValue<float>(&vars, field)); break;
+    case FieldKind::Float: out.Fixed(FieldValue<float>(&vars, field), 3); break;
     case FieldKind::FloatTime:
-        if (bCurrentTime)
-            std::snprintf(szOut, iSize, "%.3f (current time is %.3f)", FieldValue<float>(&vars, field), flTime);
-        else
-            std::snprintf(szOut, iSize, "%.3f", FieldValue<float>(&vars, field));
+        out.Fixed(FieldValue<float>(&vars, field), 3);
+        if (bCurrentTime) out.Text(" (current time is ").Fixed(flTime, 3).Text(")");
         break;
     case FieldKind::IntTime:
-        if (bCurrentTime)
-            std::snprintf(szOut, iSize, "%d (current time is %.3f)", FieldValue<int>(&vars, field), flTime);
-        else
-            std::snprintf(szOut, iSize, "%d", FieldValue<int>(&vars, field));
+        out.Int(FieldValue<int>(&vars, field));
+        if (bCurrentTime) out.Text(" (current time is ").Fixed(flTime, 3).Text(")");
         break;
-    case FieldKind::Int: std::snprintf(szOut, iSize, "%d", FieldValue<int>(&vars, field)); break;
+    case FieldKind::Int: out.Int(FieldValue<int>(&vars, field)); break;
     case FieldKind::Named: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (%s)", iValue, field.decoder.pfnName(iValue));
+        out.Int(iValue).Text(" (").Text(field.decoder.pfnName(iValue)).Text(")");
         break;
     }
-    case FieldKind::Ref: std::snprintf(szOut, iSize, "%s", EntityRefText(FieldValue<edict_t *>(&vars, field))); break;
+    case FieldKind::Ref: out.Text(EntityRefText(FieldValue<edict_t *>(&vars, field))); break;
     case FieldKind::ModelName:
         // The number indexes the model's own tables, which the plugin does not read: no name.
-        std::snprintf(szOut, iSize, "%d (\"%s\")", FieldValue<int>(&vars, field), "");
+        out.Int(FieldValue<int>(&vars, field)).Text(" (\"\")");
         break;
     case FieldKind::FlagNames: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (%s)", iValue, FlagNamesText(iValue, *field.decoder.pBits));
+        out.Int(iValue).Text(" (").Text(FlagNamesText(iValue, *field.decoder.pBits)).Text(")");
         break;
     }
     case FieldKind::BitDigits: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (%s)", iValue, BitDigitsText(iValue));
+        out.Int(iValue).Text(" (").Text(BitDigitsText(iValue)).Text(")");
         break;
     }
     case FieldKind::FloatNote:
-        std::snprintf(szOut, iSize, "%.3f (%s)", FieldValue<float>(&vars, field), field.decoder.szNote);
+        out.Fixed(FieldValue<float>(&vars, field), 3).Text(" (").Text(field.decoder.szNote).Text(")");
         break;
     case FieldKind::Bytes: {
         // "{a, b, c, d}": at most four bytes of three digits each.
-        int iLength = std::snprintf(szOut, iSize, "{");
+        out.Text("{");
         const unsigned char *pBytes = reinterpret_cast<const unsigned char *>(&vars) + field.iOffset;
-        for (size_t i = 0; i < field.iSize && iLength >= 0 && static_cast<size_t>(iLength) < iSize; ++i)
-            iLength +=
-                std::snprintf(szOut + iLength, iSize - iLength, "%s%d", i > 0 ? ", " : "", static_cast<int>(pBytes[i]));
-        if (iLength >= 0 && static_cast<size_t>(iLength) < iSize) std::snprintf(szOut + iLength, iSize - iLength, "}");
+        for (size_t i = 0; i < field.iSize; ++i) out.Text(i > 0 ? ", " : "").Int(static_cast<int>(pBytes[i]));
+        out.Text("}");
         break;
     }
-    case FieldKind::Color: {
-        const Vector vec = FieldValue<Vector>(&vars, field);
-        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f) (RGB)", vec.x, vec.y, vec.z);
-        break;
-    }
+    case FieldKind::Color: out.Text("Vector (").Components(FieldValue<Vector>(&vars, field), 1).Text(") (RGB)"); break;
     case FieldKind::Damage: {
         const float flValue = FieldValue<float>(&vars, field);
-        std::snprintf(szOut, iSize, "%.3f (%s)", flValue, TakeDamageName(flValue));
+        out.Fixed(flValue, 3).Text(" (").Text(TakeDamageName(flValue)).Text(")");
         break;
     }
     case FieldKind::Hex: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (0x%X)", iValue, static_cast<unsigned int>(iValue));
+        out.Int(iValue).Text(" (0x").Hex(static_cast<unsigned int>(iValue), true).Text(")");
         break;
     }
-    default: szOut[0] = '\0'; break;  // the globals dump's kinds: no row holds one (the static_assert above)
+    default: break;  // the globals dump's kinds: no row holds one (the static_assert above)
     }
 }
 
 void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
     char szValue[kOutputBufferSize];
     FormatEntityValue(vars, field, true, szValue, sizeof(szValue));
-    ConsolePrintf("pEntity->v.%s = %s\n", field.szName, szValue);
+    PrintConsoleLine(ConsoleLine().Text("pEntity->v.").Text(field.szName).Text(" = ").Text(szValue).Text("\n"));
 }
 
 const FieldRow &EntityField(int i) { return kEntityFields[i]; }
