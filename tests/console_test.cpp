@@ -346,35 +346,62 @@ TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
 // engine's fatal errors are faults; the lines before a crash are kept though the output is a
 // pipe (not a terminal, so buffered).
 TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
+    // What each crash is called: the signal on Linux, the exception on Windows.
+#if defined(_WIN32)
+    const std::string segv = "access violation", fpe = "integer divide by zero", overflow = "stack overflow";
+#else
+    const std::string segv = "SIGSEGV", fpe = "SIGFPE", overflow = "SIGSEGV (stack overflow)";
+#endif
     const struct {
         const char *plugin, *script;
-        int status;
         std::vector<std::string> lines;
+        std::string frame;  // the plugin's function named among the frames (by symbol: Linux)
     } kCases[] = {
         {"crashing_record", "",
-         3,
-         {"[FAULT] plugin crashing_record" QUORBEX_LIBRARY_SUFFIX " crashed: ", " in Meta_Query (the plugin record it gave)\n"}},
-        {"crashing_attach", "", 3, {"[FAULT] plugin Crashing crashed: ", " in Meta_Attach\n", "CrashingWriteNowhere"}},
-        {"crashing_hook", "echo before the crash\nframe 2\n", 3,
-         {"before the crash\n", "[FAULT] plugin Crashing crashed: ", " in pfnStartFrame\n", "CrashingWriteNowhere"}},
-        {"crashing_plugin", "echo before the crash\ncrash_null\necho never\n", 3,
-         {"before the crash\n", "[FAULT] plugin Crashing crashed: ", " in command crash_null\n", "CrashingWriteNowhere"}},
-        {"crashing_plugin", "crash_divide\n", 3, {" in command crash_divide\n", "CrashingDivide"}},
-        {"crashing_plugin", "crash_deep\n", 3, {" in command crash_deep\n", "CrashingRecurse", "times more)\n"}},
-        {"crashing_plugin", "crash_again\necho after\n", 3,
-         {"after\n", "[FAULT] the command buffer re-entered 64 deep (crash_again): a real server overflows its stack\n"}},
-        {"crashing_plugin", "crash_print_null\necho after\n", 3, {"after\n", "[FAULT] NUM_FOR_EDICT: bad pointer (pfnClientPrintf)\n"}},
-        {"crashing_plugin", "crash_bad_edict\n", 3, {"[FAULT] pfnIndexOfEdict given a pointer that is no entity\n"}},
+         {"[FAULT] plugin crashing_record" QUORBEX_LIBRARY_SUFFIX " crashed: " + segv + " (address 0x10)",
+          " in Meta_Query (the plugin record it gave)\n"},
+         ""},
+        {"crashing_attach", "", {"[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in Meta_Attach\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_hook", "echo before the crash\nframe 2\n",
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in pfnStartFrame\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_plugin", "echo before the crash\ncrash_null\necho never\n",
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in command crash_null\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_plugin", "crash_divide\n", {"[FAULT] plugin Crashing crashed: " + fpe + " in command crash_divide\n"},
+         "CrashingDivide"},
+        {"crashing_plugin", "crash_deep\n", {"[FAULT] plugin Crashing crashed: " + overflow + " in command crash_deep\n"},
+         "CrashingRecurse"},
+        {"crashing_plugin", "crash_again\necho after\n",
+         {"after\n", "[FAULT] the command buffer re-entered 64 deep (crash_again): a real server overflows its stack\n"},
+         ""},
+        {"crashing_plugin", "crash_print_null\necho after\n",
+         {"after\n", "[FAULT] NUM_FOR_EDICT: bad pointer (pfnClientPrintf)\n"}, ""},
+        {"crashing_plugin", "crash_bad_edict\n", {"[FAULT] pfnIndexOfEdict given a pointer that is no entity\n"}, ""},
     };
     for (const auto &c : kCases) {
         const std::string plugin = std::string(QUORBEX_CRASHING_DIR) + "/" + c.plugin + QUORBEX_LIBRARY_SUFFIX;
         RunResult r = Sandbox(c.script, "--no-startup --plugin " + Quote(plugin));
         SCOPED_TRACE(std::string(c.plugin) + ": " + c.script);
-        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_EQ(r.status, 3) << r.output;
         for (const std::string &line : c.lines) EXPECT_THAT(r.output, HasSubstr(line)) << r.output;
+#if !defined(_WIN32)
+        if (!c.frame.empty()) {
+            EXPECT_THAT(r.output, HasSubstr(": " + c.frame + "+0x")) << r.output;
+        }
+#endif
         EXPECT_THAT(r.output, Not(HasSubstr("never\n")));
         EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 3: ")) << r.output;
     }
+    // A recursion's frames are shown once, with their count.
+    RunResult deep = Sandbox("crash_deep\n", "--no-startup --plugin " +
+                                                 Quote(std::string(QUORBEX_CRASHING_DIR) +
+                                                       "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX));
+#if !defined(_WIN32)
+    EXPECT_THAT(deep.output, HasSubstr("(the frame above ")) << deep.output;
+#endif
+    EXPECT_LT(deep.output.size(), 8000u) << deep.output;
 }
 
 // A file that cannot be a plugin here is named for what it is: a folder, a file that is no
