@@ -6,6 +6,11 @@
 
 #include "support/fixture.h"
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #include <sanitizer/asan_interface.h>
@@ -317,6 +322,36 @@ TEST(SandboxLines, TextFromOutsideIsEscapedAsThePluginsIs) {
     server.Exec("\xff\xfe\x7f");
     EXPECT_EQ(server.Records().TakeConsole(), "Unknown command: \\xff\\xfe\\x7f\n");
 }
+
+#if !defined(_WIN32)
+// A crash of the sandbox's own code, outside any call into a plugin, says so too: in a child
+// process, whose standard error is read and whose status is the fault status.
+TEST(SandboxCrash, ACrashOutsideAPluginsCallIsTheSandboxs) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], 2);
+        sandbox::CatchCrashes(3, nullptr);
+        int *volatile nowhere = nullptr;
+        *nowhere = 1;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << output;
+    EXPECT_THAT(output, HasSubstr("[FAULT] the sandbox crashed: SIGSEGV (address 0x0), outside any call into a plugin\n"));
+    EXPECT_THAT(output, HasSubstr("  #0 "));
+    EXPECT_THAT(output, HasSubstr("quorbex-sandbox: exit status 3: the sandbox crashed\n"));
+}
+#endif
 
 // The engine's console sets a variable to the first word of an unquoted line.
 TEST_F(SandboxEngineTest, AnUnquotedValueIsItsFirstWord) {
