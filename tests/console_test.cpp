@@ -381,7 +381,8 @@ TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
         {"crashing_plugin", "crash_bad_edict\n", {"[FAULT] pfnIndexOfEdict given a pointer that is no entity\n"}, ""},
     };
     for (const auto &c : kCases) {
-        const std::string plugin = std::string(QUORBEX_CRASHING_DIR) + "/" + c.plugin + QUORBEX_LIBRARY_SUFFIX;
+        const std::string plugin =
+            fs::absolute(std::string(QUORBEX_CRASHING_DIR) + "/" + c.plugin + QUORBEX_LIBRARY_SUFFIX).string();
         RunResult r = Sandbox(c.script, "--no-startup --plugin " + Quote(plugin));
         SCOPED_TRACE(std::string(c.plugin) + ": " + c.script);
         EXPECT_EQ(r.status, 3) << r.output;
@@ -395,9 +396,9 @@ TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
         EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 3: ")) << r.output;
     }
     // A recursion's frames are shown once, with their count.
-    RunResult deep = Sandbox("crash_deep\n", "--no-startup --plugin " +
-                                                 Quote(std::string(QUORBEX_CRASHING_DIR) +
-                                                       "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX));
+    const std::string plugin =
+        fs::absolute(std::string(QUORBEX_CRASHING_DIR) + "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX).string();
+    RunResult deep = Sandbox("crash_deep\n", "--no-startup --plugin " + Quote(plugin));
 #if !defined(_WIN32)
     EXPECT_THAT(deep.output, HasSubstr("(the frame above ")) << deep.output;
 #endif
