@@ -39,14 +39,6 @@ struct Options {
     bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
-// A file the engine's file cache holds: its name as a plugin asks for it, its size, and the
-// archive it is in ("" for a loose file).
-struct CacheFile {
-    std::string name;
-    uint64_t size = 0;
-    std::string archive;
-};
-
 class Server;
 extern Server *g_server;
 struct ServerState;
@@ -100,6 +92,12 @@ struct ServerState {
     bool (*gameExportsClass)(const std::string &classname) = nullptr;
 
     Host host;          // the plugins and the host's tables and copies
+    // What the host does at the engine's steps, handed to the engine by the composition so
+    // that the engine tells the host through it and never names the host's functions.
+    struct HostSteps {
+        void (*mapEnds)(ServerState &) = nullptr;  // the old map ended: plugins waiting for it attach
+        void (*frameBegins)() = nullptr;           // a frame begins: the unloads plugins asked for
+    } hostSteps;
     Recorder recorder;  // every record, each capped
 };
 
@@ -151,6 +149,12 @@ public:
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
+    // Console: a command of the console program, which only a typed line runs (ExecTyped); to
+    // the command buffer and a plugin's ServerCommand its name stays unknown.
+    void AddTypedCommand(TypedCommand command);
+    void ExecTyped(const std::string &line);
+    // What a typed line shows for a word that names nothing (else "Unknown command: WORD").
+    void SetTypedUnknown(std::function<std::string(const std::string &word)> line);
 
     // What the server showed and recorded: taken, read or cleared there, with its listeners.
     Recorder &Records() { return recorder; }
@@ -248,9 +252,6 @@ private:
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_sdk_t *table);
 void FillMetaUtilTable(mutil_funcs_sdk_t *table);
-void RouteGameToEngine(ServerState &server);     // builds routedEngineTable and routedGameTable
-void AttachAtMapChange(ServerState &server);     // a plugin loaded while the last map ran
-void UnloadPendingPlugins();  // what plugins asked the host to unload
 void RegisterEngineCvars(ServerState &server);
 // Whether the engine has a command of its own of this name (case as the console ignores it).
 bool IsEngineCommand(const std::string &name);

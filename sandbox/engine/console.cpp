@@ -269,7 +269,7 @@ std::vector<std::string> SplitWords(const std::string &command) {
 
 bool IsEngineCommand(const std::string &name) { return FindEngineCommand(name.c_str()) != nullptr; }
 
-bool Server::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
+bool Engine::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
 
 bool RunConsoleCommand(const std::vector<std::string> &words) {
     ServerState &sv = TheServer();
@@ -299,7 +299,21 @@ bool RunConsoleCommand(const std::vector<std::string> &words) {
     return false;
 }
 
-void Server::Exec(const std::string &line) { RunConsoleLine(line); }
+void Engine::Exec(const std::string &line) { RunConsoleLine(line); }
+void Engine::ExecTyped(const std::string &line) { RunConsoleLine(line, true); }
+
+void Engine::AddTypedCommand(TypedCommand command) {
+    for (TypedCommand &own : TheEngine().typedCommands)
+        if (own.name == command.name) {
+            own = std::move(command);
+            return;
+        }
+    TheEngine().typedCommands.push_back(std::move(command));
+}
+
+void Engine::SetTypedUnknown(std::function<std::string(const std::string &word)> line) {
+    TheEngine().typedUnknown = std::move(line);
+}
 
 // A command that runs itself through the command buffer re-enters it at each turn; a real server
 // runs out of stack some way down, so the sandbox stops well before its own would.
@@ -307,7 +321,7 @@ constexpr int kMaxConsoleDepth = 64;
 // The engine's command buffer: a text that does not fit it is dropped whole, with its line.
 constexpr size_t kCommandBufferSize = 16384;
 
-void RunConsoleLine(const std::string &line) {
+void RunConsoleLine(const std::string &line, bool typed) {
     if (line.size() >= kCommandBufferSize) {
         TheServer().Print("Cbuf_AddText: overflow\n");
         return;
@@ -325,7 +339,16 @@ void RunConsoleLine(const std::string &line) {
     } deeper;
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + Printable(words[0]) + "\n");
+        if (words.empty() || RunConsoleCommand(words)) continue;
+        const TypedCommand *own = nullptr;
+        if (typed)
+            for (const TypedCommand &c : TheEngine().typedCommands)
+                if (c.name == words[0]) own = &c;
+        if (own == nullptr)
+            TheServer().Print(typed && TheEngine().typedUnknown ? TheEngine().typedUnknown(words[0])
+                                                                : "Unknown command: " + Printable(words[0]) + "\n");
+        else if (!own->run(words))
+            return;  // the command ended the line
     }
 }
 

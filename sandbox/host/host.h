@@ -60,6 +60,12 @@ struct PluginSlot {
 };
 
 struct HostState;
+struct ServerState;
+
+// What the composition wires up and hands the engine (ServerState::HostSteps).
+void RouteGameToEngine(ServerState &server);  // builds routedEngineTable and routedGameTable
+void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
+void UnloadPendingPlugins();                  // what plugins asked the host to unload
 
 // A fatal signal or an unhandled exception from here on is a named fault ("[FAULT] plugin NAME
 // crashed: ... in CALL", or a crash of the sandbox's own code), with the frames by symbol,
@@ -74,6 +80,24 @@ public:
     ~Host();
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
+
+    // The plugins' lifecycle (host/lifecycle.cpp): what the Server's methods of the same names say.
+    bool LoadPlugin(const std::string &libraryPath);
+    bool LoadPluginWhileRunning(const std::string &libraryPath);
+    bool UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
+    bool UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
+    // GetGameInfo's answer (host/utility.cpp).
+    std::string GameInfo(ginfo_t tag);
+    // What the server's users read (host/reads.cpp).
+    bool PluginLoaded() const;
+    const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const;
+    void SetPaused(size_t position, bool paused);
+    const PluginSlot &Plugin() const;
+    const enginefuncs_t &GameEngineTable() const;
+    const std::string &LastPluginPath() const;
+    meta_globals_t &MetaGlobals();
+    mutil_funcs_t *MetaUtil();
+    mutil_funcs_sdk_t &MetaUtilTable();
 
 private:
     friend HostState &TheHost();
