@@ -334,7 +334,7 @@ TEST(SandboxCrash, ACrashOutsideAPluginsCallIsTheSandboxs) {
     if (child == 0) {
         dup2(pipeEnds[1], 2);
         sandbox::CatchCrashes(3, nullptr);
-        int *volatile nowhere = nullptr;
+        volatile int *volatile nowhere = nullptr;  // a store no optimiser may drop
         *nowhere = 1;
         _exit(0);
     }

@@ -212,14 +212,16 @@ void WriteFrames(void *faultPc) {
 
 void OnCrash(int signo, siginfo_t *info, void *context) {
     FlushTranscript();
-    const char *const address = static_cast<const char *>(info->si_addr);
-    // A fault within a megabyte below the main stack's lowest page, or in its first 64 KiB.
-    const bool overflow = signo == SIGSEGV && g_stackLow != nullptr && address < g_stackLow + 64 * 1024 &&
-                          address + 1024 * 1024 >= g_stackLow;
+    // A fault within a megabyte below the main stack's lowest page, or in its first 64 KiB (as
+    // numbers: no pointer arithmetic on an address that may be null).
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    const uintptr_t low = reinterpret_cast<uintptr_t>(g_stackLow);
+    const bool overflow =
+        signo == SIGSEGV && low != 0 && address < low + 64 * 1024 && address + 1024 * 1024 >= low;
     if (overflow)
         Announce(signo == SIGSEGV ? "SIGSEGV (stack overflow)" : SignalName(signo), false, 0);
     else
-        Announce(SignalName(signo), signo == SIGSEGV || signo == SIGBUS, reinterpret_cast<uintptr_t>(address));
+        Announce(SignalName(signo), signo == SIGSEGV || signo == SIGBUS, address);
     WriteFrames(FaultAddress(context));
     Finish();
     _exit(g_status);
