@@ -42,6 +42,16 @@ bool UseDoor(edict_t *pent);
 bool UseButton(edict_t *pent);
 bool ThinkDoor(edict_t *pent);
 
+// The game's log line of a player, "NAME<USERID><AUTHID><TEAM>" WHAT, and the id the engine
+// gave one of its user messages (0: not registered).
+void GameLogPlayer(edict_t *pent, const char *name, const char *team, const char *what);
+int GameMessageId(const char *name);
+
+// What a player types that is not the engine's (say, say_team; any other is answered as
+// unknown), and the player's kill command (game/commands.cpp).
+void ClientCommand(edict_t *pEntity);
+void ClientKill(edict_t *pEntity);
+
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;
 constexpr float kPlayerHalfHeight = 36.0f;
