@@ -408,6 +408,92 @@ TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 4: 2 calls of slots the sandbox does not serve\n"));
 }
 
+// A plugin that misbehaves never ends the sandbox without a named fault and its status: a crash
+// in any of its calls names the signal, the plugin, the call and the plugin's frames; the
+// engine's fatal errors are faults; the lines before a crash are kept though the output is a
+// pipe (not a terminal, so buffered).
+TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
+    // What each crash is called: the signal on Linux, the exception on Windows.
+#if defined(_WIN32)
+    const std::string segv = "access violation", fpe = "integer divide by zero", overflow = "stack overflow";
+#else
+    const std::string segv = "SIGSEGV", fpe = "SIGFPE", overflow = "SIGSEGV (stack overflow)";
+#endif
+    const struct {
+        const char *plugin, *script;
+        std::vector<std::string> lines;
+        std::string frame;  // the plugin's function named among the frames (by symbol: Linux)
+    } kCases[] = {
+        {"crashing_record", "",
+         {"[FAULT] plugin crashing_record" QUORBEX_LIBRARY_SUFFIX " crashed: " + segv + " (address 0x10)",
+          " in Meta_Query (the plugin record it gave)\n"},
+         ""},
+        {"crashing_attach", "", {"[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in Meta_Attach\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_hook", "echo before the crash\nframe 2\n",
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in pfnStartFrame\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_plugin", "echo before the crash\ncrash_null\necho never\n",
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in command crash_null\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_plugin", "crash_divide\n", {"[FAULT] plugin Crashing crashed: " + fpe + " in command crash_divide\n"},
+         "CrashingDivide"},
+        {"crashing_plugin", "crash_deep\n", {"[FAULT] plugin Crashing crashed: " + overflow + " in command crash_deep\n"},
+         "CrashingRecurse"},
+        {"crashing_plugin", "crash_again\necho after\n",
+         {"after\n", "[FAULT] the command buffer re-entered 64 deep (crash_again): a real server overflows its stack\n"},
+         ""},
+        {"crashing_plugin", "crash_print_null\necho after\n",
+         {"after\n", "[FAULT] NUM_FOR_EDICT: bad pointer (pfnClientPrintf)\n"}, ""},
+        {"crashing_plugin", "crash_bad_edict\n", {"[FAULT] pfnIndexOfEdict given a pointer that is no entity\n"}, ""},
+    };
+    for (const auto &c : kCases) {
+        const std::string plugin =
+            fs::absolute(std::string(QUORBEX_CRASHING_DIR) + "/" + c.plugin + QUORBEX_LIBRARY_SUFFIX).string();
+        RunResult r = Sandbox(c.script, "--no-startup --plugin " + Quote(plugin));
+        SCOPED_TRACE(std::string(c.plugin) + ": " + c.script);
+        EXPECT_EQ(r.status, 3) << r.output;
+        for (const std::string &line : c.lines) EXPECT_THAT(r.output, HasSubstr(line)) << r.output;
+#if !defined(_WIN32)
+        if (!c.frame.empty()) {
+            EXPECT_THAT(r.output, HasSubstr(": " + c.frame + "+0x")) << r.output;
+        }
+#endif
+        EXPECT_THAT(r.output, Not(HasSubstr("never\n")));
+        EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 3: ")) << r.output;
+    }
+    // A recursion's frames are shown once, with their count.
+    const std::string plugin =
+        fs::absolute(std::string(QUORBEX_CRASHING_DIR) + "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX).string();
+    RunResult deep = Sandbox("crash_deep\n", "--no-startup --plugin " + Quote(plugin));
+#if !defined(_WIN32)
+    EXPECT_THAT(deep.output, HasSubstr("(the frame above ")) << deep.output;
+#endif
+    EXPECT_LT(deep.output.size(), 8000u) << deep.output;
+}
+
+// A file that cannot be a plugin here is named for what it is: a folder, a file that is no
+// library, a library of the other word size; the server runs on.
+TEST_F(ConsoleProgram, MetaLoadSaysWhatAFileThatIsNoPluginIs) {
+    std::ofstream(InStart("notes.txt"), std::ios::binary) << "just text\n";
+    fs::create_directories(start / "folder");
+    std::string script = "meta load " + InStart("folder") + "\nmeta load " + InStart("notes.txt") + "\n";
+    std::vector<std::string> expected = {
+        "[META] error: Failed to dlopen " + InStart("folder") + ": it is a folder, not a plugin library\n",
+        "[META] error: Failed to dlopen " + InStart("notes.txt") + ": it is not a shared library\n"};
+#if !defined(_WIN32)
+    const std::string other = std::string(QUORBEX_CRASHING_DIR) + "/crashing_other_size" QUORBEX_LIBRARY_SUFFIX;
+    script += "meta load " + other + "\n";
+    expected.push_back("[META] error: Failed to dlopen " + other +
+                       (sizeof(void *) == 4 ? ": it is built for 64-bit; build it with -m32 or use the native sandbox\n"
+                                            : ": it is built for 32-bit; load it in the i386 sandbox"));
+#endif
+    RunResult r = Sandbox(script + "echo still running\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string &line : expected) EXPECT_THAT(r.output, HasSubstr(line));
+    EXPECT_THAT(r.output, HasSubstr("still running\n"));
+}
+
 // Several plugins, from a plugins.ini and --plugin, in that order; the meta command names them
 // by number or name, pauses and unpauses the one that allows it, and refuses Quorbex's pause.
 TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
@@ -800,6 +886,10 @@ TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
         {"--maxentities many", "quorbex-sandbox: --maxentities takes a number from 16 to 65536\n"},
         {"--loadtime 9", "quorbex-sandbox: --loadtime takes a number from 1 to 4\n"},
         {"--script missing.txt", "quorbex-sandbox: cannot read "},
+        {"--script .", ": it is a folder, not a script\n"},
+        {"--run-dir \"\"", "quorbex-sandbox: --run-dir takes a folder; an empty one names none\n"},
+        {"--interface garbage", "quorbex-sandbox: --interface takes a version as MAJOR:MINOR, such as 5:13\n"},
+        {"--interface 5:", "quorbex-sandbox: --interface takes a version as MAJOR:MINOR, such as 5:13\n"},
         {"--map", "quorbex-sandbox: --map needs a value\n"},
     };
     for (const auto &c : kCases) {
@@ -807,6 +897,10 @@ TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
         EXPECT_EQ(r.status, 2) << c.options << "\n" << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.message)) << c.options;
     }
+    // A script that is not there stops the program before the startup config's tour runs.
+    RunResult missing = Sandbox("", "--script missing.txt");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.output, "quorbex-sandbox: cannot read " + InStart("missing.txt") + ": no such file\n");
     RunResult r = Sandbox("", "--no-startup --snapshot at-exit.svg");
     EXPECT_THAT(r.output, HasSubstr("snapshot written to " + InStart("at-exit.svg") + "\n"));
     EXPECT_TRUE(fs::exists(start / "at-exit.svg"));

@@ -587,7 +587,7 @@ std::string UnknownCommandLine(Console &c, const std::string &word) {
     const std::vector<std::string> closest = CloseNames(c, word);
     std::string close;
     for (size_t i = 0; i < closest.size() && i < kMaxClose; ++i) close += (i ? ", " : "") + closest[i];
-    return "Unknown command: " + word + (close.empty() ? "" : " (close: " + close + ")") + "\n";
+    return "Unknown command: " + sandbox::Printable(word) + (close.empty() ? "" : " (close: " + close + ")") + "\n";
 }
 
 // Whether the word is a command's or variable's name with one letter wrong, missing, extra or

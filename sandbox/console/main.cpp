@@ -60,7 +60,7 @@ public:
     void Report() {
         std::vector<std::string> added;
         Scan(&added);
-        for (const std::string &path : added) std::printf("[file] %s written\n", path.c_str());
+        for (const std::string &path : added) std::printf("[file] %s written\n", sandbox::Printable(path).c_str());
     }
 
 private:
@@ -109,6 +109,7 @@ void OnSignal(int signo) {
 }
 
 void CatchSignals() {
+    sandbox::CatchCrashes(3, nullptr);
 #if defined(_WIN32)
     for (int signo : {SIGINT, SIGTERM}) signal(signo, OnSignal);
 #else
@@ -158,8 +159,9 @@ private:
     int total_ = 0;
 };
 
+// Room for six coordinates of a float's widest and every number besides: the line keeps its end.
 void PrintBeam(const sandbox::Beam &b) {
-    char text[256];
+    char text[512];
     std::snprintf(text, sizeof(text), "[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n",
                   b.start.x, b.start.y, b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
     Out(text);

@@ -101,6 +101,15 @@ std::string BuildPath(const std::string &path) {
     return p.lexically_normal().string();
 }
 
+// "MAJOR:MINOR", two numbers, as a host passes its version.
+static bool IsInterfaceVersion(const std::string &text) {
+    const size_t colon = text.find(':');
+    auto digits = [](const std::string &part) {
+        return !part.empty() && part.size() <= 4 && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return colon != std::string::npos && digits(text.substr(0, colon)) && digits(text.substr(colon + 1));
+}
+
 [[noreturn]] void Fail(const std::string &text) {
     std::fprintf(stderr, "quorbex-sandbox: %s\n", text.c_str());
     std::exit(2);
@@ -127,16 +136,21 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->pluginsIni = value();
         else if (a == "--map")
             s->map = value();
-        else if (a == "--run-dir")
+        else if (a == "--run-dir") {
             s->runDir = value();
+            if (s->runDir.empty()) Fail("--run-dir takes a folder; an empty one names none");
+        }
         else if (a == "--gamedir")
             s->options.gameDirPath = value();
         else if (a == "--gamedir-name")
             s->options.gameDirName = value();
         else if (a == "--dedicated")
             s->dedicated = true;
-        else if (a == "--interface")
+        else if (a == "--interface") {
             s->options.interfaceVersion = value();
+            if (!IsInterfaceVersion(s->options.interfaceVersion))
+                Fail("--interface takes a version as MAJOR:MINOR, such as 5:13");
+        }
         else if (a == "--host-style") {
             const std::string style = value();
             if (style == "metamod-p")
@@ -153,8 +167,10 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->startup = value();
         else if (a == "--no-startup")
             s->startup.clear();
-        else if (a == "--script")
+        else if (a == "--script") {
             s->script = value();
+            if (s->script.empty()) Fail("--script takes a file; an empty name names none");
+        }
         else if (a == "--snapshot")
             s->snapshotAtExit = value();
         else if (a == "--history")
@@ -189,6 +205,13 @@ Paths SetUpPaths(Settings *s) {
     for (size_t i = s->iniPlugins; i < s->plugins.size(); ++i) s->plugins[i] = FromStart(paths, s->plugins[i]);
     for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
         *path = FromStart(paths, *path);
+    // The script is read whole before anything runs: a folder or a missing file is an error at once.
+    if (!s->script.empty()) {
+        std::error_code ec;
+        if (fs::is_directory(s->script, ec)) Fail("cannot read " + s->script + ": it is a folder, not a script");
+        std::ifstream script(s->script);
+        if (!fs::is_regular_file(s->script, ec) || !script) Fail("cannot read " + s->script + ": no such file");
+    }
     if (!s->options.gameDirPath.empty()) {
         if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
         paths.gameDir = FromStart(paths, s->options.gameDirPath);

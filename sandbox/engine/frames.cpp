@@ -234,6 +234,7 @@ void Engine::RunFrames(int count) {
         TouchTriggers(sv);
         for (int i = 1; i <= sv.options.maxClients; ++i)
             if (TheEngine().clients[i].connected) sv.routedGameTable.pfnPlayerPostThink(&TheEngine().edicts[i]);
+        EndOfPhysics();
         SendPackets();
     }
 }

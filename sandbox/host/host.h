@@ -40,6 +40,7 @@ struct PluginSlot {
     std::string sourcePath;  // the library as the host was given it
     std::string fullPath;    // and as a full path (GetPluginPath), which the host opens
     std::string realPath;    // the file itself, its links resolved: one plugin per file
+    std::string crashName;   // what a crash report calls it: its file, then its name once its record is read
     plugin_info_t *info = nullptr;
     std::string desc;      // its description: the one it was loaded with, else its name
     std::string source;    // who loaded it: "ini" (at startup), "cmd" (meta load) or the loading plugin
@@ -71,6 +72,11 @@ struct ServerState;
 void RouteGameToEngine(ServerState &server);  // builds routedEngineTable and routedGameTable
 void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
 void UnloadPendingPlugins();                  // what plugins asked the host to unload
+
+// A fatal signal or an unhandled exception from here on is a named fault ("[FAULT] plugin NAME
+// crashed: ... in CALL", or a crash of the sandbox's own code), with the frames by symbol,
+// standard output flushed first; then beforeExit, and the program ends with this status.
+void CatchCrashes(int status, void (*beforeExit)());
 
 // The host: the plugins it loaded, its copies of what they registered, its routes and tables.
 // The tables' C functions reach the one host's state through TheHost().

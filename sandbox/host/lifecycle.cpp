@@ -2,11 +2,13 @@
 // its table queries, detached and closed; loads while a map runs and unloads asked for.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <type_traits>
 
 #include "shared.h"
+#include "libraryfile.h"
 #include "loader.h"
 #include "traps.h"
 
@@ -27,6 +29,7 @@ bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, co
     if (query == nullptr) return true;
     int asked = version;
     int ok;
+    const InPluginCall mark(Current().crashName.c_str(), name);
     if constexpr (std::is_same_v<Query, GETENTITYAPI_FN>)
         ok = query(&table, version);  // the old query takes the version by value
     else
@@ -115,6 +118,14 @@ bool AcceptsVersion(ServerState &sv, const plugin_info_t &info) {
     return true;
 }
 
+// Every text of the record read through once, while a crash in it is still named as the
+// plugin's: a later read (meta list, a log line) finds the same pointers.
+void ReadRecord(const plugin_info_t &info) {
+    volatile size_t sum = 0;
+    for (const char *text : {info.ifvers, info.name, info.version, info.date, info.author, info.url, info.logtag})
+        if (text != nullptr) sum = sum + std::strlen(text);
+}
+
 }  // namespace
 
 const char *LoadTimeName(PLUG_LOADTIME t) {
@@ -168,8 +179,11 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     TheHost().gamedllFuncs.dllapi_table = &sv.gameTable;
     TheHost().gamedllFuncs.newapi_table = &sv.gameNewTable;
     Current().metaFunctions.Reset();
-    const int attached =
-        Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    int attached;
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Attach");
+        attached = Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    }
     CheckGuard(sv, Current().metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
     CheckGuard(sv, TheHost().metaGlobals, "meta globals", "Meta_Attach");
     CheckGuard(sv, TheHost().gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
@@ -182,6 +196,7 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     Current().attachAtMapChange = false;
 
     if (!QueryTables(sv)) {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Detach");
         Current().detach(now, PNL_NULL);
         ClosePlugin();
         return false;
@@ -206,6 +221,23 @@ bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now) {
     return false;
 }
 
+// Whether the host may open this file: a library of this word size, not loaded yet (its links
+// resolved, the file itself). Says why not.
+static bool MayOpen(ServerState &sv, const std::string &libraryPath, const std::string &realPath) {
+    const std::string problem = LibraryFileProblem(libraryPath);
+    if (!problem.empty()) {
+        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": it " + problem + "\n");
+        return false;
+    }
+    for (const auto &p : TheHost().plugins)
+        if (p->realPath == realPath) {
+            sv.Print("[META] Plugin '" + libraryPath + "' already loaded (plugin " + std::to_string(p->number) +
+                     ", '" + (p->info && p->info->name ? p->info->name : "") + "')\n");
+            return false;
+        }
+    return true;
+}
+
 // Opens the library at its own path and runs Meta_Init, GiveFnptrsToDll and Meta_Query. Gives
 // false when the library is unusable, already loaded, or the plugin refused.
 bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
@@ -214,12 +246,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     // Opened at its path, as the host names it, so that the plugin finds the files beside it.
     const std::string fullPath = fs::absolute(libraryPath, ec).lexically_normal().string();
     const std::string realPath = RealPathOf(libraryPath);
-    for (const auto &p : TheHost().plugins)
-        if (p->realPath == realPath) {
-            sv.Print("[META] Plugin '" + libraryPath + "' already loaded (plugin " + std::to_string(p->number) +
-                     ", '" + (p->info && p->info->name ? p->info->name : "") + "')\n");
-            return false;
-        }
+    if (!MayOpen(sv, libraryPath, realPath)) return false;
     std::string error;
     void *handle = OpenLibrary(fullPath, &error);
     if (!handle) {
@@ -242,6 +269,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     Current().sourcePath = libraryPath;
     Current().fullPath = fullPath;
     Current().realPath = realPath;
+    Current().crashName = fs::path(libraryPath).filename().string();
     Current().attach = attach;
     Current().detach = detach;
     if (!give || !query || !attach || !detach) {
@@ -249,7 +277,10 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         ClosePlugin();
         return false;
     }
-    if (init) init();  // before anything else, and with no engine to call yet
+    if (init) {  // before anything else, and with no engine to call yet
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Init");
+        init();
+    }
 
     // The engine's table as Metamod hands it over: the registrations go through the host.
     TheHost().pluginEngineTable.Reset();
@@ -259,13 +290,20 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     TheHost().pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
     TheHost().pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
     TrapUnservedSlots(&TheHost().pluginEngineTable.Table());
-    give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "GiveFnptrsToDll");
+        give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    }
     CheckGuard(sv, TheHost().pluginEngineTable, "engine table", "GiveFnptrsToDll");
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    int accepted;
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Query");
+        accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    }
     CheckGuard(sv, TheHost().metaUtil, "utility table", "Meta_Query");
     if (!accepted) {  // a refusal: the host reads nothing more of the plugin
         Current().info = nullptr;  // nor keeps a slot for it
@@ -278,15 +316,22 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         ClosePlugin();
         return false;
     }
-    if (!AcceptsVersion(sv, *Current().info)) {
-        ClosePlugin();
-        return false;
+    {
+        // The host's first reads of the record the plugin handed over: a bad pointer in it
+        // crashes here, and is the plugin's.
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Query (the plugin record it gave)");
+        if (!AcceptsVersion(sv, *Current().info)) {
+            ClosePlugin();
+            return false;
+        }
+        ReadRecord(*Current().info);
     }
     Current().desc = Current().info->name ? Current().info->name : "";
     const std::time_t now = std::time(nullptr);
     char when[64] = "";
     std::strftime(when, sizeof(when), "%b %d %H:%M:%S %Y", std::localtime(&now));
     Current().loadedAt = when;
+    Current().crashName = Current().info->name ? Current().info->name : Current().crashName;
     TheHost().lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
@@ -351,7 +396,12 @@ bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason)
     PluginSlot *const caller = TheHost().current == p ? nullptr : TheHost().current;
     TheHost().current = p;
     // A plugin still waiting for its attach was only queried: it is closed without a detach.
-    if (p->attached && !p->detach(now, reason)) {
+    bool detached = true;
+    if (p->attached) {
+        const InPluginCall mark(p->crashName.c_str(), "Meta_Detach");
+        detached = p->detach(now, reason) != 0;
+    }
+    if (!detached) {
         TheHost().current = caller;
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "libraryfile.h"
 #include "shared.h"
 #include "slotnames.h"
 
@@ -170,6 +171,13 @@ void ListCvars() {
 void Load(ServerState &sv, const std::vector<std::string> &w) {
     std::string path;
     if (!ResolvePluginPath(sv, w[2], &path)) {
+        // A name that is there but no plugin library of this sandbox's word size: say what it is.
+        std::error_code ec;
+        const std::string problem = std::filesystem::exists(w[2], ec) ? LibraryFileProblem(w[2]) : "";
+        if (!problem.empty()) {
+            sv.Print("[META] error: Failed to dlopen " + w[2] + ": it " + problem + "\n");
+            return;
+        }
         Say("Couldn't resolve given path into a file: %s\n",
             w[2].substr(w[2].find_last_of("/\\") + 1).c_str());
         return;

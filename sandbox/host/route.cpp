@@ -107,6 +107,7 @@ R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Re
             g.orig_ret = std::is_void_v<R> ? nullptr : &orig;
             g.override_ret = std::is_void_v<R> || !overKept ? nullptr : &over;
             TheHost().current = &p;
+            const InPluginCall mark(p.crashName.c_str(), name);
             const Value value = callHook(hook);
             const META_RES res = CheckResult(sv, p, name, post);
             if (styleP && !post && res == MRES_OVERRIDE) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../sandbox.h"
+#include "crash.h"
 #include "state.h"
 
 namespace sandbox {

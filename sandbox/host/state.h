@@ -26,6 +26,7 @@ struct HostCvar {
 // the host's dispatcher, which calls the plugin's handler while there is one.
 struct HostCommand {
     std::string name;
+    std::string call;                    // "command NAME", as a crash report names the call
     void (*handler)() = nullptr;         // null once the plugin is unloaded
     struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
     int plugin = 0;                      // that plugin's number, kept after its unload
