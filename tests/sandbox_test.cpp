@@ -18,6 +18,7 @@
 #endif
 #endif
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -301,6 +302,35 @@ TEST(SandboxLimits, OneEntryACommandNameAndLinesWithinTheCommandBuffer) {
     server.Exec("echo " + std::string(16380, 'x'));
     EXPECT_EQ(server.Records().TakeConsole(), "Cbuf_AddText: overflow\n");
     EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
+}
+
+// A client's name as the engine's info functions keep it: at most 31 characters, and one they
+// refuse (a backslash or a quote in it) not set, so that the client enters as "unnamed"; the
+// name the game is told at its connect is the one it enters as.
+TEST(SandboxLimits, AClientsNameIsWhatTheEngineKeeps) {
+    const struct {
+        std::string given, entered, console;
+    } cases[] = {
+        {std::string(5000, 'n'), std::string(31, 'n'), ""},
+        {"Ann\\model\\x", "unnamed", "Can't use keys or values with a \\\n"},
+        {"Ann \"Quoted\"", "unnamed", "Can't use keys or values with a \"\n"},
+        {"", "unnamed", ""},
+        {"Bob", "Bob", ""},
+    };
+    for (const auto &c : cases) {
+        sandbox::Server server;
+        ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map")));
+        server.Records().TakeConsole();
+        server.Records().TakeHostLog();
+        edict_t *e = server.Connect(c.given, "10.0.0.2");
+        ASSERT_NE(e, nullptr) << c.given;
+        EXPECT_EQ(server.Records().TakeConsole(), c.console) << c.given;
+        EXPECT_EQ(server.String(e->v.netname), c.entered) << c.given;
+        const std::string info = server.Client(server.IndexOf(e)).info;
+        EXPECT_EQ(info.rfind("\\name\\" + c.entered + "\\model\\gordon\\", 0), 0u) << info;  // one pair
+        EXPECT_THAT(server.Records().TakeHostLog(),
+                    Contains("\"" + c.entered + "<1><STEAM_ID_LAN><>\" connected, address \"10.0.0.2:27005\""));
+    }
 }
 
 // The sandbox's own lines keep to one line and show no raw bytes: control characters and bytes

@@ -15,6 +15,7 @@ namespace sandbox {
 
 // An info buffer of a client: "\key\value" pairs and the terminator.
 constexpr size_t kInfoSize = 256;
+constexpr size_t kMaxNameLength = 31;  // a client's name, as the engine keeps it
 
 struct ClientSlot {
     bool connected = false;
