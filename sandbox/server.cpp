@@ -25,6 +25,7 @@ void FillEngineTable(enginefuncs_sdk_t *table) {
     FillWorldSlots(table);
     FillFileSlots(table);
     FillClientSlots(table);
+    FillMoveSlots(table);
 }
 
 void FillEngineTableForGame(const enginefuncs_sdk_t &engine, enginefuncs_sdk_t *table) {

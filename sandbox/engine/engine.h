@@ -10,6 +10,16 @@
 
 namespace sandbox {
 
+// What a simulated client's commands say, one a frame, kept until changed: its view angles,
+// its forward, side and up speeds and its buttons (IN_JUMP, IN_DUCK...); an impulse goes with
+// the next command only, as a client sends one for a key pressed.
+struct ClientCommandSettings {
+    float viewangles[3] = {0.0f, 0.0f, 0.0f};
+    float forwardmove = 0.0f, sidemove = 0.0f, upmove = 0.0f;
+    unsigned short buttons = 0;
+    unsigned char impulse = 0;
+};
+
 struct ClientSlot {
     bool connected = false;
     bool fakeClient = false;  // a bot: no packets, messages to it thrown away, dropped at a map change
@@ -36,6 +46,8 @@ struct ClientSlot {
     double lastPacketTime = 0.0;
     double clearTime = 0.0;
     int chokes = 0;
+    ClientCommandSettings commands;  // what its commands say (a bot's come from its plugin)
+    double commandTime = 0.0;        // the time its commands have reached
 };
 
 // The engine's network limits, in wire bytes.

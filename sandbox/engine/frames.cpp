@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "moves.h"
 #include "shared.h"
 #include "state.h"
 
@@ -137,6 +138,7 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
         SpawnWithKeys(*this, e, source);
     }
     routedGameTable.pfnServerActivate(TheEngine().edicts.get(), options.maxEntities, options.maxClients);
+    InitPlayerMovement(*this);
     TheEngine().spawning = false;
     TheEngine().active = true;
     // Clients still connected sign on to the new map, with no disconnect before.
@@ -208,18 +210,16 @@ void Server::RunFrames(int count) {
         lines.swap(TheEngine().commandBuffer);
         for (const std::string &line : lines) Exec(line);
         AnswerCvarQueries(*this);
+        RunClientCommands(*this);
         routedGameTable.pfnStartFrame();
-        for (int i = 1; i <= options.maxClients; ++i)
-            if (TheEngine().clients[i].connected) routedGameTable.pfnPlayerPreThink(&TheEngine().edicts[i]);
-        for (int i = 1; i < options.maxEntities; ++i) {
+        // The physics leaves out the client slots: players think and move in their commands.
+        for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
             edict_t *e = &TheEngine().edicts[i];
             if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > TheEngine().globals.time) continue;
             e->v.nextthink = 0.0f;
             routedGameTable.pfnThink(e);
         }
         TouchTriggers(*this);
-        for (int i = 1; i <= options.maxClients; ++i)
-            if (TheEngine().clients[i].connected) routedGameTable.pfnPlayerPostThink(&TheEngine().edicts[i]);
         SendPackets();
     }
 }

@@ -29,6 +29,8 @@ struct CvarQuery {
     int requestID;
 };
 
+struct MoveState;  // the players' movement (moves.h)
+
 // The engine's state: the entities in one array laid out as edict_t, the string pool, the
 // globals, console variables and commands, the message being written, the clients and their
 // buffers, precaching, the saved game and the file buffers lent.
@@ -66,6 +68,7 @@ struct EngineState {
     std::vector<SavedEntity> savedEntities;
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
     std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
+    std::shared_ptr<MoveState> moves;            // made at its first use (TheMoves())
 };
 
 // The state of the one engine.

@@ -22,11 +22,21 @@ void TouchTriggers(ServerState &sv) {
     for (int t = 1; t < TheEngine().globals.maxEntities; ++t) {
         edict_t *trigger = &TheEngine().edicts[t];
         if (!InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;
-        for (int o = 1; o < TheEngine().globals.maxEntities && InWorld(*trigger); ++o) {
+        // Players are out of the frame's physics: they touch when their commands link them.
+        for (int o = TheEngine().globals.maxClients + 1; o < TheEngine().globals.maxEntities && InWorld(*trigger); ++o) {
             edict_t *other = &TheEngine().edicts[o];
             if (o == t || !InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) continue;
             if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
         }
+    }
+}
+
+void TouchTriggersOf(ServerState &sv, edict_t *other) {
+    if (!InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) return;
+    for (int t = 1; t < TheEngine().globals.maxEntities && InWorld(*other); ++t) {
+        edict_t *trigger = &TheEngine().edicts[t];
+        if (trigger == other || !InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;
+        if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
     }
 }
 
