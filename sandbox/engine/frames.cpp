@@ -36,6 +36,7 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
     }
     sv.routedGameTable.pfnClientPutInServer(e);
     if (TheEngine().clients[slot].connected) TheEngine().clients[slot].inGame = true;
+    if (TheEngine().clients[slot].connected) SendFixedAngles(slot);  // its view starts where it was put
     return e;
 }
 

@@ -33,6 +33,8 @@ void FillNewGameTable(NEW_DLL_FUNCTIONS *table);
 enginefuncs_t &GameEngine();
 globalvars_t &GameGlobals();
 const char *GameString(string_t offset);
+// The id the engine gave a user message the game registered (0 when it has none of the name).
+int GameMessageId(const char *name);
 
 // The game's doors: the direction and speed set at spawn; a use starts the door to its other
 // position, each think moves it a step. Use and think give false for an entity that is no door.
@@ -41,6 +43,31 @@ void SpawnDoor(edict_t *pent);
 bool UseDoor(edict_t *pent);
 bool UseButton(edict_t *pent);
 bool ThinkDoor(edict_t *pent);
+
+// The game's players (players.cpp): put at a player start, hurt by TakeDamage (which honours
+// takedamage) and by a hard landing, killed, and spawned again at a player start.
+// Falls faster than this hurt on landing; one at the fatal speed takes 100 health.
+constexpr float kMaxSafeFallSpeed = 580.0f;
+constexpr float kFatalFallSpeed = 1024.0f;
+constexpr int DMG_GENERIC = 0;
+constexpr int DMG_FALL = 1 << 5;
+// A dead player comes back when it presses attack, jump or use after this long, or after the
+// longer time in any case.
+constexpr float kRespawnDelay = 1.0f;
+constexpr float kForcedRespawnDelay = 5.0f;
+
+// Sets a player up for life and puts it at the level's player start: health, damage and
+// movement, the standing box, the view of the start's angles (fixangle).
+void SpawnPlayer(edict_t *pent);
+// Hurts an entity as the game's TakeDamage does: nothing when its takedamage is DAMAGE_NO;
+// else its health goes down by the damage, and at 0 or below it is killed. Gives whether it
+// took the damage.
+bool TakeDamage(edict_t *victim, edict_t *inflictor, float damage, int damageBits);
+// A dead player's respawn, before its move; the falling damage of a landing, after it.
+void PlayerPreThink(edict_t *pent);
+void PlayerPostThink(edict_t *pent);
+// The game's server command "hurt ENTITY DAMAGE".
+void HurtCommand();
 
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;
