@@ -15,8 +15,9 @@
 #     (inclusive cost of its calls of pfnCVarGetFloat and pfnCVarGetString);
 #   - whole: every instruction of the loop (host, plugin, engine, game, the loop itself).
 # "Beyond the lookup" is whole less lookups less the null plugin's whole, per hooked call.
-# Listing: the plugin's own work (own code and its C library calls) per command, and its growth
-# exponent, the least-squares slope of log(instructions) over log(entities).
+# Listing: the plugin's own work (own code and its C library calls) per command and per entity
+# listed (the command's few fixed lines spread over them), and its growth exponent, the
+# least-squares slope of log(instructions) over log(entities), with the whole cost's.
 # Frame: the whole instructions of ten server frames of 1000 monsters with Quorbex (tracing off)
 # and with the null plugin; their ratio is the frame rate Quorbex leaves, counted in instructions.
 # Outbox: the plugin's own code to queue one beam (an asearch whose beams are queued, less one
@@ -103,7 +104,8 @@ awk '
     printf "listing, instructions per command (plugin: own code and its C library calls; whole: everything):\n"
     for (i = 1; i <= nlisted; i++) {
       l = listed[i]; name = l; sub(/^list-/, "", name); sub(/-[0-9]+$/, "", name); gsub(/_/, " ", name)
-      printf "  %-16s %5d entities  plugin %14.0f  whole %14.0f\n", name, entities[l], own[l] + libc[l], whole[l]
+      printf "  %-16s %5d entities  plugin %14.0f  whole %14.0f  plugin per entity %6.0f\n", name, entities[l],
+             own[l] + libc[l], whole[l], (own[l] + libc[l]) / entities[l]
       if (!(name in seen)) { seen[name] = 1; order[++norder] = name }
       sx[name] += log(entities[l]); sy[name] += log(own[l] + libc[l]); sw[name] += log(whole[l])
       sxx[name] += log(entities[l]) ^ 2; sxy[name] += log(entities[l]) * log(own[l] + libc[l])

@@ -1,9 +1,9 @@
 // Listing at scale: `listent`, `asearch 10000` and `printent` on maps of 512, 2048 and 8192
 // entities, run by the local player standing in the middle of the grid. The growth exponent is
 // the slope of log(time) over log(entities), by least squares over the three maps: 1 is linear.
-// The sandbox's line trace tests every entity's box (a real engine walks its BSP and area
-// nodes), so a command that traces once per entity grows as the square in the engine; the time
-// spent in the engine's traces is measured apart, and the exponent given without it too.
+// listent traces a line to each entity; the sandbox's engine walks its area nodes for it, as a
+// real engine does, so a trace meets the entities near its line only. The time spent in the
+// engine's traces is measured apart, and the exponent given without it too.
 #include <cmath>
 #include <cstdio>
 

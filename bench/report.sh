@@ -139,7 +139,7 @@ cat <<EOF
 ## 2. A full server frame
 
 1000 monsters think every frame and are linked (each moves one unit, so the engine has the game
-set its collision box), 32 clients are connected (one the local player, from loopback), no log
+set its collision box and links it into its area nodes again), 32 clients are connected (one the local player, from loopback), no log
 file. Goal: the frame rate with tracing off at least 0.95 of the null plugin's, in instructions
 as in time.
 
@@ -176,11 +176,15 @@ cat <<EOF
 
 \`listent\`, \`asearch 10000\` and \`printent\` (of the entity in the middle of the table) on maps of
 512, 2048 and 8192 entities in a grid, run by the local player in the middle. The growth
-exponent is the least-squares slope of log(cost) over log(entities): 1 is linear. Goal: linear.
-The plugin's work is counted in instructions (its own code and the C library routines it calls);
-the timings hold the engine's line traces too, and the sandbox's trace tests every entity's box
-(a real engine walks its BSP tree and area nodes), so \`listent\`'s visibility test of each entity
-grows as the square there.
+exponent is the least-squares slope of log(cost) over log(entities): 1 is linear. Goals: linear;
+\`listent\`'s whole cost (plugin, host and the sandbox's engine) at most 1.1; the plugin at most
+4000 instructions an entity line. The plugin's work is counted in instructions (its own code and
+the C library routines it calls); it builds each entity line with its own number text (no printf
+formatting). The whole cost and the timings hold the engine's line traces too: \`listent\` traces
+a line to each entity, and the sandbox's engine, as a real one, links the entities into area
+nodes (\`sandbox/world/areas.h\`: a tree of fixed depth over the map's bounds), so a trace tests
+only the entities near its line, not every entity of the map. What still grows faster than the
+entities is the line's walk through the tree, whose lines across a bigger map pass more nodes.
 
 Instructions (\`bench/callgrind.sh $run\`):
 

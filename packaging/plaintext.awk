@@ -1,4 +1,4 @@
-# Turns the reference part of README.md (Markdown: headings, paragraphs and tables) into plain
+# Turns the reference part of docs/commands.md (Markdown: headings, paragraphs and tables) into plain
 # text for a text viewer, 78 columns wide: a heading underlined; a paragraph wrapped again; a
 # code mark dropped (in a paragraph, code with a blank in it is put in double quotes); each
 # table row an entry: its first cell (with its default, where the table has three columns),

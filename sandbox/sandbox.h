@@ -39,6 +39,14 @@ struct Options {
     bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
+// A file the engine's file cache holds: its name as a plugin asks for it, its size, and the
+// archive it is in ("" for a loose file).
+struct CacheFile {
+    std::string name;
+    uint64_t size = 0;
+    std::string archive;
+};
+
 class Server;
 extern Server *g_server;
 struct ServerState;
@@ -176,6 +184,9 @@ public:
     // Records a fault for every file buffer still lent (a leak for the server's life) and
     // reclaims them. Run when a test ends and when the server shuts down.
     void CheckLentBuffers();
+    // What pfnLoadFileForMe finds, in the order it looks: each archive's entries (the highest
+    // numbered first), then the game directory's loose files; a name found earlier hides a later.
+    std::vector<CacheFile> CacheFiles() const;
 
     // ---- What the server's users read ----
     const Options &Settings() const { return options; }

@@ -4,7 +4,7 @@
 #   build/packages/quorbex-VERSION-win32.zip           addons/quorbex/dlls/quorbex_mm.dll
 # each with addons/quorbex/README.txt (the install steps of its platform from
 # packaging/install-PLATFORM.txt, with the plugins.ini line, then the console commands and
-# variables as README.md gives them, in plain text: packaging/plaintext.awk) and addons/quorbex/LICENSE.txt (LICENSE).
+# variables as docs/commands.md gives them, in plain text: packaging/plaintext.awk) and addons/quorbex/LICENSE.txt (LICENSE).
 #
 # VERSION is the build date as YYYYMMDD, the same date that the plugin reports as its own
 # version and date ("Dec 22 2026" is 20261222). Both come from SOURCE_DATE_EPOCH, which this
@@ -37,10 +37,9 @@ build_release win32 cmake/mingw-i686.cmake
 tests/check_dll.sh build/package-win32/quorbex_mm.dll i686-w64-mingw32-objdump i686-w64-mingw32-objcopy \
                    build/package-win32/compile_commands.json
 
-# The reference part of README.md: its sections from "Console commands" to the sandbox's, as
-# plain text.
+# The reference of docs/commands.md: its sections from "Console commands" on, as plain text.
 reference() {
-  sed -n '/^## Console commands$/,/^## The sandbox$/p' README.md | sed '$d' | awk -f packaging/plaintext.awk
+  sed -n '/^## Console commands$/,$p' docs/commands.md | awk -f packaging/plaintext.awk
 }
 
 # stage DIR LIBRARY INSTALL-TEXT LINE-END: the tree addons/quorbex/... of one package.

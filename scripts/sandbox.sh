@@ -10,9 +10,19 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 source scripts/build_errors.sh
 
+# What the build looks for: the header and the library of the native lane's own architecture.
+# (Asking dpkg for libedit-dev fails on a machine with both architectures of it: the name is
+# ambiguous there.) QUORBEX_SYSROOT, for the script's own check, looks below another root.
+have_libedit() {
+  local root=${QUORBEX_SYSROOT:-} multiarch
+  multiarch=$(c++ -print-multiarch 2>/dev/null || true)
+  [ -f "$root/usr/include/editline/readline.h" ] &&
+    { [ -e "$root/usr/lib/libedit.so" ] || { [ -n "$multiarch" ] && [ -e "$root/usr/lib/$multiarch/libedit.so" ]; }; }
+}
+
 configure=()
 if [ ! -f build/native/build.ninja ]; then configure=(cmake --preset native); fi
-if command -v dpkg >/dev/null && ! dpkg -s libedit-dev >/dev/null 2>&1; then
+if command -v apt-get >/dev/null && ! have_libedit; then
   if [ "$(id -u)" = 0 ]; then
     echo "== installing libedit-dev, for line editing, history and completion at the sandbox's terminal"
     if (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libedit-dev) >/dev/null; then

@@ -2,7 +2,7 @@
 # Checks a release package: it holds exactly addons/quorbex/dlls/LIBRARY,
 # addons/quorbex/README.txt and addons/quorbex/LICENSE.txt (with their folders); the library
 # is the one built; README.txt, plain text, gives the plugins.ini line of its platform, the
-# version in both its forms, every console command and variable of README.md; the Windows library's version record gives
+# version in both its forms, every console command and variable of docs/commands.md; the Windows library's version record gives
 # the archive's version; LICENSE.txt is the repository's LICENSE;
 # both texts have the platform's line ends (CRLF for Windows, LF for Linux).
 # Usage: check_package.sh ARCHIVE linux|win32 BUILT-LIBRARY
@@ -74,12 +74,12 @@ if [ "$platform" = win32 ] && [ -n "$version" ] &&
    ! "$(dirname "$0")/check_dll_version.sh" "$dir/addons/quorbex/dlls/$library" "$version"; then
   fail=1
 fi
-# Every console command and variable of README.md's tables has its entry, in plain text: no
+# Every console command and variable of docs/commands.md's tables has its entry, in plain text: no
 # Markdown table, heading or code mark is left, and no line is wider than 80 columns.
-readme_md="$(dirname "$0")/../README.md"
-names=$(sed -n '/^## Console commands$/,/^## The sandbox$/p' "$readme_md" | sed -n 's/^| `\([a-z_]*\)[` ].*/\1/p')
+reference_md="$(dirname "$0")/../docs/commands.md"
+names=$(sed -n '/^## Console commands$/,$p' "$reference_md" | sed -n 's/^| `\([a-z_]*\)[` ].*/\1/p')
 if [ -z "$names" ]; then
-  echo "FAIL: README.md's tables name no command or variable"
+  echo "FAIL: docs/commands.md's tables name no command or variable"
   fail=1
 fi
 for name in $names; do

@@ -76,7 +76,8 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
         // file but a .cfg.
         {"exec ", {"game.cfg", "mine.cfg", "cfgs/"}},
         {"exec m", {"mine.cfg"}},
-        {"map ", {"sample", "cfgs/", "mine.cfg", "mine.txt", "own.map"}},
+        // map: the sample maps by name, then folders and .map files only.
+        {"map ", {"sample", "cfgs/", "own.map"}},
         {"map o", {"own.map"}},
     };
     for (const auto &c : kCases) {
@@ -229,6 +230,32 @@ TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
 #endif
 }
 
+// A stepped run that never runs a frame says, once at its end, that beams wait for one; a run
+// with a frame line does not. In real time a piped line's beams (more than one packet holds)
+// are sent before the next line runs, the tour's before the first.
+TEST_F(ConsoleProgram, BeamsOfAPipedLineComeBeforeTheNextLine) {
+    const std::string note =
+        "quorbex-sandbox: --step ran no frame (no frame N line), so no beam went out: beams wait for a frame\n";
+    RunResult r = Sandbox("listent monster\nlistent item\n", "--no-startup");
+    EXPECT_EQ(CountOf(r.output, note), 1u) << r.output;
+    r = Sandbox("listent monster\nframe 1\n", "--no-startup");
+    EXPECT_THAT(r.output, Not(HasSubstr(note)));
+#if !defined(_WIN32)
+    step = false;  // Windows always steps
+    r = Sandbox("asearch 2000\necho next line\n", "--no-startup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const size_t next = r.output.find("next line\n");
+    ASSERT_NE(next, std::string::npos) << r.output;
+    EXPECT_GT(CountOf(r.output, "[beam] "), 100u) << r.output;  // several packets' worth
+    EXPECT_EQ(r.output.find("[beam] ", next), std::string::npos) << r.output;
+    r = Sandbox("echo first line\n", "");
+    const size_t first = r.output.find("first line\n");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_GT(CountOf(r.output.substr(0, first), "[beam] "), 0u) << r.output;
+    EXPECT_EQ(r.output.find("[beam] ", first), std::string::npos) << r.output;
+#endif
+}
+
 // meta unload and meta load in the running server, as on a real one: the load attaches at the
 // next map, the variable keeps its value, and nothing is a fault (status 0).
 TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
@@ -237,6 +264,7 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
         "meta unload\n"
         "listent\n"
         "meta load\n"
+        "listent\n"
         "hook_alert\n"
         "map \"" +
         fs::absolute(FixturePath("maps/room.map")).string() +
@@ -248,7 +276,10 @@ TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\n"
                                     "[metamod: command 'listent' unavailable; plugin unloaded]\n"));
+    // Loaded again and waiting, as meta list shows it ("open"): its commands say so.
     EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"
+                                    "[metamod: command 'listent' unavailable; plugin loaded, waiting for the next "
+                                    "map change to attach]\n"
                                     "\"hook_alert\" is \"1\"\n"
                                     "Quorbex: plugin attaching\n"));
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
@@ -385,17 +416,17 @@ TEST_F(ConsoleProgram, TheFrameTimeIsOneSettingAndEachMapStartsAtTimeOne) {
     const struct {
         const char *options, *frames, *status;
     } kCases[] = {
-        {"--no-startup", "frame 50", "map: sample, time 2.0, frames of 0.02 s (50 a second), "},
-        {"--no-startup --fps 10", "frame 15", "map: sample, time 2.5, frames of 0.1 s (10 a second), "},
-        {"--no-startup --fps 100", "frame 1000", "map: sample, time 11.0, frames of 0.01 s (100 a second), "},
+        {"--no-startup", "frame 50", "map: sample, time 2.000, frames of 0.02 s (50 a second), "},
+        {"--no-startup --fps 10", "frame 15", "map: sample, time 2.500, frames of 0.1 s (10 a second), "},
+        {"--no-startup --fps 100", "frame 1000", "map: sample, time 11.000, frames of 0.01 s (100 a second), "},
     };
     for (const auto &c : kCases) {
         RunResult r = Sandbox(std::string("status\n") + c.frames + "\nstatus\nmap sample\nstatus\n", c.options);
         EXPECT_EQ(r.status, 0) << r.output;
         const std::string frameTime = std::string(c.status).substr(std::string(c.status).find(", frames"));
-        const size_t first = r.output.find("map: sample, time 1.0" + frameTime);
+        const size_t first = r.output.find("map: sample, time 1.000" + frameTime);
         const size_t ran = r.output.find(c.status, first);
-        const size_t again = r.output.find("map: sample, time 1.0" + frameTime, ran);
+        const size_t again = r.output.find("map: sample, time 1.000" + frameTime, ran);
         EXPECT_NE(first, std::string::npos) << c.options << "\n" << r.output;
         EXPECT_NE(ran, std::string::npos) << c.options << "\n" << r.output;
         EXPECT_NE(again, std::string::npos) << c.options << "\n" << r.output;
@@ -540,10 +571,17 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"texture 0 0 0 1 1 1 x", "usage: texture X1 Y1 Z1 X2 Y2 Z2 [N]\n", true},
         {"sphere 0 0 0", "usage: sphere X Y Z RADIUS\n", true},
         {"sphere 0 0 0 -5", "usage: sphere X Y Z RADIUS\n", true},
-        {"snapshot", "usage: snapshot FILE.svg\n", true},
-        {"snapshot foo.png", "usage: snapshot FILE.svg\n", true},
-        {"snapshot .svg", "usage: snapshot FILE.svg\n", true},
+        {"files test.bsp", "       380  maps/test.bsp (pak0.pak)\n1 file\n", false},
+        {"snapshot", "usage: snapshot FILE.svg (an SVG picture, which a web browser opens)\n", true},
+        {"snapshot foo.png", "usage: snapshot FILE.svg (an SVG picture, which a web browser opens)\n", true},
+        {"snapshot .svg", "usage: snapshot FILE.svg (an SVG picture, which a web browser opens)\n", true},
+        // The time with the digits it has: 1.06 after three frames of 0.02 s, never "1.1".
+        {"frame 3", "frame: ran 3, server time 1.060\n", true},
         {"frame 5000", "frame: 500 of 5000, server time ", false},
+        // A word that names nothing, with the closest names.
+        {"lisent", "Unknown command: lisent (close: listent)\n", true},
+        {"TELEPROT 1 2 3", "Unknown command: TELEPROT (close: teleport)\n", true},
+        {"snapshat x.svg", "Unknown command: snapshat (close: snapshot)\n", true},
         {"frame 5000", "frame: 4500 of 5000, server time ", false},
         {"frame 5000", "frame: ran 5000, server time ", false},
         {"frame", "frame: ran 1, server time ", false},
@@ -617,6 +655,27 @@ TEST_F(ConsoleProgram, PathsAreTakenFromTheStartFolderAndTheServerRunsInItsOwn) 
     EXPECT_FALSE(fs::exists(start / "valve"));
 }
 
+// The run folder's game directory is made again at each start over the last copy: a file deleted
+// comes back, one changed or added is kept. Here the run folder lies on the sample's own drive
+// (under Wine the temporary folder is on another), where the Windows C++ library's copy took
+// any two files for one ("cannot make the run folder ...: File exists").
+TEST_F(ConsoleProgram, TheRunFolderIsMadeAgainOverItsLastCopy) {
+    run = fs::absolute(fs::path(QUORBEX_SOURCE_DIR) / "build" / ("run-test-" + std::to_string(getpid())));
+    fs::remove_all(run);
+    for (int i = 0; i < 3; ++i) {
+        RunResult r = Sandbox("echo started\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("started\n"));
+        EXPECT_TRUE(fs::exists(run / "valve" / "pak0.pak"));
+        EXPECT_EQ(ReadFile((run / "valve" / "liblist.gam").string()),
+                  ReadFile((fs::path(QUORBEX_SOURCE_DIR) / "sandbox" / "gamedir" / "valve" / "liblist.gam").string()));
+        if (i == 0) fs::remove(run / "valve" / "pak0.pak");
+        if (i == 1) std::ofstream(run / "valve" / "mine.cfg", std::ios::binary) << "echo mine\n";
+    }
+    EXPECT_EQ(ReadFile((run / "valve" / "mine.cfg").string()), "echo mine\n");
+    fs::remove_all(run);
+}
+
 TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
     const struct {
         const char *options, *message;
@@ -655,6 +714,24 @@ std::vector<LabelBox> Labels(const std::string &svg) {
         boxes.push_back({x, y - size, x + static_cast<float>(label.size()) * size * 0.6f, y + 2.0f, label});
     }
     return boxes;
+}
+
+// The marks of the level that labels keep clear of: the circles (players, point entities) and
+// the entity boxes up to 64 units a side.
+std::vector<LabelBox> Marks(const std::string &svg) {
+    std::vector<LabelBox> marks;
+    const std::regex circle("<circle cx=\"([-0-9.e]+)\" cy=\"([-0-9.e]+)\" r=\"([0-9.]+)\"");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), circle), end; it != end; ++it) {
+        const float x = std::stof((*it)[1]), y = std::stof((*it)[2]), r = std::stof((*it)[3]);
+        marks.push_back({x - r, y - r, x + r, y + r, "a circle at " + (*it)[1].str() + "," + (*it)[2].str()});
+    }
+    const std::regex box("<rect x=\"([-0-9.e]+)\" y=\"([-0-9.e]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\" "
+                         "fill=\"none\" stroke=\"#f8f\"");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), box), end; it != end; ++it) {
+        const float x = std::stof((*it)[1]), y = std::stof((*it)[2]), w = std::stof((*it)[3]), h = std::stof((*it)[4]);
+        if (w <= 64 && h <= 64) marks.push_back({x, y, x + w, y + h, "a box at " + (*it)[1].str() + "," + (*it)[2].str()});
+    }
+    return marks;
 }
 
 float Attribute(const std::string &svg, const std::string &name) {
@@ -853,7 +930,7 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
     EXPECT_THAT(a, HasSubstr("stroke=\"#ff0000\""));         // the red eye beam of the player
     EXPECT_THAT(a, HasSubstr("stroke=\"#ffffff\""));         // the locate beam
     // The legend names every colour drawn; the grid gives its unit.
-    for (const char *row : {">Legend<", ">solid brush<", ">water<", ">slime<", ">entity box, class name<",
+    for (const char *row : {">Legend<", ">floor (top at most a step above your feet)<", ">wall (rises higher)<", ">water<", ">slime<", ">entity box, class name<",
                             ">player, facing its view<", ">your view direction and cone<"})
         EXPECT_THAT(a, HasSubstr(row));
     // Only what was drawn: the sample level has no lava and no sky. The beams' rows give each
@@ -895,7 +972,15 @@ TEST_F(ConsoleProgram, SnapshotDrawsTheLevelALegendAGridAndOnlyTheBeamsStillAliv
             EXPECT_FALSE(l.left < o.right && o.left < l.right && l.top < o.bottom && o.top < l.bottom)
                 << l.text << " overlaps " << o.text;
         }
+        // Nor does a name cover a player, a point entity or a small box (the crowbar's name lay on
+        // the start, the headcrab's on the ladder).
+        for (const LabelBox &m : Marks(a))
+            EXPECT_FALSE(l.left < m.right && m.left < l.right && l.top < m.bottom && m.top < l.bottom)
+                << l.text << " covers " << m.text;
     }
+    // Walls and floors in colours of their own.
+    EXPECT_THAT(a, HasSubstr("fill=\"#666\" fill-opacity=\"0.6\""));
+    EXPECT_THAT(a, HasSubstr("fill=\"#ddd\" fill-opacity=\"0.6\""));
 }
 
 #endif

@@ -771,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ByteOver255", "controller 1 2 3 256", "setent: controller takes four numbers 0 to 255"},
         RefusalCase{"NegativeByte", "blending -1 0", "setent: blending takes two numbers 0 to 255"},
         RefusalCase{"FreeSlot", "enemy 300", "setent: entity #300 is unregistered"},
-        RefusalCase{"IndexBeyondAnInt", "enemy 4294967295", "setent: entity #2147483647 is unregistered"},
+        RefusalCase{"IndexBeyondAnInt", "enemy 4294967295", "setent: entity #4294967295 is unregistered"},
         RefusalCase{"TwoWordsOfText", "targetname door two",
                     "setent: targetname takes one text (quote a text with blanks)"},
         // The engine stops the server on a box whose minimum lies above its maximum.

@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocalFirstLineCase("search radius far over", "search 250" + std::string(4000, 'x'),
                            "Searching for VISIBLE entities in player's neighbourhood (radius 250.0)..."),
         LocalFirstLineCase("locate coordinate far over", "locate 1e3" + std::string(4000, 'x') + " -2.5",
-                           "Locating (1000.0, -2.5, 0.0) position relatively to player for 10 seconds"),
+                           "Usage: \"locate X Y Z\""),
         // extract's names: the cache name, the target name and the target path.
         ConsoleCase("names (127)", "cache name of exactly 127", "extract " + std::string(127, 'x') + " t.txt",
                     NotInCache(std::string(127, 'x'))),

@@ -116,7 +116,15 @@ TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
     const std::string shown = Run("full_served");
     const std::string path = std::filesystem::absolute(QUORBEX_FULL_TABLES_PLUGIN_PATH).lexically_normal().string();
     EXPECT_THAT(shown, HasSubstr("path " + path + "\n"));
-    EXPECT_THAT(shown, HasSubstr("game valve, Quorbex Sandbox Game, sandbox"));
+    // The game library is named for the sandbox's own architecture, as a real game's is.
+#if defined(_WIN32)
+    const std::string dll = "sandbox.dll";
+#elif defined(__x86_64__)
+    const std::string dll = "sandbox_amd64.so";
+#else
+    const std::string dll = "sandbox_i386.so";
+#endif
+    EXPECT_THAT(shown, HasSubstr("game valve, Quorbex Sandbox Game, " + dll + "\n"));
     EXPECT_THAT(shown, HasSubstr("request ids 1 2\n"));
     EXPECT_THAT(shown, HasSubstr("checkparm 0 no next\n"));
     EXPECT_THAT(shown, HasSubstr("bot 2 Robo flags 1 userid 2 auth STEAM_ID_LAN model robo\n"));

@@ -2,6 +2,7 @@
 // the beams they send.
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,19 @@ TEST_F(ListingTest, AsearchListsAndBoxesEverythingInTheSphereSeenOrNot) {
     EXPECT_EQ(sv().Records().TakeBeams().size(), 10u * 12u + 1u);
 }
 
+// A box of NaN coordinates passes the engine's sphere test but lies at no distance: left out
+// (it was listed as "distance nan" and boxed with beams to nowhere).
+TEST_F(ListingTest, AsearchLeavesOutAnEntityAtNoDistance) {
+    Local();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Entity(4)->v.absmin = Vector(nan, nan, nan);
+    const std::vector<std::string> lines = RunLines("asearch");
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::HasSubstr("scientist"))));
+    EXPECT_EQ(lines.back(), "End of list - 9 entities found.");
+    Deliver();
+    EXPECT_EQ(sv().Records().TakeBeams().size(), 9u * 12u + 1u);
+}
+
 TEST_F(ListingTest, TheSphereWalkStopsAtTheWorldEntityThatEndsIt) {
     Local();
     // The engine ends the walk with the world entity, never null: a walk that waited for null
@@ -414,6 +428,26 @@ TEST_F(FindentTest, BoxesWhatTheLocalPlayerSeesAsListentDoes) {
     Run("findent models/item");
     Deliver();
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+}
+
+// A line over the buffer is cut between characters and keeps its line end, as every line of the
+// plugin: the list line, built piece by piece, as the printf-formatted ones.
+TEST_F(FindentTest, ALineOverTheBufferIsCutBetweenCharactersAndKeepsItsLineEnd) {
+    auto lineOf8 = [this]() {
+        const std::string console = Run("findent lamp_");
+        const size_t at = console.find("\n8 ") + 1;
+        return console.substr(at, console.find('\n', at) + 1 - at);
+    };
+    const std::string shortLine = lineOf8();
+    const size_t names = shortLine.find("targetname \"lamp_a\"");
+    ASSERT_NE(names, std::string::npos) << shortLine;
+    std::string name = "lamp_";
+    for (int i = 0; i < 600; ++i) name += "\xc3\xa9";  // the cut falls inside a character
+    Entity(8)->v.targetname = sv().AllocString(name.c_str());
+    const std::string whole = shortLine.substr(0, names) + "targetname \"" + name + "\"; target \"\"\n";
+    size_t cut = 1022;
+    while ((static_cast<unsigned char>(whole[cut]) & 0xC0) == 0x80) --cut;
+    EXPECT_EQ(lineOf8(), whole.substr(0, cut) + "\n");
 }
 
 TEST_F(FindentTest, WithoutATextItGivesItsUsageAndALongTextIsRefused) {

@@ -74,6 +74,26 @@ TEST_F(PakTest, ArchivesComeBeforeLooseFilesAndTheHigherNumberWins) {
     EXPECT_TRUE(sv().LentBuffers().empty());
 }
 
+// What the console's files command lists: every name as the engine would serve it, from the
+// place it would serve it from, with that copy's size; hidden copies and the archives left out.
+TEST_F(PakTest, TheCacheListsEachNameFromWhereTheEngineTakesIt) {
+    Pak(0, {{"maps/a.bsp", "a from pak0"}, {"maps/b.bsp", "b from pak0"}});
+    Pak(1, {{"maps/a.bsp", "a1"}});
+    Pak(3, {{"maps/unmounted.bsp", "after a gap"}});
+    Loose("maps/b.bsp", "b loose, hidden");
+    Loose("maps/d.bsp", "d loose");
+    Loose("readme.txt", "r");
+    Boot();
+    std::vector<std::string> listed;
+    for (const sandbox::CacheFile &f : sv().CacheFiles())
+        listed.push_back(f.name + " " + std::to_string(f.size) + " " + (f.archive.empty() ? "loose" : f.archive));
+    EXPECT_THAT(listed, ElementsAre("maps/a.bsp 2 pak1.pak", "maps/b.bsp 11 pak0.pak", "maps/d.bsp 7 loose",
+                                    "pak3.pak " + std::to_string(fs::file_size(game / "pak3.pak")) + " loose",
+                                    "readme.txt 1 loose"));
+    for (const sandbox::CacheFile &f : sv().CacheFiles())
+        EXPECT_EQ(engine().pfnGetFileSize(const_cast<char *>(f.name.c_str())), static_cast<int>(f.size)) << f.name;
+}
+
 TEST_F(PakTest, ArchivesAfterAGapInTheNumbersAreNotMounted) {
     Pak(0, {{"a.txt", "pak0"}});
     Pak(2, {{"a.txt", "pak2"}, {"b.txt", "pak2"}});

@@ -378,7 +378,7 @@ TEST_F(ProbesTest, TeleportMovesThePlayerThroughSetOriginAndNothingElse) {
     Place(Vector(0, 0, 36), Vector(5, 6, 7));
     local->v.velocity = Vector(1, 2, 3);
     local->v.angles = Vector(0, 45, 0);
-    EXPECT_EQ(Run("teleport 1e3 -2.5 abc"), "Teleporting player to (1000.0, -2.5, 0.0)\n");
+    EXPECT_EQ(Run("teleport 1e3 -2.5"), "Teleporting player to (1000.0, -2.5, 0.0)\n");
     EXPECT_EQ(local->v.origin, Vector(1000, -2.5f, 0));
     EXPECT_EQ(local->v.absmin, Vector(1000 - 17, -2.5f - 17, -37));  // the engine linked the new box
     EXPECT_EQ(local->v.velocity, Vector(1, 2, 3));
@@ -391,17 +391,64 @@ TEST_F(ProbesTest, TeleportMovesThePlayerThroughSetOriginAndNothingElse) {
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
 }
 
-// Positions are decimal numbers: hexadecimal, "inf" and "nan" read as no number (the 0 of a
-// "0x" is read and the rest passed over), and a number beyond a float is refused.
-TEST_F(ProbesTest, PositionsAreDecimalAndFinite) {
-    EXPECT_EQ(Run("teleport 0x10 inf nan"), "Teleporting player to (0.0, 0.0, 0.0)\n");
-    EXPECT_EQ(local->v.origin, Vector(0, 0, 0));
-    Place(Vector(1, 2, 3));
-    EXPECT_EQ(Run("teleport 5 1e39 0"), "teleport: coordinate 1e39 is out of range\n");
-    EXPECT_EQ(local->v.origin, Vector(1, 2, 3));
-    EXPECT_EQ(Run("locate -1e999"), "locate: coordinate -1e999 is out of range\n");
+// A word that names an entity or a position is read whole: a typo is refused with one line and
+// acts on nothing (before, "x" named the world and "1x" entity 1). Entity 3 is the start, 4
+// the scientist; the player is entity 1.
+struct WordCase {
+    const char *line;
+    const char *refusal;
+};
+void PrintTo(const WordCase &c, std::ostream *os) { *os << c.line; }
+
+class WordTest : public ProbesTest, public ::testing::WithParamInterface<WordCase> {};
+
+TEST_P(WordTest, RefusesTheWordAndChangesNothing) {
+    Place(Vector(1, 2, 3), Vector(4, 5, 6));
+    const int entities = sv().Globals().maxEntities;
+    std::vector<entvars_t> before;
+    for (int i = 0; i < entities; ++i) before.push_back(sv().Edict(i)->v);
+    EXPECT_EQ(Run(GetParam().line), std::string(GetParam().refusal) + "\n");
+    for (int i = 0; i < entities; ++i)
+        EXPECT_EQ(std::memcmp(&before[i], &sv().Edict(i)->v, sizeof(entvars_t)), 0) << "entity " << i << " changed";
     EXPECT_THAT(sv().Records().TakeBeams(), IsEmpty());
+    sv().RunFrames(1);
+    EXPECT_THAT(sv().Records().TakeChat(), IsEmpty());  // no watch began
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, WordTest,
+    ::testing::Values(WordCase{"setent x health 5", "setent: not an entity number: 'x'"},
+                      WordCase{"setent x origin 100 100 100", "setent: not an entity number: 'x'"},
+                      WordCase{"setent 1x health 5", "setent: not an entity number: '1x'"},
+                      WordCase{"setent 0x1 health 5", "setent: not an entity number: '0x1'"},
+                      WordCase{"setent - health 5", "setent: not an entity number: '-'"},
+                      // Beyond the int range: quoted as typed, never the nearest int.
+                      WordCase{"setent 99999999999 health 5", "setent: entity #99999999999 is unregistered"},
+                      WordCase{"setent 3 owner 1x", "setent: owner takes an entity index, or 0 for none"},
+                      WordCase{"setent 3 owner 0x1", "setent: owner takes an entity index, or 0 for none"},
+                      WordCase{"setent 3 owner 4294967297", "setent: entity #4294967297 is unregistered"},
+                      WordCase{"watchent abc", "watchent: not an entity number: 'abc'"},
+                      WordCase{"watchent 1.0 health", "watchent: not an entity number: '1.0'"},
+                      WordCase{"useent 1e3", "useent: not an entity number: '1e3'"},
+                      WordCase{"useent 4x", "useent: not an entity number: '4x'"},
+                      WordCase{"printent 13abc origin", "printent: not an entity number: '13abc'"},
+                      WordCase{"printent 99999999999 origin", "printent: entity #99999999999 is unregistered"},
+                      // Coordinates: a word that is no finite decimal number gets the usage line.
+                      WordCase{"teleport nan 0 0", "Usage: \"teleport X Y Z [PITCH YAW ROLL]\""},
+                      WordCase{"teleport inf 0 0", "Usage: \"teleport X Y Z [PITCH YAW ROLL]\""},
+                      WordCase{"teleport 0x10 0 0", "Usage: \"teleport X Y Z [PITCH YAW ROLL]\""},
+                      WordCase{"teleport 1e3 -2.5 abc", "Usage: \"teleport X Y Z [PITCH YAW ROLL]\""},
+                      WordCase{"teleport 5 5 5 0 nan 0", "Usage: \"teleport X Y Z [PITCH YAW ROLL]\""},
+                      WordCase{"teleport 5 1e39 0", "teleport: coordinate 1e39 is out of range"},
+                      WordCase{"teleport 5 5 5 0 1e40", "teleport: angle 1e40 is out of range"},
+                      WordCase{"locate nan nan nan", "Usage: \"locate X Y Z\""},
+                      WordCase{"locate 1.5e 0 0", "Usage: \"locate X Y Z\""},
+                      WordCase{"locate -1e999", "locate: coordinate -1e999 is out of range"},
+                      // A hull is named by its word; one that looks like a hull and names none is refused.
+                      WordCase{
+                          "tracehull 300 big_hull",
+                          "tracehull: no hull named \"big_hull\"; the hulls are point_hull, human_hull, large_hull and "
+                          "head_hull (a number is the distance)"}));
 
 // With angles, teleport turns the view as the engine does for a teleport: angles and v_angle
 // both, and fixangle so that the client takes them. Missing angles read as 0, as coordinates do;

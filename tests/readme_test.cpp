@@ -1,9 +1,11 @@
-// The README's tables of console commands and console variables, checked against the plugin's
-// registry: one row for each command and each variable, in registration order, with its usage
-// line (or name and default) and its help. And its layout table against the folders of src/.
+// The reference's tables of console commands and console variables (docs/commands.md), checked
+// against the plugin's registry: one row for each command and each variable, in registration
+// order, with its usage line (or name and default) and its help. And the layout tables of
+// docs/development.md against the folders of src/ and sandbox/.
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,10 +18,13 @@
 namespace tests {
 namespace {
 
-// The rows of the README table that follows the heading, each as its cells without the
+constexpr char kCommandsDoc[] = QUORBEX_SOURCE_DIR "/docs/commands.md";
+constexpr char kDevelopmentDoc[] = QUORBEX_SOURCE_DIR "/docs/development.md";
+
+// The rows of the document's table that follows the heading, each as its cells without the
 // backquotes around code.
-std::vector<std::vector<std::string>> TableAfter(const std::string &heading) {
-    const std::string text = ReadTextFile(QUORBEX_SOURCE_DIR "/README.md");
+std::vector<std::vector<std::string>> TableAfter(const char *document, const std::string &heading) {
+    const std::string text = ReadTextFile(document);
     std::vector<std::vector<std::string>> rows;
     const size_t start = text.find("\n" + heading + "\n");
     if (start == std::string::npos) return rows;
@@ -48,26 +53,26 @@ std::vector<std::vector<std::string>> TableAfter(const std::string &heading) {
     return rows;
 }
 
-TEST(ReadmeTest, ReadmeCommandTableIsTheRegistry) {
+TEST(ReadmeTest, TheCommandTableIsTheRegistry) {
     std::vector<std::vector<std::string>> expected;
 #define QT_COMMAND_ROW(name, usage, help, handler) expected.push_back({usage, help});
     QUORBEX_COMMANDS(QT_COMMAND_ROW)
 #undef QT_COMMAND_ROW
-    EXPECT_EQ(TableAfter("## Console commands"), expected);
+    EXPECT_EQ(TableAfter(kCommandsDoc, "## Console commands"), expected);
 }
 
-TEST(ReadmeTest, ReadmeVariableTableIsTheRegistry) {
+TEST(ReadmeTest, TheVariableTableIsTheRegistry) {
     std::vector<std::vector<std::string>> expected;
     for (const ConsoleVariable *variable : kConsoleVariables)
         expected.push_back(
             {variable->szName, variable->szDefault[0] != '\0' ? variable->szDefault : "(empty)", variable->szHelp});
-    EXPECT_EQ(TableAfter("## Console variables"), expected);
+    EXPECT_EQ(TableAfter(kCommandsDoc, "## Console variables"), expected);
 }
 
 // The Layout table names every folder of src/, each once.
 TEST(ReadmeTest, ReadmeLayoutNamesEveryFolderOfThePlugin) {
     std::multiset<std::string> listed;
-    for (const std::vector<std::string> &row : TableAfter("## Layout"))
+    for (const std::vector<std::string> &row : TableAfter(kDevelopmentDoc, "## Layout"))
         if (row.size() >= 2) listed.insert(row[1]);
     std::multiset<std::string> folders;
     for (const auto &entry : std::filesystem::directory_iterator(QUORBEX_SOURCE_DIR "/src"))
@@ -78,7 +83,7 @@ TEST(ReadmeTest, ReadmeLayoutNamesEveryFolderOfThePlugin) {
 // The sandbox's parts table names every folder of sandbox/ that holds sources, each once.
 TEST(ReadmeTest, ReadmeSandboxPartsNameEveryFolderOfTheSandbox) {
     std::multiset<std::string> listed;
-    for (const std::vector<std::string> &row : TableAfter("### The sandbox's parts"))
+    for (const std::vector<std::string> &row : TableAfter(kDevelopmentDoc, "### The sandbox's parts"))
         if (row.size() >= 2) {
             std::istringstream cell(row[1]);  // "sandbox/engine/, sandbox/fs/"
             for (std::string folder; std::getline(cell >> std::ws, folder, ',');) listed.insert(folder);
@@ -93,6 +98,26 @@ TEST(ReadmeTest, ReadmeSandboxPartsNameEveryFolderOfTheSandbox) {
     }
     folders.insert("sandbox/recorder.h");
     EXPECT_EQ(listed, folders);
+}
+
+// Every link of the front page and the documents to a file of the repository names one that is
+// there (the reference moved out of the README; a link left behind would lead nowhere).
+TEST(ReadmeTest, EveryLinkToAFileOfTheRepositoryLeadsToOne) {
+    namespace fs = std::filesystem;
+    const fs::path root = QUORBEX_SOURCE_DIR;
+    std::vector<fs::path> pages = {root / "README.md"};
+    for (const auto &entry : fs::directory_iterator(root / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    ASSERT_GE(pages.size(), 5u);
+    const std::regex link("\\]\\(([^)#:]+)(#[^)]*)?\\)");
+    int links = 0;
+    for (const fs::path &page : pages) {
+        const std::string text = ReadTextFile(page.string());
+        for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it, ++links)
+            EXPECT_TRUE(fs::exists(page.parent_path() / (*it)[1].str()))
+                << page.filename().string() << " links to " << (*it)[1].str() << ", which is not there";
+    }
+    EXPECT_GT(links, 0);
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, DispatchBandTest,
                          ::testing::Values(BandCase{"-1", false, false, false}, BandCase{"0", false, false, false},
                                            BandCase{"0.5", true, false, false}, BandCase{"1", true, false, false},
                                            BandCase{"2", true, true, false}, BandCase{"3", true, true, false},
-                                           BandCase{"3.5", true, true, true}));
+                                           BandCase{"3.5", true, true, true}, BandCase{"nan", false, false, false}));
 
 TEST_F(TracingTest, TheWorldsSpawnLineComesBeforeItsSpriteIsPrecached) {
     Run("hook_dispatch 2");
@@ -205,6 +205,10 @@ TEST_F(TracingTest, ConnectionLinesFollowHookNetworkAloneWithTheIndexTwice) {
     Run("hook_network 0; hook_dispatch 4");
     sv().Connect("Dee", "10.0.0.4:27005");
     EXPECT_EQ(sv().Records().TakeConsole().find("CONNECTS"), std::string::npos);
+    // NaN lies above no level: off, as 0 is.
+    Run("hook_network nan; hook_dispatch 0");
+    sv().Connect("Eve", "10.0.0.5:27005");
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
 }
 
 // The engine sends a client nothing from its ClientConnect to the end of its ClientPutInServer:
@@ -315,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"1", "SayText", true, false}, LevelCase{"2", "", false, false},
                       LevelCase{"2", "SayText", true, true}, LevelCase{"1.5", "SayText", true, true},
                       LevelCase{"2", "TextMsg SayText", true, true}, LevelCase{"2", "saytext", false, false},
-                      LevelCase{"2", "TextMsg", false, false}));
+                      LevelCase{"2", "TextMsg", false, false}, LevelCase{"nan", "SayText", false, false}));
 
 TEST_F(TracingTest, TheNameIsFoundAsAPlainSubstringOfHookMessages) {
     const int iSay = sv().GameEngineTable().pfnRegUserMsg("Say", -1);
@@ -612,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(Alerts, AlertTest,
                                            AlertCase{"1", 7, "seven", "ALERT MESSAGE (unknown alert): seven\n"},
                                            AlertCase{"1", 6, "six", "ALERT MESSAGE (unknown alert): six\n"},
                                            AlertCase{"0.5", 1, "100% sure", "ALERT MESSAGE (at_console): 100% sure\n"},
-                                           AlertCase{"0", 3, "quiet", ""}, AlertCase{"-1", 3, "quiet", ""}));
+                                           AlertCase{"0", 3, "quiet", ""}, AlertCase{"-1", 3, "quiet", ""},
+                                           AlertCase{"nan", 3, "quiet", ""}));
 
 // ---- God mode and no-clip ----
 
@@ -660,6 +665,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"0.5", "0", Life::Spectator, DAMAGE_AIM, MOVETYPE_WALK, DAMAGE_NO, MOVETYPE_WALK},
         ToggleCase{"0", "0", Life::Alive, DAMAGE_YES, MOVETYPE_WALK, DAMAGE_AIM, MOVETYPE_WALK},
         ToggleCase{"-1", "0", Life::Alive, DAMAGE_NO, MOVETYPE_WALK, DAMAGE_AIM, MOVETYPE_WALK},
+        ToggleCase{"nan", "0", Life::Alive, DAMAGE_NO, MOVETYPE_WALK, DAMAGE_AIM, MOVETYPE_WALK},
         ToggleCase{"0", "0", Life::Dead, DAMAGE_YES, MOVETYPE_WALK, DAMAGE_YES, MOVETYPE_WALK},
         ToggleCase{"0", "0", Life::Spectator, DAMAGE_NO, MOVETYPE_WALK, DAMAGE_NO, MOVETYPE_WALK},
         // No-clip wins over everything; off, it only takes a living player out of no-clip, to step.

@@ -175,7 +175,8 @@ TEST_F(VariablesTest, AReloadInARunningServerKeepsTheValuesAndAttachesAtTheMapCh
     ASSERT_TRUE(sv().LoadPluginWhileRunning(PluginPath()));
     EXPECT_THAT(sv().Records().TakeConsole(), HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
     EXPECT_FALSE(sv().Plugin().attached);
-    EXPECT_EQ(Run("printent 1"), "[metamod: command 'printent' unavailable; plugin unloaded]\n");
+    EXPECT_EQ(Run("printent 1"),
+              "[metamod: command 'printent' unavailable; plugin loaded, waiting for the next map change to attach]\n");
     sv().GameAlert(at_console, "while waiting\n");
     EXPECT_THAT(Shown(sv()), IsEmpty());
 

@@ -241,13 +241,30 @@ bool CmdEntitybytes(Console &c, const CommandWords &w) {
     return true;
 }
 
+// The files a plugin can load (and extract copy), with their sizes and where they lie.
+bool CmdFiles(Console &c, const CommandWords &w) {
+    const std::string text = Arg(w, 1);
+    Say(c, "files in the game directory %s, as the engine looks (archives first, the highest numbered first; then "
+           "loose files)%s:\n",
+        c.paths.gameDir.c_str(), text.empty() ? "" : (" whose names contain \"" + text + "\"").c_str());
+    int count = 0;
+    for (const sandbox::CacheFile &file : c.sv.CacheFiles()) {
+        if (file.name.find(text) == std::string::npos) continue;
+        Say(c, "%10llu  %s (%s)\n", static_cast<unsigned long long>(file.size), file.name.c_str(),
+            file.archive.empty() ? "loose" : file.archive.c_str());
+        ++count;
+    }
+    Say(c, "%d file%s\n", count, count == 1 ? "" : "s");
+    return true;
+}
+
 bool CmdStatus(Console &c, const CommandWords &) {
     sandbox::Server &sv = c.sv;
     int used = 0;
     for (int i = 0; i < sv.Globals().maxEntities; ++i)
         if (!sv.Edict(i)->free) ++used;
     const float frame = static_cast<float>(sv.FrameTime());  // sys_ticrate, as the next frame takes it
-    Say(c, "map: %s, time %.1f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
+    Say(c, "map: %s, time %.3f, frames of %.3g s (%.4g a second), %d of %d entity slots in use\n",
                 sv.MapName().c_str(), sv.Globals().time, frame, frame > 0.0f ? 1.0f / frame : 0.0f, used,
                 sv.Globals().maxEntities);
     Say(c, "run folder: %s (game directory %s)\n", c.paths.run.c_str(), c.paths.gameDir.c_str());
@@ -270,17 +287,17 @@ bool CmdFrame(Console &c, const CommandWords &w) {
     int done = 0;
     while (done < count) {
         if (c.interrupted && c.interrupted()) {
-            Say(c, "frame: interrupted after %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            Say(c, "frame: interrupted after %d of %d, server time %.3f\n", done, count, c.sv.Globals().time);
             return true;
         }
         c.sv.RunFrames(1);
         if (c.frameDone) c.frameDone();
         if (++done % step == 0 && done < count) {
-            Say(c, "frame: %d of %d, server time %.1f\n", done, count, c.sv.Globals().time);
+            Say(c, "frame: %d of %d, server time %.3f\n", done, count, c.sv.Globals().time);
             std::fflush(stdout);
         }
     }
-    Say(c, "frame: ran %d, server time %.1f\n", count, c.sv.Globals().time);
+    Say(c, "frame: ran %d, server time %.3f\n", count, c.sv.Globals().time);
     return true;
 }
 
@@ -619,6 +636,8 @@ const Command kCommands[] = {
     {"connect", "NAME [ADDRESS]", "connect a client (address loopback: the local player)", 2, 3, CmdConnect},
     {"disconnect", "N", "disconnect the client in slot N", 2, 2, CmdDisconnect},
     {"status", "", "the map, its time and frame time, the run folder and the clients", 1, 1, CmdStatus},
+    {"files", "[TEXT]", "the files the engine's file cache holds (extract's FILE), with sizes: PAK entries, then loose",
+     1, 2, CmdFiles},
     {"userinfo", "N [KEY VALUE]",
      "client N's userinfo and packets; or set a key, as its setinfo does (cl_updaterate, rate)", 2, 4, CmdUserinfo},
     {"usercmd", "N [FIELD VALUE]...",
@@ -647,7 +666,8 @@ const Command kCommands[] = {
     {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
     {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", 7, 8, CmdTexture},
     {"sphere", "X Y Z RADIUS", "the engine's own sphere walk", 5, 5, CmdSphere},
-    {"snapshot", "FILE.svg", "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
+    {"snapshot", "FILE.svg (an SVG picture, which a web browser opens)",
+     "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
 };
 
 // Quorbex's own rows: the usage line and help of each command and variable, by name.
@@ -717,6 +737,43 @@ bool CmdHelp(Console &c, const CommandWords &) {
     return true;
 }
 
+// The edit distance of two names, letter case aside: letters put in, left out, changed, or two
+// neighbours swapped.
+size_t NameDistance(const std::string &a, const std::string &b) {
+    auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The line for a word that names no command or variable, with the names closest to it (one
+// letter off, or two for a word of six or more; at most four, in order), as a field name's
+// refusal gives them.
+std::string UnknownCommandLine(Console &c, const std::string &word) {
+    constexpr size_t kMaxClose = 4, kMaxCompared = 64;
+    size_t best = word.size() >= 6 ? 2 : 1;
+    std::vector<std::string> closest;
+    if (word.size() <= kMaxCompared)
+        for (const std::string &name : CommandNames(c.sv)) {
+            const size_t distance = NameDistance(word, name);
+            if (distance > best) continue;
+            if (distance < best) closest.clear();
+            best = distance;
+            closest.push_back(name);
+        }
+    std::string close;
+    for (size_t i = 0; i < closest.size() && i < kMaxClose; ++i) close += (i ? ", " : "") + closest[i];
+    return "Unknown command: " + word + (close.empty() ? "" : " (close: " + close + ")") + "\n";
+}
+
 }  // namespace
 
 void RunLine(Console &c, const std::string &line) {
@@ -728,7 +785,7 @@ void RunLine(Console &c, const std::string &line) {
         for (const Command &row : kCommands)
             if (words[0] == row.name) cmd = &row;
         if (cmd == nullptr)
-            c.sv.Print("Unknown command: " + words[0] + "\n");
+            c.sv.Print(UnknownCommandLine(c, words[0]));
         else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
             Say(c, "usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
         if (c.quit) return;

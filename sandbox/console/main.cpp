@@ -202,8 +202,34 @@ void ShowRecords(sandbox::Recorder &records, sandbox::console::Console &console,
     };
 }
 
+// Piped lines come faster than frames, so the beams a line made (which wait in the plugin for
+// room in the player's packets) would show after the next lines' output: the frames that send
+// them run at once, before the next line, until two in a row send no beam (at most ten seconds'
+// worth). Two: the packet the line filled leaves at the end of the first frame, so that frame
+// has no room for more.
+void DeliverBeams(sandbox::console::Console &console) {
+    const sandbox::Recorder &records = console.sv.Records();
+    for (int frame = 0, idle = 0, limit = static_cast<int>(10.0 / console.sv.FrameTime()); frame < limit && idle < 2;
+         ++frame) {
+        const size_t before = records.Beams().Total();
+        console.sv.RunFrames(1);
+        console.frameDone();
+        idle = records.Beams().Total() == before ? idle + 1 : 0;
+    }
+}
+
+// Whether a stepped run ran lines but never a frame, and so never sent the beams it made.
+struct StepWatch {
+    bool lines = false, frames = false;
+    void Line(double before, double after) {
+        lines = true;
+        frames = frames || before != after;  // only a frame moves the time (a map sets it back to 1.0 after one)
+    }
+};
+StepWatch g_steps;
+
 // Reads and runs console lines until quit or the input's end; between them, unless stepping,
-// the server's frames run in real time.
+// the server's frames run in real time (after a piped line, at once until its beams are sent).
 void ReadLines(sandbox::console::Console &console, const Settings &s, std::istream &in, bool interactive, FileWatch &watch) {
     sandbox::Server &sv = console.sv;
     auto complete = [&console](const std::string &text, size_t at, const std::string &word) {
@@ -259,8 +285,14 @@ void ReadLines(sandbox::console::Console &console, const Settings &s, std::istre
         ++number;
         if (!interactive && g_expect.Take(line, number)) continue;
         auto run = [&] {
+            const double before = sv.Globals().time;
             sandbox::console::RunLine(console, line);
             console.frameDone();  // the beams the line sent
+            if (console.stepping) g_steps.Line(before, sv.Globals().time);
+            if (!interactive && !console.stepping && !console.quit) {
+                DeliverBeams(console);
+                clock.Restart();
+            }
         };
         if (g_expect.pending.empty())
             run();
@@ -299,6 +331,9 @@ int Finish(sandbox::console::Console &console, const Settings &s) {
             std::printf("snapshot written to %s\n", s.snapshotAtExit.c_str());
     }
     sv.CheckLentBuffers();
+    if (g_steps.lines && !g_steps.frames)
+        std::printf("quorbex-sandbox: --step ran no frame (no frame N line), so no beam went out: beams wait for "
+                    "a frame\n");
     std::fflush(stdout);
     const size_t unsupported = records.UnsupportedCalls().Total();
     if (records.Faults().Total() == 0 && g_expect.failed > 0) {
@@ -355,6 +390,7 @@ int main(int argc, char **argv) {
     if (!s.startup.empty() && !sandbox::console::ExecFile(console, s.startup))
         std::fprintf(stderr, "quorbex-sandbox: cannot read the startup config %s\n", s.startup.c_str());
     console.frameDone();
+    if (!interactive && !s.step) DeliverBeams(console);  // the tour's, before the first piped line
     g_interrupted = 0;
     watch.Report();
 

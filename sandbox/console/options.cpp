@@ -73,6 +73,21 @@ void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) 
     plugins->insert(plugins->begin(), listed.begin(), listed.end());
 }
 
+// Copies the sample's files that the game directory lacks, its folders too; a file there is
+// kept. Never fs::copy: before it copies into a folder or a file that exists, the Windows C++
+// library tests whether the two are one by device and inode number, and with no inode numbers
+// there (always 0) any two of one drive are "the same", an error ("File exists"); copy_file is
+// called only for a file that is not there.
+void CopyMissing(const fs::path &from, const fs::path &to, std::error_code &ec) {
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / it->path().lexically_relative(from);
+        if (it->is_directory(ec))
+            fs::create_directories(target, ec);
+        else if (!ec && !fs::exists(target, ec) && !ec)
+            fs::copy_file(it->path(), target, ec);
+    }
+}
+
 }  // namespace
 
 std::string BuildPath(const std::string &path) {
@@ -180,8 +195,7 @@ Paths SetUpPaths(Settings *s) {
         paths.run = s->runDir.empty() ? BuildPath(QUORBEX_RUN_DIR) : FromStart(paths, s->runDir);
         paths.gameDir = (fs::path(paths.run) / s->options.gameDirName).lexically_normal().string();
         fs::create_directories(paths.gameDir, ec);
-        const auto keep = fs::copy_options::recursive | fs::copy_options::skip_existing;
-        if (!ec) fs::copy(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, keep, ec);
+        if (!ec) CopyMissing(BuildPath(QUORBEX_SAMPLE_GAMEDIR), paths.gameDir, ec);
         if (ec) Fail("cannot make the run folder " + paths.run + ": " + ec.message());
     }
     s->options.gameDirPath = paths.gameDir;

@@ -101,8 +101,8 @@ bool HasSuffix(const std::string &name, const char *suffix) {
 
 // The command's own words where it has a fixed set; else the entries of the folder named by
 // the word's part up to its last '/' whose names begin with the rest, from the start folder:
-// for exec the game directory's first (folders and .cfg files only), for map also the sample
-// maps by name.
+// for exec the game directory's first (folders and .cfg files only), for map folders and .map
+// files, the sample maps by name first.
 std::vector<std::string> Completions(Console &console, const std::string &line, size_t start, const std::string &word) {
     // The command the word belongs to: the first word after the last ';' before it.
     const size_t begin = line.find_last_of(';', start == 0 ? 0 : start - 1);
@@ -158,6 +158,7 @@ std::vector<std::string> Completions(Console &console, const std::string &line, 
             if (name.compare(0, prefix.size(), prefix) != 0 || (name[0] == '.' && prefix.empty())) continue;
             const bool isFolder = it->is_directory(ec);
             if (command == "exec" && !isFolder && !HasSuffix(name, ".cfg")) continue;
+            if (command == "map" && !isFolder && !HasSuffix(name, ".map")) continue;
             entries.push_back(folder + name + (isFolder ? "/" : ""));
         }
         std::sort(entries.begin(), entries.end());

@@ -282,6 +282,7 @@ void FillEntitySlots(enginefuncs_t *t) {
 }
 
 void ClearEdict(edict_t *pEntity) {
+    TheServer().world.Unlink(pEntity);
     FreeEntPrivateData(pEntity);
     std::memset(static_cast<void *>(&pEntity->v), 0, sizeof(pEntity->v));
     pEntity->v.pContainingEntity = pEntity;

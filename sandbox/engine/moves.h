@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "../../sdk/pmove.h"
 #include "../sandbox.h"
@@ -14,6 +15,7 @@ struct MoveState {
     movevars_t movevars{};
     int currentPlayer = -1;       // pfnGetCurrentPlayer: the slot index whose command runs, or -1
     unsigned int randomSeed = 0;  // what the simulated clients' commands carry, one after another
+    std::vector<int> nearby;      // the entities near the player of the move being filled
 };
 MoveState &TheMoves();
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "../world/world.h"
 #include "moves.h"
@@ -288,7 +289,12 @@ void AddPhysents(ServerState &sv, playermove_t &pm, edict_t *player) {
     pm.physents[0].model = sv.world.ModelHandle(0);
     const Vector reach(kPhysentReach, kPhysentReach, kPhysentReach);
     const Vector reachMin = player->v.absmin - reach, reachMax = player->v.absmax + reach;
-    for (int i = 1; i < TheEngine().globals.maxEntities && pm.numphysent < MAX_PHYSENTS; ++i) {
+    // The solid entities linked near it, from the area nodes, in the order of their index.
+    std::vector<int> &near = TheMoves().nearby;
+    sv.world.SolidEntitiesInBox(reachMin, reachMax, &near);
+    for (size_t k = 0; k < near.size() && pm.numphysent < MAX_PHYSENTS; ++k) {
+        const int i = near[k];
+        if (i <= 0 || i >= TheEngine().globals.maxEntities) continue;
         edict_t *e = sv.Edict(i);
         if (IsPhysentOf(e, player, reachMin, reachMax)) FillPhysent(sv, pm.physents[pm.numphysent++], e, i);
     }

@@ -1,8 +1,10 @@
 // The world's engine functions: positions, directions, the sphere search, traces, point
 // contents and texture queries (the geometry behind them is in trace.cpp).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "../world/world.h"
 #include "shared.h"
@@ -62,6 +64,36 @@ float DistanceToBox(const Vector &p, const Vector &mins, const Vector &maxs) {
 constexpr int kMaxSphereRestarts = 10000;
 int iSphereRestarts = 0;
 
+// The entities linked near a sphere, from the area nodes: kept for the walk that goes on from
+// one to the next with the same centre and radius, until an entity is linked or unlinked. A
+// radius that is no number, or beyond any map, takes every slot.
+struct SphereWalk {
+    bool bKept = false;
+    Vector centre;
+    float radius = 0.0f;
+    unsigned generation = 0;
+    std::vector<int> entities;
+};
+SphereWalk sphereWalk;
+
+const std::vector<int> &SphereCandidates(ServerState &sv, const Vector &centre, float rad) {
+    SphereWalk &walk = sphereWalk;
+    if (walk.bKept && walk.centre == centre && walk.radius == rad && walk.generation == sv.world.LinkGeneration())
+        return walk.entities;
+    walk.bKept = true;
+    walk.centre = centre;
+    walk.radius = rad;
+    walk.generation = sv.world.LinkGeneration();
+    const bool bFinite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
+    if (bFinite && rad >= 0.0f && rad < 1.0e6f) {
+        sv.world.EntitiesInBox(centre - Vector(rad, rad, rad), centre + Vector(rad, rad, rad), &walk.entities);
+    } else {
+        walk.entities.clear();
+        for (int i = 1; i < TheEngine().globals.maxEntities; ++i) walk.entities.push_back(i);
+    }
+    return walk.entities;
+}
+
 // Walks the slots after the start (all when null), skipping free slots and those without a
 // classname; the first entity within the radius, else the world entity (never null).
 edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
@@ -87,8 +119,10 @@ edict_t *FindEntityInSphere(edict_t *pStart, const float *org, float rad) {
         }
     }
     Vector centre(org);
-    for (int i = from; i < TheEngine().globals.maxEntities; ++i) {
-        edict_t *e = &TheEngine().edicts[i];
+    const std::vector<int> &entities = SphereCandidates(sv, centre, rad);
+    for (auto it = std::lower_bound(entities.begin(), entities.end(), from); it != entities.end(); ++it) {
+        if (*it >= TheEngine().globals.maxEntities) break;
+        edict_t *e = &TheEngine().edicts[*it];
         if (e->free || e->v.classname == 0) continue;
         if (DistanceToBox(centre, e->v.absmin, e->v.absmax) <= rad) return e;
     }
@@ -184,10 +218,12 @@ void FillWorldSlots(enginefuncs_t *t) {
     t->pfnPointContents = PointContents;
 }
 
-// The game sets the box (through the host, so the plugin sees it).
+// The game sets the box (through the host, so the plugin sees it); then the entity is linked
+// into the area nodes with it.
 void LinkEntity(edict_t *pEntity) {
     ServerState &sv = TheServer();
     if (sv.routedGameTable.pfnSetAbsBox) sv.routedGameTable.pfnSetAbsBox(pEntity);
+    sv.world.Link(pEntity);
 }
 
 }  // namespace sandbox

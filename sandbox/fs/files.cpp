@@ -2,6 +2,7 @@
 // game directory's PAK archives first (pak0.pak, pak1.pak... as long as they follow on; the
 // higher number wins), then its loose files. Every buffer lent by pfnLoadFileForMe is counted
 // until pfnFreeFile gives it back; one still out when the server is checked is a leak.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,16 +72,22 @@ struct Located {
     uint64_t length = 0;
 };
 
-bool FindInPaks(const std::string &name, Located *out) {
+// The game directory's archives in the order they are searched: the highest number first.
+std::vector<std::string> PakPaths(const std::string &root) {
     namespace fs = std::filesystem;
     std::vector<std::string> paks;
     for (int i = 0;; ++i) {
-        std::string path = Root() + "/pak" + std::to_string(i) + ".pak";
+        std::string path = root + "/pak" + std::to_string(i) + ".pak";
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) break;
-        paks.push_back(path);
+        paks.insert(paks.begin(), path);
     }
-    for (auto it = paks.rbegin(); it != paks.rend(); ++it) {
+    return paks;
+}
+
+bool FindInPaks(const std::string &name, Located *out) {
+    const std::vector<std::string> paks = PakPaths(Root());
+    for (auto it = paks.begin(); it != paks.end(); ++it) {
         std::vector<PakEntry> entries;
         std::string error;
         if (!ReadPakDirectory(*it, &entries, &error)) {
@@ -179,6 +186,37 @@ void FillFileSlots(enginefuncs_t *t) {
     t->pfnLoadFileForMe = LoadFileForMe;
     t->pfnFreeFile = FreeFile;
     t->pfnGetFileSize = GetFileSize;
+}
+
+std::vector<CacheFile> Server::CacheFiles() const {
+    namespace fs = std::filesystem;
+    const std::string root = options.gameDirPath.empty() ? std::string(".") : options.gameDirPath;
+    std::vector<CacheFile> files;
+    std::vector<std::string> names;  // found already: an earlier place hides a later one
+    auto add = [&](const std::string &name, uint64_t size, const std::string &where) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) return;
+        names.push_back(name);
+        files.push_back({name, size, where});
+    };
+    const std::vector<std::string> paks = PakPaths(root);
+    for (const std::string &pak : paks) {
+        std::vector<PakEntry> entries;
+        std::string error;
+        if (!ReadPakDirectory(pak, &entries, &error)) continue;  // a load from it records the fault
+        for (const PakEntry &e : entries) add(e.name, e.length, fs::path(pak).filename().string());
+    }
+    std::error_code ec;
+    std::vector<CacheFile> loose;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const fs::path path = it->path().lexically_normal();
+        const auto isPak = [&path](const std::string &pak) { return fs::path(pak).lexically_normal() == path; };
+        if (std::find_if(paks.begin(), paks.end(), isPak) != paks.end()) continue;
+        loose.push_back({it->path().lexically_relative(root).generic_string(), it->file_size(ec), ""});
+    }
+    std::sort(loose.begin(), loose.end(), [](const CacheFile &a, const CacheFile &b) { return a.name < b.name; });
+    for (const CacheFile &file : loose) add(file.name, file.size, file.archive);
+    return files;
 }
 
 void Server::CheckLentBuffers() {

@@ -8,6 +8,14 @@ namespace sandbox {
 
 namespace {
 
+// Whether the library is loaded again and waits for the next map change to attach (and so to
+// register its commands again): meta list shows it as "open".
+bool WaitsForAttach(const std::string &path) {
+    for (const auto &p : TheHost().plugins)
+        if (p->attachAtMapChange && !p->attached && p->sourcePath == path) return true;
+    return false;
+}
+
 // The engine runs this for every command registered through the host; the command's name is
 // the first word of the line.
 void HostCommandDispatch() {
@@ -20,8 +28,12 @@ void HostCommandDispatch() {
             TheHost().current = command->owner;
             command->handler();
             TheHost().current = caller;
-        } else
+        } else if (WaitsForAttach(command->ownerPath)) {
+            sv.Print("[metamod: command '" + command->name +
+                     "' unavailable; plugin loaded, waiting for the next map change to attach]\n");
+        } else {
             sv.Print("[metamod: command '" + command->name + "' unavailable; plugin unloaded]\n");
+        }
         return;
     }
     sv.Fault("the host's command dispatcher ran for %s, which it never registered", word);
@@ -77,6 +89,7 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
     }
     command->handler = function;
     command->owner = &Current();
+    command->ownerPath = Current().sourcePath;
     Current().commands.push_back(command->name.c_str());
 }
 

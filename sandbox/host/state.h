@@ -24,6 +24,7 @@ struct HostCommand {
     std::string name;
     void (*handler)() = nullptr;         // null once the plugin is unloaded
     struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
+    std::string ownerPath;               // the library of the plugin that registered it last
 };
 
 // An unload a plugin asked for through the host's utility table, done at the next frame's start.

@@ -110,6 +110,8 @@ const char *GameInfoText(ServerState &sv, ginfo_t tag) {
                                                         : fs::path(sv.options.gameDirPath);
 #if defined(_WIN32)
     const std::string dll = "sandbox.dll";
+#elif defined(__x86_64__)
+    const std::string dll = "sandbox_amd64.so";  // a 64-bit Linux game library's name
 #else
     const std::string dll = "sandbox_i386.so";
 #endif

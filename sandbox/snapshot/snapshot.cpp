@@ -49,10 +49,18 @@ struct BrushKind {
     const char *colour;
     const char *name;
 };
+// Solid brushes come in two: floors (and whatever a player steps onto) dark, walls light.
 constexpr BrushKind kBrushKinds[] = {
-    {CONTENTS_SOLID, "#999", "solid brush"}, {CONTENTS_WATER, "#39f", "water"}, {CONTENTS_SLIME, "#6c3", "slime"},
-    {CONTENTS_LAVA, "#e52", "lava"},         {CONTENTS_SKY, "#bde", "sky"},
+    {CONTENTS_SOLID, "#666", "floor (top at most a step above your feet)"},
+    {CONTENTS_SOLID, "#ddd", "wall (rises higher)"},
+    {CONTENTS_WATER, "#39f", "water"},
+    {CONTENTS_SLIME, "#6c3", "slime"},
+    {CONTENTS_LAVA, "#e52", "lava"},
+    {CONTENTS_SKY, "#bde", "sky"},
 };
+constexpr const BrushKind *kFloor = &kBrushKinds[0];
+constexpr const BrushKind *kWall = &kBrushKinds[1];
+constexpr float kStepHeight = 18.0f;  // what a player steps up onto
 constexpr const char *kEntityColour = "#f8f";
 constexpr const char *kPlayerColour = "#ff0";
 
@@ -185,8 +193,10 @@ const BrushKind *KindOf(int contents) {
     return &kBrushKinds[0];
 }
 
-// The brushes of each brush model where its entity stands now (the world's at the origin).
-void CollectBrushes(sandbox::Server &sv, float eyes, Scene *scene) {
+// The brushes of each brush model where its entity stands now (the world's at the origin). A
+// solid one whose top lies more than a step above the feet (the local player's, else the lowest
+// solid top) is a wall.
+void CollectBrushes(sandbox::Server &sv, float eyes, const float *feet, Scene *scene) {
     for (int i = 0; i < sv.Globals().maxEntities; ++i) {
         const edict_t *e = sv.Edict(i);
         const sandbox::BrushModel *model = e->free ? nullptr : sv.GetWorld().BrushModelOf(e);
@@ -203,6 +213,12 @@ void CollectBrushes(sandbox::Server &sv, float eyes, Scene *scene) {
             scene->shapes.push_back({Outline(corners), kind, top, bottom > eyes});
         }
     }
+    float ground = feet ? *feet : 1e9f;
+    if (!feet)
+        for (const Shape &s : scene->shapes)
+            if (s.kind == kFloor) ground = std::min(ground, s.top);
+    for (Shape &s : scene->shapes)
+        if (s.kind == kFloor && s.top > ground + kStepHeight) s.kind = kWall;
     // Lower brushes first, so that walls and pillars stand over floors.
     std::stable_sort(scene->shapes.begin(), scene->shapes.end(),
                      [](const Shape &a, const Shape &b) { return a.top < b.top; });
@@ -247,7 +263,8 @@ Scene CollectScene(sandbox::Server &sv) {
     scene.now = sv.Globals().time;
     edict_t *local = sv.LocalPlayer();
     if (local) scene.hasLocal = true, scene.local = local->v;
-    CollectBrushes(sv, local ? local->v.origin.z + local->v.view_ofs.z : 1e9f, &scene);
+    const float feet = local ? local->v.origin.z + local->v.mins.z : 0.0f;
+    CollectBrushes(sv, local ? local->v.origin.z + local->v.view_ofs.z : 1e9f, local ? &feet : nullptr, &scene);
     CollectEntities(sv, &scene);
     CollectBeams(sv, &scene);
     if (scene.minX > scene.maxX) scene.minX = scene.minY = -256, scene.maxX = scene.maxY = 256;
@@ -325,8 +342,17 @@ struct Label {
     float size;
 };
 
+// An area of the picture that labels keep clear of: a player's circle, a point entity's dot or a
+// small entity's box, so that no name covers another thing (a box wider than kMaxKeptClear is
+// left to be written over, or the labels inside it would have nowhere to go).
+struct Mark {
+    float left, top, right, bottom;
+};
+constexpr float kMaxKeptClear = 64.0f;
+
 // Players and entities, each with its label to place once everything is drawn.
-void DrawEntities(const Scene &scene, const Frame &f, std::ostream &svg, std::vector<Label> *labels) {
+void DrawEntities(const Scene &scene, const Frame &f, std::ostream &svg, std::vector<Label> *labels,
+                  std::vector<Mark> *marks) {
     for (const SceneEntity &p : scene.players) {
         const entvars_t &v = p.v;
         const float yaw = v.v_angle.y * kPi / 180.0f;
@@ -336,13 +362,17 @@ void DrawEntities(const Scene &scene, const Frame &f, std::ostream &svg, std::ve
             << f.X(v.origin.x + 48 * std::cos(yaw)) << "\" y2=\"" << f.Y(v.origin.y + 48 * std::sin(yaw))
             << "\" stroke=\"" << kPlayerColour << "\" stroke-width=\"2\"/>\n";
         labels->push_back({f.X(v.origin.x) + 14, f.Y(v.origin.y) - 14, p.name, kPlayerColour, 11});
+        marks->push_back({f.X(v.origin.x) - 17, f.Y(v.origin.y) - 17, f.X(v.origin.x) + 17, f.Y(v.origin.y) + 17});
     }
     for (const SceneEntity &e : scene.entities) {
         const entvars_t &v = e.v;
         if (v.size == Vector()) {
             svg << "<circle cx=\"" << f.X(v.origin.x) << "\" cy=\"" << f.Y(v.origin.y) << "\" r=\"3\" fill=\""
                 << kEntityColour << "\"/>\n";
+            marks->push_back({f.X(v.origin.x) - 4, f.Y(v.origin.y) - 4, f.X(v.origin.x) + 4, f.Y(v.origin.y) + 4});
         } else {
+            if (v.absmax.x - v.absmin.x <= kMaxKeptClear && v.absmax.y - v.absmin.y <= kMaxKeptClear)
+                marks->push_back({f.X(v.absmin.x), f.Y(v.absmax.y), f.X(v.absmax.x), f.Y(v.absmin.y)});
             svg << "<rect x=\"" << f.X(v.absmin.x) << "\" y=\"" << f.Y(v.absmax.y) << "\" width=\""
                 << (v.absmax.x - v.absmin.x) << "\" height=\"" << (v.absmax.y - v.absmin.y)
                 << "\" fill=\"none\" stroke=\"" << kEntityColour << "\" stroke-width=\"1\"/>\n";
@@ -361,9 +391,11 @@ void DrawBeams(const Scene &scene, const Frame &f, std::ostream &svg) {
             << Hex(b.red & 0xff, b.green & 0xff, b.blue & 0xff) << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
 }
 
-// Labels placed so that none overlaps another or leaves the level.
-void DrawLabels(const Scene &scene, const std::vector<Label> &pending, std::ostream &svg) {
+// Labels placed so that none overlaps another or a mark, or leaves the level.
+void DrawLabels(const Scene &scene, const std::vector<Label> &pending, const std::vector<Mark> &marks,
+                std::ostream &svg) {
     LabelPlacer placer(0.0f, kTitleHeight, scene.Width(), kTitleHeight + scene.Height());
+    for (const Mark &m : marks) placer.Reserve(m.left, m.top, m.right, m.bottom);
     svg << "<g class=\"labels\">\n";
     for (const Label &l : pending) {
         float x = 0, y = 0;
@@ -480,10 +512,11 @@ std::string DrawScene(const Scene &scene) {
     DrawGrid(scene, f, svg);
     DrawView(scene, f, svg);
     std::vector<Label> labels;
-    DrawEntities(scene, f, svg, &labels);
+    std::vector<Mark> marks;
+    DrawEntities(scene, f, svg, &labels, &marks);
     DrawBeams(scene, f, svg);
     svg << "</g>\n";
-    DrawLabels(scene, labels, svg);
+    DrawLabels(scene, labels, marks, svg);
     DrawLegend(scene, height, svg);
     svg << "</svg>\n";
     return svg.str();

@@ -327,7 +327,8 @@ void World::Trace(const Vector &start, const Vector &end, int flags, int hull, e
 
     const int type = flags & 0xFF;
     const bool ignoreGlass = (flags & ignore_glass) != 0;
-    for (int i = 1; i < count_ && !best.allSolid; ++i) {
+    for (int i : Candidates(start, end, kHullSizes[hull].mins, kHullSizes[hull].maxs, AreaTree::kBlocks)) {
+        if (best.allSolid) break;
         edict_t *e = &edicts_[i];
         if (e->free || e == pSkip) continue;
         if (e->v.solid == SOLID_NOT || e->v.solid == SOLID_TRIGGER) continue;
@@ -377,7 +378,7 @@ int World::ContentsAt(const Vector &point) const {
     // The engine reports currents as plain water.
     if (contents <= CONTENTS_CURRENT_0 && contents >= CONTENTS_CURRENT_DOWN) contents = CONTENTS_WATER;
     // Brush entities that are not solid carry their contents in their skin.
-    for (int i = 1; i < count_; ++i) {
+    for (int i : Candidates(point, point, Vector(), Vector(), AreaTree::kOthers)) {
         const edict_t *e = &edicts_[i];
         if (e->free || e->v.solid != SOLID_NOT || e->v.skin == 0) continue;
         const BrushModel *model = BrushModelOf(e);

@@ -2,8 +2,11 @@
 // and brush entities), entity boxes, the four hulls and the contents of space.
 #pragma once
 
+#include <vector>
+
 #include "../../sdk/current.h"
 #include "../../sdk/pmove.h"
+#include "areas.h"
 #include "map.h"
 
 namespace sandbox {
@@ -37,8 +40,10 @@ struct ObjectTrace {
 class World {
 public:
     // The engine's entities (the world entity first) and its string pool.
-    void See(edict_t *edicts, int count, const char *strings) { edicts_ = edicts, count_ = count, strings_ = strings; }
-    void SetMap(const MapData &map) { map_ = map; }
+    void See(edict_t *edicts, int count, const char *strings);
+    // A new map: its bounds (the world's brushes and the entities' origins) make the area nodes
+    // afresh, with no entity linked.
+    void SetMap(const MapData &map);
     const MapData &Map() const { return map_; }
 
     // A trace from start to end through the world and the entities. flags: ignore_monsters (1)
@@ -77,12 +82,36 @@ public:
     int TestPlayerPosition(physent_t *physents, int count, const HullSize &hull, const Vector &pos, pmtrace_t *out,
                            int (*filter)(physent_t *)) const;
 
+    // Links the entity into the area nodes with the box it has now (the game has set absmin and
+    // absmax; a brush model's brushes and a box's mins and maxs about the origin are held too),
+    // as one that blocks traces or not by its solid now, as the engine does when an entity moves
+    // or changes size; or takes it out (freed or cleared). As on the engine, traces, contents
+    // and the sphere search meet an entity where and as it was last linked.
+    void Link(const edict_t *pEntity);
+    void Unlink(const edict_t *pEntity);
+    // The entities linked whose box may meet the box from mins to maxs, in increasing order of
+    // index (a few within a unit of it among them); and the count of links and unlinks so far.
+    void EntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
+    // The same of those linked as blocking traces (solid boxes and brushes).
+    void SolidEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
+    unsigned LinkGeneration() const { return areas_.Generation(); }
+    // Every query tests every entity instead of walking the area nodes: the plain scan that the
+    // nodes' answers are checked against.
+    void SetPlainScan(bool bPlain) { plainScan_ = bPlain; }
+
     edict_t *Entity(int index) const { return &edicts_[index]; }
     int EntityCount() const { return count_; }
     const char *String(string_t offset) const { return strings_ + offset; }
 
 private:
+    // The entities a query from start to end with a box from lo to hi may meet, into candidates_.
+    const std::vector<int> &Candidates(const Vector &start, const Vector &end, const Vector &lo, const Vector &hi,
+                                       int kinds) const;
+
     MapData map_;
+    AreaTree areas_;
+    bool plainScan_ = false;
+    mutable std::vector<int> candidates_;
     edict_t *edicts_ = nullptr;
     int count_ = 0;
     const char *strings_ = "";

@@ -64,11 +64,23 @@ unsigned int PointerValue(const void *p) {
     return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFFFu);
 }
 
+// "gpGlobals->NAME = ", the start of a line built piece by piece (the numbers' printf
+// formatting would be most of the line's cost).
+TextWriter Start(const char *szName) {
+    TextWriter line = ConsoleLine();
+    line.Text("gpGlobals->").Text(szName).Text(" = ");
+    return line;
+}
+
 void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
     const char *szName = field.szName;
     switch (field.kind) {
-    case FieldKind::Float: ConsolePrintf("gpGlobals->%s = %.3f\n", szName, FieldValue<float>(&globals, field)); break;
-    case FieldKind::FloatSix: ConsolePrintf("gpGlobals->%s = %f\n", szName, FieldValue<float>(&globals, field)); break;
+    case FieldKind::Float:
+        PrintConsoleLine(Start(szName).Fixed(FieldValue<float>(&globals, field), 3).Text("\n"));
+        break;
+    case FieldKind::FloatSix:
+        PrintConsoleLine(Start(szName).Fixed(FieldValue<float>(&globals, field), 6).Text("\n"));
+        break;
     case FieldKind::HexString: {
         const string_t iText = FieldValue<string_t>(&globals, field);
         ConsolePrintf("gpGlobals->%s = 0x%x (%s)\n", szName, static_cast<unsigned int>(iText),
@@ -77,13 +89,13 @@ void PrintGlobalField(const globalvars_t &globals, const FieldRow &field) {
     }
     case FieldKind::Vector: {
         const Vector vec = FieldValue<Vector>(&globals, field);
-        ConsolePrintf("gpGlobals->%s = Vector (%.1f, %.1f, %.1f)\n", szName, vec.x, vec.y, vec.z);
+        PrintConsoleLine(Start(szName).Text("Vector (").Components(vec, 1).Text(")\n"));
         break;
     }
-    case FieldKind::Int: ConsolePrintf("gpGlobals->%s = %d\n", szName, FieldValue<int>(&globals, field)); break;
+    case FieldKind::Int: PrintConsoleLine(Start(szName).Int(FieldValue<int>(&globals, field)).Text("\n")); break;
     case FieldKind::Pointer: {
         const unsigned int iValue = PointerValue(FieldValue<const void *>(&globals, field));
-        ConsolePrintf("gpGlobals->%s = %d (0x%x)\n", szName, static_cast<int>(iValue), iValue);
+        PrintConsoleLine(Start(szName).Int(static_cast<int>(iValue)).Text(" (0x").Hex(iValue).Text(")\n"));
         break;
     }
     case FieldKind::TraceEnt: {

@@ -1,6 +1,6 @@
 // The entity dump's field table as printent, setent and watchent share it: finding a field by
 // its name, a field's value as its dump line shows it, the line itself, and the index argument
-// that names an entity.
+// that names an entity (dump.h).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,3 @@ void FormatEntityValue(const entvars_t &vars, const FieldRow &field, bool bCurre
 void PrintEntityField(const entvars_t &vars, const FieldRow &field);
 // The refusal of a word that names no field, with the fields whose names are close to it.
 void PrintUnknownField(const char *szCommand, const char *szWord);
-
-// The entity that argument iArgument names: 0 is the world, another index a valid entity.
-// Null after a line that says why (no argument: the usage line given; too long; unregistered).
-edict_t *EntityOfArgument(int iArgument, const char *szUsage);

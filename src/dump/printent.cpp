@@ -5,8 +5,9 @@
 //
 // Rules for texts that do not fit:
 // - an index argument over 127 characters is refused with one line;
-// - an index beyond the int range reads as the nearest int (as the C library's atoi does on
-//   the 32-bit server), never as a wrapped number;
+// - printent N alone reads an index beyond the int range as the nearest int (as the C
+//   library's atoi does on the 32-bit server), never as a wrapped number; with field names N
+//   must be a whole decimal number, and an unregistered one is quoted as typed;
 // - a text from the string pool is shown up to kMaxShownText characters, so that its line
 //   stays whole, with its control characters escaped (Printable).
 #include <algorithm>
@@ -170,94 +171,83 @@ static_assert(FieldsCoverRecord<entvars_t>(kEntityFields, FieldDump::Entity),
 // The value part of a field's dump line, after " = ": the number and its meaning. With
 // bCurrentTime false, the time fields leave out "(current time is ...)".
 void FormatEntityValue(const entvars_t &vars, const FieldRow &field, bool bCurrentTime, char *szOut, size_t iSize) {
-    const double flTime = gpGlobals->time;
+    // Written piece by piece, as printf would give it: a dump formats every field, and printf's
+    // formatting of its numbers would be nearly all of the dump's cost.
+    const float flTime = gpGlobals->time;
+    TextWriter out(szOut, iSize);
     switch (field.kind) {
     case FieldKind::String: {
         const string_t iText = FieldValue<string_t>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (\"%s\")", iText, Printable(STRING(iText), kMaxShownText));
+        out.Int(iText).Text(" (\"").Text(Printable(STRING(iText), kMaxShownText)).Text("\")");
         break;
     }
-    case FieldKind::Vector: {
-        const Vector vec = FieldValue<Vector>(&vars, field);
-        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f)", vec.x, vec.y, vec.z);
-        break;
-    }
+    case FieldKind::Vector: out.Text("Vector (").Components(FieldValue<Vector>(&vars, field), 1).Text(")"); break;
     case FieldKind::VectorLength: {
         const Vector vec = FieldValue<Vector>(&vars, field);
-        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f) - Length %.3f - Length2D %.3f", vec.x, vec.y, vec.z,
-                      VectorLength(vec), VectorLength2D(vec));
+        out.Text("Vector (").Components(vec, 1).Text(") - Length ").Fixed(VectorLength(vec), 3);
+        out.Text(" - Length2D ").Fixed(VectorLength2D(vec), 3);
         break;
     }
-    case FieldKind::Float: std::snprintf(szOut, iSize, "%.3f", FieldValue<float>(&vars, field)); break;
+    case FieldKind::Float: out.Fixed(FieldValue<float>(&vars, field), 3); break;
     case FieldKind::FloatTime:
-        if (bCurrentTime)
-            std::snprintf(szOut, iSize, "%.3f (current time is %.3f)", FieldValue<float>(&vars, field), flTime);
-        else
-            std::snprintf(szOut, iSize, "%.3f", FieldValue<float>(&vars, field));
+        out.Fixed(FieldValue<float>(&vars, field), 3);
+        if (bCurrentTime) out.Text(" (current time is ").Fixed(flTime, 3).Text(")");
         break;
     case FieldKind::IntTime:
-        if (bCurrentTime)
-            std::snprintf(szOut, iSize, "%d (current time is %.3f)", FieldValue<int>(&vars, field), flTime);
-        else
-            std::snprintf(szOut, iSize, "%d", FieldValue<int>(&vars, field));
+        out.Int(FieldValue<int>(&vars, field));
+        if (bCurrentTime) out.Text(" (current time is ").Fixed(flTime, 3).Text(")");
         break;
-    case FieldKind::Int: std::snprintf(szOut, iSize, "%d", FieldValue<int>(&vars, field)); break;
+    case FieldKind::Int: out.Int(FieldValue<int>(&vars, field)); break;
     case FieldKind::Named: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (%s)", iValue, field.decoder.pfnName(iValue));
+        out.Int(iValue).Text(" (").Text(field.decoder.pfnName(iValue)).Text(")");
         break;
     }
-    case FieldKind::Ref: std::snprintf(szOut, iSize, "%s", EntityRefText(FieldValue<edict_t *>(&vars, field))); break;
+    case FieldKind::Ref: out.Text(EntityRefText(FieldValue<edict_t *>(&vars, field))); break;
     case FieldKind::ModelName:
         // The number indexes the model's own tables, which the plugin does not read: no name.
-        std::snprintf(szOut, iSize, "%d (\"%s\")", FieldValue<int>(&vars, field), "");
+        out.Int(FieldValue<int>(&vars, field)).Text(" (\"\")");
         break;
     case FieldKind::FlagNames: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (%s)", iValue, FlagNamesText(iValue, *field.decoder.pBits));
+        out.Int(iValue).Text(" (").Text(FlagNamesText(iValue, *field.decoder.pBits)).Text(")");
         break;
     }
     case FieldKind::BitDigits: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (%s)", iValue, BitDigitsText(iValue));
+        out.Int(iValue).Text(" (").Text(BitDigitsText(iValue)).Text(")");
         break;
     }
     case FieldKind::FloatNote:
-        std::snprintf(szOut, iSize, "%.3f (%s)", FieldValue<float>(&vars, field), field.decoder.szNote);
+        out.Fixed(FieldValue<float>(&vars, field), 3).Text(" (").Text(field.decoder.szNote).Text(")");
         break;
     case FieldKind::Bytes: {
         // "{a, b, c, d}": at most four bytes of three digits each.
-        int iLength = std::snprintf(szOut, iSize, "{");
+        out.Text("{");
         const unsigned char *pBytes = reinterpret_cast<const unsigned char *>(&vars) + field.iOffset;
-        for (size_t i = 0; i < field.iSize && iLength >= 0 && static_cast<size_t>(iLength) < iSize; ++i)
-            iLength +=
-                std::snprintf(szOut + iLength, iSize - iLength, "%s%d", i > 0 ? ", " : "", static_cast<int>(pBytes[i]));
-        if (iLength >= 0 && static_cast<size_t>(iLength) < iSize) std::snprintf(szOut + iLength, iSize - iLength, "}");
+        for (size_t i = 0; i < field.iSize; ++i) out.Text(i > 0 ? ", " : "").Int(static_cast<int>(pBytes[i]));
+        out.Text("}");
         break;
     }
-    case FieldKind::Color: {
-        const Vector vec = FieldValue<Vector>(&vars, field);
-        std::snprintf(szOut, iSize, "Vector (%.1f, %.1f, %.1f) (RGB)", vec.x, vec.y, vec.z);
-        break;
-    }
+    case FieldKind::Color: out.Text("Vector (").Components(FieldValue<Vector>(&vars, field), 1).Text(") (RGB)"); break;
     case FieldKind::Damage: {
         const float flValue = FieldValue<float>(&vars, field);
-        std::snprintf(szOut, iSize, "%.3f (%s)", flValue, TakeDamageName(flValue));
+        out.Fixed(flValue, 3).Text(" (").Text(TakeDamageName(flValue)).Text(")");
         break;
     }
     case FieldKind::Hex: {
         const int iValue = FieldValue<int>(&vars, field);
-        std::snprintf(szOut, iSize, "%d (0x%X)", iValue, static_cast<unsigned int>(iValue));
+        out.Int(iValue).Text(" (0x").Hex(static_cast<unsigned int>(iValue), true).Text(")");
         break;
     }
-    default: szOut[0] = '\0'; break;  // the globals dump's kinds: no row holds one (the static_assert above)
+    default: break;  // the globals dump's kinds: no row holds one (the static_assert above)
     }
 }
 
 void PrintEntityField(const entvars_t &vars, const FieldRow &field) {
     char szValue[kOutputBufferSize];
     FormatEntityValue(vars, field, true, szValue, sizeof(szValue));
-    ConsolePrintf("pEntity->v.%s = %s\n", field.szName, szValue);
+    PrintConsoleLine(ConsoleLine().Text("pEntity->v.").Text(field.szName).Text(" = ").Text(szValue).Text("\n"));
 }
 
 const FieldRow &EntityField(int i) { return kEntityFields[i]; }
@@ -344,7 +334,20 @@ void PrintUnknownField(const char *szCommand, const char *szWord) {
                       Printable(szWord, kMaxFieldNameLength));
 }
 
-edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
+namespace {
+
+// A whole decimal number, as an entity number is typed: an optional sign and digits, nothing
+// else ("x", "1x", "1e3" and "0x10" are none).
+bool IsWholeDecimal(const char *szWord) {
+    const char *p = (*szWord == '+' || *szWord == '-') ? szWord + 1 : szWord;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    return *p == '\0';
+}
+
+}  // namespace
+
+edict_t *EntityOfArgument(int iArgument, const char *szUsage, EntityWord rule) {
     const char *szCommand = g_engfuncs.pfnCmd_Argv(0);
     const char *szArgument = g_engfuncs.pfnCmd_Argv(iArgument);
     if (szArgument[0] == '\0') {
@@ -353,6 +356,11 @@ edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
     }
     if (std::strlen(szArgument) >= static_cast<size_t>(kArgumentSize)) {
         ConsolePrintf("%s: entity index too long (more than %d characters)\n", szCommand, kArgumentSize - 1);
+        return nullptr;
+    }
+    const bool bStrict = rule == EntityWord::Strict;
+    if (bStrict && !IsWholeDecimal(szArgument)) {
+        ConsolePrintf("%s: not an entity number: '%s'\n", szCommand, Printable(szArgument));
         return nullptr;
     }
     char szIndex[kArgumentSize];
@@ -366,8 +374,13 @@ edict_t *EntityOfArgument(int iArgument, const char *szUsage) {
         pEntity = g_engfuncs.pfnPEntityOfEntIndex(iIndex);
         if (!IsValidEntity(pEntity)) pEntity = nullptr;
     }
-    if (pEntity == nullptr) ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
-    return pEntity;
+    if (pEntity != nullptr) return pEntity;
+    // A strict word is quoted as typed: a number beyond the int range is not made another one.
+    if (bStrict)
+        ConsolePrintf("%s: entity #%s is unregistered\n", szCommand, szIndex);
+    else
+        ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
+    return nullptr;
 }
 
 void PrintEntityDump(edict_t *pEntity) {
@@ -378,12 +391,13 @@ void PrintEntityDump(edict_t *pEntity) {
     ConsolePrintf("End of dump.\n");
 }
 
-// printent N: the whole dump. printent N FIELD...: only those fields' lines, in the order
-// given; a word that names no field is refused, with the close ones, and nothing is printed.
+// printent N: the whole dump, N read as the text-to-integer conversion reads it. printent N
+// FIELD...: only those fields' lines, in the order given, N a whole decimal number; a word
+// that names no field is refused, with the close ones, and nothing is printed.
 void CmdPrintent() {
-    edict_t *pEntity = EntityOfArgument(1, "INDEX_OF_ENTITY");
-    if (pEntity == nullptr) return;
     const int iWords = g_engfuncs.pfnCmd_Argc();
+    edict_t *pEntity = EntityOfArgument(1, "INDEX_OF_ENTITY", iWords <= 2 ? EntityWord::Atoi : EntityWord::Strict);
+    if (pEntity == nullptr) return;
     if (iWords <= 2) {
         PrintEntityDump(pEntity);
         return;

@@ -5,9 +5,9 @@
 // or 0x hexadecimal, up to 32 bits), three numbers for a vector ("x y z" as one word or three
 // words), one number 0 to 255 for each byte of controller and blending, a text for a string
 // (allocated through the engine, so the field holds a valid offset of its pool; the empty text
-// is offset 0), an entity index for a reference (0 for none). Numbers are decimal and whole:
-// a word with anything after its number is refused, as are infinity, NaN and numbers beyond a
-// float. The engine keeps the entity's links: a new origin goes through SetOrigin and new
+// is offset 0), an entity index for a reference (whole and decimal; 0 for none). Numbers are
+// decimal and whole: a word with anything after its number is refused, as are infinity, NaN
+// and numbers beyond a float. The engine keeps the entity's links: a new origin goes through SetOrigin and new
 // mins, maxs or size through SetSize, so the entity is linked again where it now is; absmin
 // and absmax, which the link computes, and pContainingEntity, the entity's own edict, are
 // refused.
@@ -56,8 +56,9 @@ constexpr int kMaxNumbers = 4;  // a byte array's four, a vector's three
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The kinds of number a field takes.
-enum class Number : unsigned char { Decimal, Integer, Byte };
+// The kinds of number a field takes; an entity index is whole and decimal, of any size (one
+// beyond the entities is unregistered, never made another number).
+enum class Number : unsigned char { Decimal, Integer, Byte, Index };
 
 // Reads one number at p, blanks before it passed over, and moves p past it. False when no
 // number of the kind stands there, or one that does not end at a blank or the end of the word,
@@ -72,9 +73,14 @@ bool ReadNumber(const char *&p, Number kind, double *pdValue) {
         *pdValue = std::strtod(p, &pEnd);
         if (!(*pdValue >= -FLT_MAX && *pdValue <= FLT_MAX)) return false;
     } else {
-        const bool bHex = pDigits[0] == '0' && (pDigits[1] == 'x' || pDigits[1] == 'X');
+        const bool bHex = kind != Number::Index && pDigits[0] == '0' && (pDigits[1] == 'x' || pDigits[1] == 'X');
         if (bHex && !std::isxdigit(static_cast<unsigned char>(pDigits[2]))) return false;
         const long long iValue = std::strtoll(p, &pEnd, bHex ? 16 : 10);
+        if (kind == Number::Index) {
+            *pdValue = static_cast<double>(iValue);
+            p = pEnd;
+            return *p == '\0' || IsBlank(*p);
+        }
         const long long iLow = kind == Number::Byte ? 0 : INT_MIN;
         const long long iHigh = kind == Number::Byte ? 255 : UINT32_MAX;  // a flag set may use bit 31
         if (iValue < iLow || iValue > iHigh) return false;
@@ -120,7 +126,7 @@ Reading ReadingOf(const FieldRow &field) {
     case FieldKind::Bytes:
         return {Number::Byte, static_cast<int>(field.iSize),
                 field.iSize == 4 ? "four numbers 0 to 255" : "two numbers 0 to 255"};
-    case FieldKind::Ref: return {Number::Integer, 1, "an entity index, or 0 for none"};
+    case FieldKind::Ref: return {Number::Index, 1, "an entity index, or 0 for none"};
     default: return {Number::Integer, 1, "a whole number (decimal, or 0x hexadecimal), of 32 bits"};
     }
 }
@@ -159,13 +165,14 @@ bool ReadValue(const char *szCommand, const FieldRow &field, entvars_t *pVars) {
             pField[i] = static_cast<char>(static_cast<unsigned char>(rgdValues[i]));
         return true;
     case FieldKind::Ref: {
-        // Held to the int range, as printent reads an index.
-        const int iIndex = rgdValues[0] > INT_MAX ? INT_MAX : static_cast<int>(rgdValues[0]);
+        // Outside the int range no entity; the refusal quotes the index as typed.
+        const double dIndex = rgdValues[0];
+        const bool bInt = dIndex >= INT_MIN && dIndex <= INT_MAX;
         edict_t *pTarget = nullptr;
-        if (iIndex != 0) {
-            pTarget = g_engfuncs.pfnPEntityOfEntIndex(iIndex);
+        if (dIndex != 0) {
+            pTarget = bInt ? g_engfuncs.pfnPEntityOfEntIndex(static_cast<int>(dIndex)) : nullptr;
             if (!IsValidEntity(pTarget)) {
-                ConsolePrintf("%s: entity #%d is unregistered\n", szCommand, iIndex);
+                ConsolePrintf("%s: entity #%s is unregistered\n", szCommand, Printable(g_engfuncs.pfnCmd_Argv(3)));
                 return false;
             }
         }

@@ -23,9 +23,9 @@
         "traces a line from the player's eyes along its view and prints the result; distance 1 to 10000, default "     \
         "10000",                                                                                                       \
         CmdTraceline)                                                                                                  \
-    ROW("tracehull", "tracehull [distance] [ignore_monsters] [ignore_glass] [hull]",                                   \
-        "the same with a hull: point_hull (0, no size), human_hull (1, standing player), large_hull (2, big monster) " \
-        "or head_hull (3, crouching player; the default)",                                                             \
+    ROW("tracehull", "tracehull [distance] [ignore_monsters] [ignore_glass] [hull name]",                              \
+        "the same with a hull, named by its word (a number is always the distance): point_hull (no size), "            \
+        "human_hull (standing player), large_hull (big monster) or head_hull (crouching player; the default)",         \
         CmdTracehull)                                                                                                  \
     ROW("tracetexture", "tracetexture",                                                                                \
         "prints the texture the player looks at (9999 units ahead) and its material type", CmdTracetexture)            \
@@ -34,7 +34,8 @@
     ROW("teleport", "teleport X Y Z [PITCH YAW ROLL]",                                                                 \
         "moves the player to a position, and turns its view when angles are given", CmdTeleport)                       \
     ROW("dumpglobals", "dumpglobals", "prints the engine's global variables", CmdDumpglobals)                          \
-    ROW("extract", "extract FILE [TARGET]", "copies a file of the engine's file cache into the game directory",        \
+    ROW("extract", "extract FILE [TARGET]",                                                                            \
+        "copies a file of the engine's file cache into the game directory; the target's folder must exist",           \
         CmdExtract)                                                                                                    \
     ROW("getpos", "getpos",                                                                                            \
         "prints the player's origin and view angles, and the teleport line that brings it back there, facing the "     \

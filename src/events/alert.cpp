@@ -21,7 +21,7 @@ const char *AlertTypeName(ALERT_TYPE atype) {
 }  // namespace
 
 QUORBEX_COLD void ObserveAlertMessage(ALERT_TYPE atype, const char *szFmt, va_list args) {
-    if (VariableFloat(kHookAlert) <= 0.0f) return;
+    if (!VariableAbove(kHookAlert, 0.0f)) return;
     std::vsnprintf(szAlertBuffer, sizeof(szAlertBuffer), szFmt, args);
     HudPrintf("ALERT MESSAGE (%s): %s\n", AlertTypeName(atype), szAlertBuffer);
 }

@@ -19,7 +19,7 @@ constexpr float kEventLevel = 0.0f;
 constexpr float kLifeLevel = 1.0f;
 constexpr float kBoxLevel = 3.0f;
 
-bool DispatchAbove(float level) { return VariableFloat(kHookDispatch) > level; }
+bool DispatchAbove(float level) { return VariableAbove(kHookDispatch, level); }
 
 int IndexOf(const edict_t *pEntity) { return g_engfuncs.pfnIndexOfEdict(pEntity); }
 
@@ -94,7 +94,7 @@ QUORBEX_COLD void TraceKeyValue(edict_t *pentKeyvalue, KeyValueData *pkvd) {
 }
 
 QUORBEX_COLD void TraceConnect(edict_t *pEntity, const char *pszName, const char *pszAddress) {
-    if (VariableFloat(kHookNetwork) <= 0.0f) return;
+    if (!VariableAbove(kHookNetwork, 0.0f)) return;
     const int iIndex = IndexOf(pEntity);
     HudPrintf("Client %d (Entity %d) CONNECTS AS \"%s\" FROM %s\n", iIndex, iIndex, Printable(pszName),
               Printable(pszAddress));

@@ -74,7 +74,7 @@ const char *CharacterText(int iValue) {
 void TraceMessageBegin(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed) {
     bTraceMessage = false;
     const float flLevel = VariableFloat(kHookNetwork);
-    if (flLevel <= 0.0f) return;
+    if (!(flLevel > 0.0f)) return;  // NaN is off, as 0 is
     // Between 0 and 1 only client connections are traced (elsewhere).
     const bool bSummaryOnly = flLevel == 1.0f;
     if (!bSummaryOnly && flLevel < 1.0f) return;

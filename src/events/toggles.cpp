@@ -21,12 +21,12 @@ void ObserveStartFrame() {
     entvars_t &v = pLocalClient->v;
     const bool bAlive = v.health > 0.0f && (v.flags & FL_SPECTATOR) == 0;
 
-    if (VariableFloat(kGodMode) > 0.0f)
+    if (VariableAbove(kGodMode, 0.0f))
         v.takedamage = DAMAGE_NO;
     else if (bAlive)
         v.takedamage = DAMAGE_AIM;  // whatever the game set, a living player can be hurt again
 
-    if (VariableFloat(kNoClip) > 0.0f)
+    if (VariableAbove(kNoClip, 0.0f))
         v.movetype = MOVETYPE_NOCLIP;
     else if (bAlive && v.movetype == MOVETYPE_NOCLIP)
         v.movetype = MOVETYPE_STEP;  // out of no-clip only, and to step, not walk
@@ -40,7 +40,7 @@ void Switch(const ConsoleVariable &variable, const char *szState) {
     const char *szArgument = g_engfuncs.pfnCmd_Argv(1);
     bool bOn = false;
     if (szArgument[0] == '\0')
-        bOn = !(VariableFloat(variable) > 0.0f);
+        bOn = !VariableAbove(variable, 0.0f);
     else if (std::strcmp(szArgument, "0") == 0 || std::strcmp(szArgument, "1") == 0)
         bOn = szArgument[0] == '1';
     else {

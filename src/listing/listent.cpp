@@ -4,7 +4,6 @@
 #include "listent.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "../draw/beams.h"
@@ -19,6 +18,8 @@ namespace {
 // since a cut filter would list other entities than the ones asked for.
 constexpr size_t kMaxFilterLength = 127;
 
+}  // namespace
+
 // -1 without a local client and for the two centres that mean "nowhere" ((0, 0, 0), and
 // (-1, -1, -1), the centre of a point entity linked at the origin); else the distance from
 // the local client's origin to the box centre.
@@ -29,30 +30,33 @@ float EntityDistance(const Vector &vecCentre) {
     return VectorLength(vecDelta);
 }
 
-}  // namespace
-
 void PrintEntityLine(edict_t *pEntity, ListLineNames names) {
     const char *szClassname = STRING(pEntity->v.classname);
     const Vector &vecMin = pEntity->v.absmin;
     const Vector &vecSize = pEntity->v.size;
     const float flDistance = EntityDistance(BoxCentre(pEntity));
     const int iIndex = g_engfuncs.pfnIndexOfEdict(pEntity);
-    // What follows the distance: nothing, or findent's targetname and target.
-    char szNames[kOutputBufferSize] = "";
-    if (names == ListLineNames::Targets)
-        std::snprintf(szNames, sizeof(szNames), "; targetname \"%s\"; target \"%s\"",
-                      Printable(STRING(pEntity->v.targetname)), Printable(STRING(pEntity->v.target)));
+    // Built piece by piece: printf's formatting of the seven numbers would be nearly all of
+    // the line's cost, once an entity.
+    TextWriter line = ConsoleLine();
+    line.Int(iIndex).Text(" ").Text(Printable(szClassname));
     if (std::strcmp(szClassname, "player") == 0) {
         char *pInfo = g_engfuncs.pfnGetInfoKeyBuffer(pEntity);
         const char *szModel = g_engfuncs.pfnInfoKeyValue(pInfo, const_cast<char *>("model"));
-        ConsolePrintf("%d %s \"%s\" (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f%s\n", iIndex,
-                      Printable(szClassname), Printable(STRING(pEntity->v.netname)), Printable(szModel), vecMin.x,
-                      vecMin.y, vecMin.z, vecSize.x, vecSize.y, vecSize.z, flDistance, szNames);
+        line.Text(" \"").Text(Printable(STRING(pEntity->v.netname))).Text("\" (").Text(Printable(szModel));
     } else {
-        ConsolePrintf("%d %s (%s): min (%.0f, %.0f, %.0f); siz (%.0f, %.0f, %.0f); dst %.0f%s\n", iIndex,
-                      Printable(szClassname), Printable(STRING(pEntity->v.model)), vecMin.x, vecMin.y, vecMin.z,
-                      vecSize.x, vecSize.y, vecSize.z, flDistance, szNames);
+        line.Text(" (").Text(Printable(STRING(pEntity->v.model)));
     }
+    line.Text("): min (").Components(vecMin, 0).Text("); siz (").Components(vecSize, 0).Text("); dst ");
+    line.Fixed(flDistance, 0);
+    // What follows the distance: nothing, or findent's targetname and target.
+    if (names == ListLineNames::Targets)
+        line.Text("; targetname \"")
+            .Text(Printable(STRING(pEntity->v.targetname)))
+            .Text("\"; target \"")
+            .Text(Printable(STRING(pEntity->v.target)))
+            .Text("\"");
+    PrintConsoleLine(line.Text("\n"));
 }
 
 void PrintListEnd(int iCount) { ConsolePrintf("End of list - %d entities found.\n", iCount); }

@@ -14,5 +14,9 @@ enum class ListLineNames { None, Targets };
 // a "player" (else the model field), box minimum and size, distance from the local client.
 void PrintEntityLine(edict_t *pEntity, ListLineNames names = ListLineNames::None);
 
+// The distance shown in the list line for a box centre: from the local client's origin, or -1
+// without a local client and for the centres that mean "nowhere".
+float EntityDistance(const Vector &vecCentre);
+
 // The closing line of a list.
 void PrintListEnd(int iCount);

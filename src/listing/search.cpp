@@ -1,5 +1,6 @@
 // search and asearch: the entities within a radius of the local player; search keeps only
 // those in sight. Every entity listed is boxed.
+#include <cmath>
 #include <cstdlib>
 
 #include "../draw/beams.h"
@@ -36,6 +37,8 @@ void SearchNeighbourhood(bool bVisibleOnly) {
         // The walk ends with the world entity (or null): anything that is not a valid entity.
         pEntity = g_engfuncs.pfnFindEntityInSphere(pEntity, pLocalClient->v.origin.Base(), flRadius);
         if (!IsValidEntity(pEntity)) break;
+        // The engine's sphere test passes a box of NaN coordinates, which lies at no distance.
+        if (std::isnan(EntityDistance(BoxCentre(pEntity)))) continue;
         // A passed-over entity still serves as the point the walk continues from.
         if (bVisibleOnly && (!IsVisible(pLocalClient, pEntity) || !IsInViewCone(BoxCentre(pEntity), pLocalClient)))
             continue;

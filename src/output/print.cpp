@@ -22,15 +22,28 @@
 
 static char szConsoleBuffer[kOutputBufferSize];
 
-// A cut never backs off more than the three bytes a UTF-8 character can have after its first.
-void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
-    const int iLength = std::vsnprintf(szBuffer, sizeof(szBuffer), fmt, args);
-    if (iLength < 0) szBuffer[0] = '\0';
-    if (iLength < kOutputBufferSize) return;
+namespace {
+
+// A text of iLength characters formatted into the buffer (what did not fit was dropped): over
+// 1023, cut between UTF-8 characters, never backing off more than the three bytes a character
+// can have after its first.
+void CutLongLine(char (&szBuffer)[kOutputBufferSize], size_t iLength) {
+    if (iLength < static_cast<size_t>(kOutputBufferSize)) return;
     int iCut = kOutputBufferSize - 2;
     for (int i = 0; i < 3 && iCut > 0 && (static_cast<unsigned char>(szBuffer[iCut]) & 0xC0) == 0x80; ++i) --iCut;
     szBuffer[iCut] = '\n';
     szBuffer[iCut + 1] = '\0';
+}
+
+}  // namespace
+
+void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
+    const int iLength = std::vsnprintf(szBuffer, sizeof(szBuffer), fmt, args);
+    if (iLength < 0) {
+        szBuffer[0] = '\0';
+        return;
+    }
+    CutLongLine(szBuffer, static_cast<size_t>(iLength));
 }
 
 namespace {
@@ -116,6 +129,14 @@ void ConsolePrintf(const char *fmt, ...) {
     FormatLine(szConsoleBuffer, fmt, args);
     va_end(args);
 
+    g_engfuncs.pfnServerPrint(szConsoleBuffer);
+    AppendToLog("QUORBEX (console): ", szConsoleBuffer);
+}
+
+TextWriter ConsoleLine() { return TextWriter(szConsoleBuffer, sizeof(szConsoleBuffer)); }
+
+void PrintConsoleLine(const TextWriter &line) {
+    CutLongLine(szConsoleBuffer, line.Length());
     g_engfuncs.pfnServerPrint(szConsoleBuffer);
     AppendToLog("QUORBEX (console): ", szConsoleBuffer);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 
+#include "numbers.h"
+
 #if defined(__GNUC__)
 #define QUORBEX_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -23,6 +25,13 @@
 constexpr int kOutputBufferSize = 1024;  // 1023 characters of text and the terminator
 
 void ConsolePrintf(const char *fmt, ...) QUORBEX_PRINTF(1, 2);
+
+// A console line built piece by piece, for the lines printed once an entity or a field, which
+// printf's formatting would make costly: ConsoleLine() starts it in the console's buffer, and
+// PrintConsoleLine() cuts it as FormatLine cuts a long text, then prints and logs it as
+// ConsolePrintf does.
+TextWriter ConsoleLine();
+void PrintConsoleLine(const TextWriter &line);
 
 // Formats into the buffer: a text over 1023 characters is cut between UTF-8 characters to at
 // most 1022 and ends with a line end, so that it never runs into the next line.

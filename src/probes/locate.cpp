@@ -15,27 +15,31 @@
 
 namespace {
 
-// A decimal number as the text-to-floating-point rule reads it: leading blanks, a sign, digits
-// with a point and an exponent; the rest of the word is ignored and a word without one gives
-// 0. strtod alone would also take hexadecimal, "inf" and "nan", which are no positions: a
-// leading "0x" reads as the 0 before it, and the names as no number.
-double ReadCoordinate(const char *szWord) {
-    const char *p = szWord;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const char *pDigits = (*p == '+' || *p == '-') ? p + 1 : p;
+// A decimal number, the whole word: a sign, digits with a point, an exponent. strtod alone
+// would also take hexadecimal, "inf" and "nan", which are no positions, and a typo's leading
+// digits. False for anything else; the value may still lie beyond a float.
+bool ReadCoordinate(const char *szWord, double *pdValue) {
+    const char *pDigits = (*szWord == '+' || *szWord == '-') ? szWord + 1 : szWord;
     const bool bDigit = std::isdigit(static_cast<unsigned char>(pDigits[0])) ||
                         (pDigits[0] == '.' && std::isdigit(static_cast<unsigned char>(pDigits[1])));
-    if (!bDigit) return 0.0;
-    if (pDigits[0] == '0' && (pDigits[1] == 'x' || pDigits[1] == 'X')) return 0.0;
-    return std::strtod(szWord, nullptr);
+    if (!bDigit) return false;
+    if (pDigits[0] == '0' && (pDigits[1] == 'x' || pDigits[1] == 'X')) return false;
+    char *pEnd = nullptr;
+    *pdValue = std::strtod(szWord, &pEnd);
+    return *pEnd == '\0';
 }
 
-// Arguments iFirst to iFirst + 2. Gives false, with a line naming the command, for a number
-// beyond the range of a float (it would reach the engine as infinity).
-bool ReadPosition(Vector *pvecPosition, int iFirst = 1, const char *szWhat = "coordinate") {
+// Arguments iFirst to iFirst + 2, a missing one 0. Gives false after the command's usage line
+// for a word that is no decimal number (NaN and infinity among them), or after a line naming
+// the command for a number beyond the range of a float (it would reach the engine as infinity).
+bool ReadPosition(Vector *pvecPosition, const char *szUsage, int iFirst = 1, const char *szWhat = "coordinate") {
     for (int i = 0; i < 3; ++i) {
         const char *szWord = g_engfuncs.pfnCmd_Argv(iFirst + i);
-        const double dValue = ReadCoordinate(szWord);
+        double dValue = 0.0;
+        if (szWord[0] != '\0' && !ReadCoordinate(szWord, &dValue)) {
+            ConsolePrintf("Usage: \"%s %s\"\n", g_engfuncs.pfnCmd_Argv(0), szUsage);
+            return false;
+        }
         if (!(dValue >= -FLT_MAX && dValue <= FLT_MAX)) {
             ConsolePrintf("%s: %s %s is out of range\n", g_engfuncs.pfnCmd_Argv(0), szWhat, Printable(szWord));
             return false;
@@ -44,6 +48,9 @@ bool ReadPosition(Vector *pvecPosition, int iFirst = 1, const char *szWhat = "co
     }
     return true;
 }
+
+constexpr char kLocateUsage[] = "X Y Z";
+constexpr char kTeleportUsage[] = "X Y Z [PITCH YAW ROLL]";
 
 // "-3.4028234663852886e+38" is the widest text below (23 characters).
 constexpr int kCoordinateTextSize = 32;
@@ -57,7 +64,8 @@ bool WriteCoordinate(float flValue, char (&szText)[kCoordinateTextSize]) {
     if (!std::isfinite(flValue)) return false;
     for (int iDigits = kMinDigits; iDigits <= kMaxDigits; ++iDigits) {
         std::snprintf(szText, sizeof(szText), "%.*g", iDigits, static_cast<double>(flValue));
-        const double dRead = ReadCoordinate(szText);
+        double dRead = 0.0;
+        ReadCoordinate(szText, &dRead);
         // Through memory, as teleport stores it: an x87 register would keep excess precision.
         volatile float flRead = static_cast<float>(dRead);
         if (dRead >= -FLT_MAX && dRead <= FLT_MAX && flRead == flValue) break;
@@ -95,7 +103,7 @@ void CmdGetpos() {
 void CmdLocate() {
     if (!RequireLocalClient()) return;
     Vector vecPosition;
-    if (!ReadPosition(&vecPosition)) return;
+    if (!ReadPosition(&vecPosition, kLocateUsage)) return;
     ConsolePrintf("Locating (%.1f, %.1f, %.1f) position relatively to player for 10 seconds\n", vecPosition.x,
                   vecPosition.y, vecPosition.z);
     DrawBeam(pLocalClient->v.origin, vecPosition, kLocateBeam);
@@ -106,9 +114,9 @@ void CmdLocate() {
 void CmdTeleport() {
     if (!RequireLocalClient()) return;
     Vector vecPosition, vecAngles;
-    if (!ReadPosition(&vecPosition)) return;
+    if (!ReadPosition(&vecPosition, kTeleportUsage)) return;
     const bool bAngles = g_engfuncs.pfnCmd_Argc() > 4;
-    if (bAngles && !ReadPosition(&vecAngles, 4, "angle")) return;
+    if (bAngles && !ReadPosition(&vecAngles, kTeleportUsage, 4, "angle")) return;
     if (bAngles)
         ConsolePrintf("Teleporting player to (%.1f, %.1f, %.1f), view angles (%.1f %.1f %.1f)\n", vecPosition.x,
                       vecPosition.y, vecPosition.z, vecAngles.x, vecAngles.y, vecAngles.z);

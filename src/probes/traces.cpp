@@ -52,7 +52,14 @@ struct TraceRequest {
     int iHull = head_hull;
     const char *rgszNotes[kMaxArguments] = {};
     int iNotes = 0;
+    const char *szUnknownHull = nullptr;  // a word of tracehull's that looks like a hull and names none
 };
+
+// Whether the word ends in "_hull", as every hull's name does.
+bool LooksLikeHull(const char *szWord) {
+    const size_t iLength = std::strlen(szWord);
+    return iLength >= 5 && std::strcmp(szWord + iLength - 5, "_hull") == 0;
+}
 
 const TraceKeyword *FindKeyword(const char *szWord, const TraceKeyword *pFirst, const TraceKeyword *pEnd) {
     for (const TraceKeyword *pKeyword = pFirst; pKeyword != pEnd; ++pKeyword)
@@ -61,8 +68,10 @@ const TraceKeyword *FindKeyword(const char *szWord, const TraceKeyword *pFirst, 
 }
 
 // Each examined word is a distance in 1..10000 or a keyword, in any order; anything else is
-// passed over. Words are read whole from the engine's text, so a long one cannot overrun a
-// slot, and strtol saturates, so a huge number cannot wrap into the range.
+// passed over, but for a word of tracehull's that ends in "_hull" and names no hull, which is
+// refused: a hull is chosen by its name, never by a number. Words are read whole from the
+// engine's text, so a long one cannot overrun a slot, and strtol saturates, so a huge number
+// cannot wrap into the range.
 TraceRequest ReadArguments(const TraceCommand &command) {
     TraceRequest request;
     for (int i = 1; i <= command.iArguments; ++i) {
@@ -75,6 +84,8 @@ TraceRequest ReadArguments(const TraceCommand &command) {
         const TraceKeyword *pKeyword = FindKeyword(szWord, std::begin(kFlagKeywords), std::end(kFlagKeywords));
         if (pKeyword == nullptr && command.bHull)
             pKeyword = FindKeyword(szWord, std::begin(kHullKeywords), std::end(kHullKeywords));
+        if (pKeyword == nullptr && command.bHull && LooksLikeHull(szWord) && request.szUnknownHull == nullptr)
+            request.szUnknownHull = szWord;
         if (pKeyword == nullptr) continue;
         request.iFlags |= pKeyword->iFlag;
         if (pKeyword->iHull >= 0) request.iHull = pKeyword->iHull;
@@ -131,6 +142,13 @@ EyeTrace TraceView(bool bHull, const TraceRequest &request) {
 void TraceFromEyes(const TraceCommand &command) {
     if (!RequireLocalClient()) return;
     const TraceRequest request = ReadArguments(command);
+    if (request.szUnknownHull != nullptr) {
+        ConsolePrintf(
+            "%s: no hull named \"%s\"; the hulls are point_hull, human_hull, large_hull and head_hull "
+            "(a number is the distance)\n",
+            g_engfuncs.pfnCmd_Argv(0), Printable(request.szUnknownHull));
+        return;
+    }
     const Vector &vecAngles = pLocalClient->v.v_angle;
     if (command.bHull)
         ConsolePrintf("Tracing a HULL %.0f units forward from player's view angles (%.1f %.1f %.1f)\n",

@@ -71,6 +71,10 @@ inline bool VariableMayExceed(const ConsoleVariable &variable, float level) {
     return iBits > __builtin_bit_cast(std::int32_t, level);
 }
 
+// Whether the value lies above the level. Every test of a level is this compare, so that NaN,
+// which lies above none, is off as 0 is.
+inline bool VariableAbove(const ConsoleVariable &variable, float level) { return VariableFloat(variable) > level; }
+
 inline const char *VariableString(const ConsoleVariable &variable) {
     const cvar_t *record = variable.pRecord;
     return record ? record->string : g_engfuncs.pfnCVarGetString(variable.szName);
