@@ -61,6 +61,36 @@ bool ReadNumber(const char *text, float *out) {
 
 void Print(const char *text) { GameEngine().pfnServerPrint(text); }
 
+// Whether another living player stands within a player's width of the spot.
+bool Occupied(const edict_t *start, const edict_t *self) {
+    enginefuncs_t &e = GameEngine();
+    for (int i = 1; i <= GameGlobals().maxClients; ++i) {
+        const edict_t *other = e.pfnPEntityOfEntIndex(i);
+        if (other == nullptr || other == self || !IsPlayer(other) || other->v.solid == SOLID_NOT ||
+            other->v.health <= 0.0f)
+            continue;
+        const Vector d = other->v.origin - start->v.origin;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 64.0f * 64.0f) return true;
+    }
+    return false;
+}
+
+// The player start a player spawns at: the first in the level's order that no other player
+// stands on (info_player_start, then info_player_deathmatch), else the first; null when the
+// level has none.
+edict_t *FreeStart(const edict_t *self) {
+    enginefuncs_t &e = GameEngine();
+    edict_t *first = nullptr;
+    for (const char *classname : {"info_player_start", "info_player_deathmatch"}) {
+        for (edict_t *start = e.pfnFindEntityByString(nullptr, "classname", classname); start != nullptr;
+             start = e.pfnFindEntityByString(start, "classname", classname)) {
+            if (first == nullptr) first = start;
+            if (!Occupied(start, self)) return start;
+        }
+    }
+    return first;
+}
+
 }  // namespace
 
 void SpawnPlayer(edict_t *pent) {
@@ -81,7 +111,7 @@ void SpawnPlayer(edict_t *pent) {
     v.gravity = 1.0f;
     v.friction = 1.0f;
     v.scale = 1.0f;
-    edict_t *start = e.pfnFindEntityByString(nullptr, "classname", "info_player_start");
+    edict_t *start = FreeStart(pent);
     if (start != nullptr) {
         v.origin = start->v.origin;
         v.angles = start->v.angles;
