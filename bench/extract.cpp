@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../sandbox/fs/pak.h"
+#include "../sandbox/engine/fs/pak.h"
 #include "bench.h"
 
 extern char **environ;

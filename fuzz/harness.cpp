@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../sandbox/fs/pak.h"
+#include "../sandbox/engine/fs/pak.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "../sandbox/fs/pak.h"
+#include "../sandbox/engine/fs/pak.h"
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

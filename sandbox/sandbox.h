@@ -39,14 +39,6 @@ struct Options {
     bool echo = false;                  // print console, chat, beams and faults as they happen
 };
 
-// A file the engine's file cache holds: its name as a plugin asks for it, its size, and the
-// archive it is in ("" for a loose file).
-struct CacheFile {
-    std::string name;
-    uint64_t size = 0;
-    std::string archive;
-};
-
 class Server;
 extern Server *g_server;
 struct ServerState;
@@ -151,6 +143,12 @@ public:
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
+    // Console: a command of the console program, which only a typed line runs (ExecTyped); to
+    // the command buffer and a plugin's ServerCommand its name stays unknown.
+    void AddTypedCommand(TypedCommand command);
+    void ExecTyped(const std::string &line);
+    // What a typed line shows for a word that names nothing (else "Unknown command: WORD").
+    void SetTypedUnknown(std::function<std::string(const std::string &word)> line);
 
     // What the server showed and recorded: taken, read or cleared there, with its listeners.
     Recorder &Records() { return recorder; }

@@ -148,4 +148,73 @@ void Server::GameAlert(ALERT_TYPE type, const std::string &text) {
     GameEngine().pfnAlertMessage(type, const_cast<char *>("%s"), text.c_str());
 }
 
+// The engine's behaviour, which the server's users reach through the server.
+bool Server::LoadMap(const std::string &path) { return engine.LoadMap(path); }
+bool Server::LoadMapText(const std::string &text, const std::string &name) { return engine.LoadMapText(text, name); }
+edict_t *Server::Connect(const std::string &name, const std::string &address) { return engine.Connect(name, address); }
+edict_t *Server::ConnectBot(const std::string &name, const std::string &address) {
+    return engine.ConnectBot(name, address);
+}
+void Server::Disconnect(edict_t *pClient) { engine.Disconnect(pClient); }
+void Server::RunFrames(int count) { engine.RunFrames(count); }
+void Server::QueueCommand(const std::string &line) { engine.QueueCommand(line); }
+void Server::Exec(const std::string &line) { engine.Exec(line); }
+bool Server::ExecWords(const std::vector<std::string> &words) { return engine.ExecWords(words); }
+void Server::AddTypedCommand(TypedCommand command) { engine.AddTypedCommand(std::move(command)); }
+void Server::ExecTyped(const std::string &line) { engine.ExecTyped(line); }
+void Server::SetTypedUnknown(std::function<std::string(const std::string &word)> line) {
+    engine.SetTypedUnknown(std::move(line));
+}
+edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys) {
+    return engine.Spawn(classname, keys);
+}
+bool Server::SaveGame() { return engine.SaveGame(); }
+bool Server::LoadGame() { return engine.LoadGame(); }
+void Server::CheckLentBuffers() { engine.CheckLentBuffers(); }
+std::vector<CacheFile> Server::CacheFiles() const { return engine.CacheFiles(); }
+globalvars_t &Server::Globals() { return engine.Globals(); }
+const std::string &Server::MapName() const { return engine.MapName(); }
+const ClientSlot &Server::Client(int index) const { return engine.Client(index); }
+void Server::SetClientInfo(int index, const std::string &info) { engine.SetClientInfo(index, info); }
+void Server::SetUserInfo(int index, const std::string &key, const std::string &value) {
+    engine.SetUserInfo(index, key, value);
+}
+void Server::SetClientCommands(int index, const ClientCommandSettings &settings) {
+    engine.SetClientCommands(index, settings);
+}
+void Server::SetEntityBytes(int index, int bytes) { engine.SetEntityBytes(index, bytes); }
+void Server::SetTicrate(double framesPerSecond) { engine.SetTicrate(framesPerSecond); }
+double Server::FrameTime() { return engine.FrameTime(); }
+double Server::UpdateInterval(int index) { return engine.UpdateInterval(index); }
+double Server::Rate(int index) { return engine.Rate(index); }
+const std::vector<UserMessage> &Server::UserMessages() const { return engine.UserMessages(); }
+const std::vector<std::string> &Server::Precached() const { return engine.Precached(); }
+const std::vector<CommandEntry> &Server::Commands() const { return engine.Commands(); }
+const cvar_t *Server::CvarList() const { return engine.CvarList(); }
+const std::vector<std::string> &Server::CvarRegistrations() const { return engine.CvarRegistrations(); }
+const std::string &Server::RegistrationOrder() const { return engine.RegistrationOrder(); }
+int Server::FrameNumber() const { return engine.FrameNumber(); }
+double Server::NetworkTime() const { return engine.NetworkTime(); }
+const std::map<const void *, size_t> &Server::LentBuffers() const { return engine.LentBuffers(); }
+size_t Server::StringPoolUsed() const { return engine.StringPoolUsed(); }
+void Server::TrimStringPool(size_t used) { engine.TrimStringPool(used); }
+
+// The host's behaviour, likewise.
+bool Server::LoadPlugin(const std::string &libraryPath) { return host.LoadPlugin(libraryPath); }
+bool Server::LoadPluginWhileRunning(const std::string &libraryPath) { return host.LoadPluginWhileRunning(libraryPath); }
+bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) { return host.UnloadPlugin(now, reason); }
+bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+    return host.UnloadPluginAt(position, now, reason);
+}
+bool Server::PluginLoaded() const { return host.PluginLoaded(); }
+const std::vector<std::unique_ptr<PluginSlot>> &Server::Plugins() const { return host.Plugins(); }
+void Server::SetPaused(size_t position, bool paused) { host.SetPaused(position, paused); }
+std::string Server::GameInfo(ginfo_t tag) { return host.GameInfo(tag); }
+const PluginSlot &Server::Plugin() const { return host.Plugin(); }
+const enginefuncs_t &Server::GameEngineTable() const { return host.GameEngineTable(); }
+const std::string &Server::LastPluginPath() const { return host.LastPluginPath(); }
+meta_globals_t &Server::MetaGlobals() { return host.MetaGlobals(); }
+mutil_funcs_t *Server::MetaUtil() { return host.MetaUtil(); }
+mutil_funcs_sdk_t &Server::MetaUtilTable() { return host.MetaUtilTable(); }
+
 }  // namespace sandbox

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "../sandbox/fs/pak.h"
+#include "../sandbox/engine/fs/pak.h"
 #include "support/fixture.h"
 
 #if defined(__has_feature)

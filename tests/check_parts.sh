@@ -7,7 +7,7 @@
 # - each part's own headers (engine/state.h and engine/shared.h, host/state.h and
 #   host/shared.h) are included by that part's files alone (the server, which composes the
 #   parts, sees the engine's);
-# - only the engine (engine/, fs/, server.cpp) names the engine's state (TheEngine(),
+# - only the engine (engine/, with its fs/, and server.cpp) names the engine's state (TheEngine(),
 #   EngineState) and only the host (host/) the host's (TheHost(), HostState); only the engine,
 #   the host and the composition (sandbox.h) name the server's state (TheServer(), ServerState;
 #   nor g_server, the one Server, in the sandbox's other parts); no part reaches another's
@@ -26,8 +26,7 @@ allowed_includes() {
     sandbox/snapshot/*) echo "sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/ sdk/" ;;
     sandbox/console/*)
         echo "sandbox/console/ sandbox/snapshot/ sandbox/sandbox.h sandbox/recorder.h sandbox/world/" \
-            "sandbox/game/classes.h sandbox/engine/engine.h sandbox/host/host.h sdk/" \
-            "src/entry/commands.h src/state/variables.h"
+            "sandbox/game/classes.h sandbox/engine/engine.h sandbox/host/host.h sdk/"
         ;;
     sandbox/*) echo "sandbox/ sdk/" ;;
     *) echo "*" ;;
@@ -37,7 +36,7 @@ allowed_includes() {
 # The files that may include a part's own header, and whose it is.
 private_to() {
     case $1 in
-    sandbox/engine/state.h | sandbox/engine/shared.h) echo "sandbox/engine/ sandbox/fs/ sandbox/server.cpp" ;;
+    sandbox/engine/state.h | sandbox/engine/shared.h) echo "sandbox/engine/ sandbox/server.cpp" ;;
     sandbox/host/state.h | sandbox/host/shared.h) echo "sandbox/host/" ;;
     *) echo "" ;;
     esac
@@ -52,7 +51,7 @@ owner_of() {
 # Which part a file belongs to, for the names of state it may use.
 part_of() {
     case $1 in
-    sandbox/engine/* | sandbox/fs/* | sandbox/server.cpp) echo engine ;;
+    sandbox/engine/* | sandbox/server.cpp) echo engine ;;
     sandbox/host/*) echo host ;;
     sandbox/sandbox.h) echo server ;;
     *) echo other ;;

@@ -90,6 +90,23 @@ TEST_F(Completion, CompletesTheWordsOfCommandsAndTheirFiles) {
     EXPECT_EQ(sandbox::console::Completions(console, "echo x; pa", 8, "pa"), Words{"pause"});
 }
 
+// The console's own commands are the engine's typed commands: a typed line runs them, quit
+// ending the rest of it, while to the command buffer and a plugin's ServerCommand they are unknown.
+class TypedCommands : public SandboxTest {};
+
+TEST_F(TypedCommands, RunFromATypedLineAloneAndQuitEndsTheLine) {
+    Start();
+    sandbox::console::Console console{sv(), sandbox::console::Paths{}};
+    sv().Records().TakeConsole();
+    sandbox::console::RunLine(console, "echo typed; think; hook_alert; quit; echo after");
+    EXPECT_EQ(sv().Records().TakeConsole(), "typed\nusage: think N\n\"hook_alert\" is \"0\"\n");
+    EXPECT_TRUE(console.quit);
+    sv().QueueCommand("echo queued");
+    sv().RunFrames(1);
+    sv().Engine().pfnServerCommand(const_cast<char *>("status\n"));
+    EXPECT_EQ(sv().Records().TakeConsole(), "Unknown command: echo\nUnknown command: status\n");
+}
+
 #if defined(QUORBEX_SANDBOX_PROGRAM)
 
 struct RunResult {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "../sandbox/fs/pak.h"
+#include "../sandbox/engine/fs/pak.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../sandbox/fs/pak.h"
+#include "../sandbox/engine/fs/pak.h"
 #include "support/fixture.h"
 
 using ::testing::ElementsAre;

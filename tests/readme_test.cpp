@@ -85,7 +85,7 @@ TEST(ReadmeTest, ReadmeSandboxPartsNameEveryFolderOfTheSandbox) {
     std::multiset<std::string> listed;
     for (const std::vector<std::string> &row : TableAfter(kDevelopmentDoc, "### The sandbox's parts"))
         if (row.size() >= 2) {
-            std::istringstream cell(row[1]);  // "sandbox/engine/, sandbox/fs/"
+            std::istringstream cell(row[1]);  // a cell may name several, split at commas
             for (std::string folder; std::getline(cell >> std::ws, folder, ',');) listed.insert(folder);
         }
     std::multiset<std::string> folders;

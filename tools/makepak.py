@@ -7,7 +7,7 @@ Every file under FOLDER goes in, named by its path relative to FOLDER with forwa
 in sorted order. Layout: "PACK", the directory's offset and length (int32, little-endian),
 the files' bytes one after another, then the directory: 64-byte entries of a 56-byte name
 (zero-padded, at most 55 characters) and the file's offset and length (int32, little-endian).
-The sandbox's own writer (sandbox/fs/pak.cpp) lays archives out the same way.
+The sandbox's own writer (sandbox/engine/fs/pak.cpp) lays archives out the same way.
 """
 import os
 import struct

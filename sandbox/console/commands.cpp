@@ -11,11 +11,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "../../src/entry/commands.h"
-#include "../../src/state/variables.h"
 #include "../game/classes.h"
 #include "../snapshot/snapshot.h"
 #include "console.h"
+#include "helpfile.h"
 
 namespace sandbox::console {
 
@@ -670,14 +669,6 @@ const Command kCommands[] = {
      "draw the level from above with entities and beams", 2, 2, CmdSnapshot},
 };
 
-// Quorbex's own rows: the usage line and help of each command and variable, by name.
-struct PluginRow {
-    const char *name, *usage, *help;
-};
-#define QUORBEX_HELP_ROW(name, usage, help, handler) {name, usage, help},
-const PluginRow kQuorbexCommands[] = {QUORBEX_COMMANDS(QUORBEX_HELP_ROW)};
-#undef QUORBEX_HELP_ROW
-
 // One entry of the list: the left column, then the help wrapped below the width of a terminal.
 void HelpEntry(Console &c, const std::string &left, const std::string &help) {
     constexpr size_t kLeft = 30, kWidth = 79;
@@ -707,34 +698,41 @@ void HelpEntry(Console &c, const std::string &left, const std::string &help) {
     }
 }
 
-// The plugin's commands and variables as the host has them from the plugin that is loaded (its
-// usage and help where it is Quorbex), then the sandbox's own.
+// Each plugin's commands and variables as the host has them from it, with the usage and help
+// its help file gives, then the sandbox's own.
 bool CmdHelp(Console &c, const CommandWords &) {
-    const sandbox::PluginSlot &plugin = c.sv.Plugin();
-    if (!c.sv.PluginLoaded() || plugin.info == nullptr) {
-        Say(c, "No plugin is loaded (meta load loads it again).\n");
-    } else {
+    bool listed = false;
+    for (const auto &slot : c.sv.Plugins()) {
+        const sandbox::PluginSlot &plugin = *slot;
+        if (plugin.info == nullptr) continue;
+        listed = true;
+        const std::vector<HelpRow> rows = ReadHelpFile(HelpFileOf(plugin.fullPath));
         Say(c, "%s commands:\n", plugin.info->name);
         for (const char *name : plugin.commands) {
-            const PluginRow *row = nullptr;
-            for (const PluginRow &r : kQuorbexCommands)
-                if (std::strcmp(r.name, name) == 0) row = &r;
+            const HelpRow *row = FindHelpRow(rows, name);
             HelpEntry(c, row ? row->usage : name, row ? row->help : "");
         }
         Say(c, "%s variables (type a name to see it, a name and a value to set it):\n", plugin.info->name);
         for (const cvar_t *var : plugin.cvars) {
-            const ConsoleVariable *row = nullptr;
-            for (const ConsoleVariable *r : kConsoleVariables)
-                if (std::strcmp(r->szName, var->name) == 0) row = r;
+            const HelpRow *row = FindHelpRow(rows, var->name);
             const cvar_t *live = c.sv.FindCvar(var->name);
             HelpEntry(c, std::string(var->name) + " \"" + (live ? live->string : var->string) + "\"",
-                      row ? row->szHelp : "");
+                      row ? row->help : "");
         }
     }
+    if (!listed) Say(c, "No plugin is loaded (meta load loads it again).\n");
     Say(c, "Sandbox commands (file names are taken from the folder it was started in):\n");
     for (const Command &cmd : kCommands)
         HelpEntry(c, std::string(cmd.name) + (cmd.usage[0] ? " " : "") + cmd.usage, cmd.help);
     return true;
+}
+
+// A command of the console's table as the engine runs it: its words checked, its usage shown when
+// they are wrong, and the rest of the line ended once it quits.
+bool RunTyped(Console &c, const Command &cmd, const CommandWords &words) {
+    if (words.size() < cmd.minWords || words.size() > cmd.maxWords || !cmd.run(c, words))
+        Say(c, "usage: %s%s%s\n", cmd.name, cmd.usage[0] ? " " : "", cmd.usage);
+    return !c.quit;
 }
 
 // The edit distance of two names, letter case aside: letters put in, left out, changed, or two
@@ -777,19 +775,13 @@ std::string UnknownCommandLine(Console &c, const std::string &word) {
 }  // namespace
 
 void RunLine(Console &c, const std::string &line) {
-    for (const std::string &command : sandbox::SplitCommands(line)) {
-        CommandWords words = sandbox::SplitWords(command);
-        if (words.empty()) continue;
-        if (c.sv.ExecWords(words)) continue;
-        const Command *cmd = nullptr;
-        for (const Command &row : kCommands)
-            if (words[0] == row.name) cmd = &row;
-        if (cmd == nullptr)
-            c.sv.Print(UnknownCommandLine(c, words[0]));
-        else if (words.size() < cmd->minWords || words.size() > cmd->maxWords || !cmd->run(c, words))
-            Say(c, "usage: %s%s%s\n", cmd->name, cmd->usage[0] ? " " : "", cmd->usage);
-        if (c.quit) return;
+    if (!c.registered) {
+        for (const Command &cmd : kCommands)
+            c.sv.AddTypedCommand({cmd.name, [&c, &cmd](const CommandWords &words) { return RunTyped(c, cmd, words); }});
+        c.sv.SetTypedUnknown([&c](const std::string &word) { return UnknownCommandLine(c, word); });
+        c.registered = true;
     }
+    c.sv.ExecTyped(line);
 }
 
 bool ExecFile(Console &c, const std::string &name) {

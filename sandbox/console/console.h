@@ -25,6 +25,7 @@ struct Console {
     sandbox::Server &sv;
     Paths paths;
     bool quit = false;
+    bool registered = false;  // its commands are the engine's typed commands (the first RunLine)
     int execDepth = 0;
     BeamDisplay beamDisplay = BeamDisplay::Full;
     bool stepping = true;  // frames run only when a line asks (--step); else in real time between lines
@@ -33,7 +34,9 @@ struct Console {
     std::function<bool()> interrupted = nullptr;  // Ctrl-C was pressed: a long run stops
 };
 
-// Runs one console line: engine commands and variables first, then the sandbox's own.
+// Runs one typed console line through the engine's console: engine commands and variables
+// first, then the sandbox's own, which the first line registers as the engine's typed commands
+// (one console for a server at a time).
 void RunLine(Console &console, const std::string &line);
 // Runs every line of a config file found as exec finds it; gives false when there is none.
 bool ExecFile(Console &console, const std::string &name);

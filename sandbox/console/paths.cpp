@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../../src/entry/commands.h"
-#include "../../src/state/variables.h"
 #include "../game/classes.h"
 #include "console.h"
+#include "helpfile.h"
 
 namespace sandbox::console {
 
@@ -69,27 +68,31 @@ struct WordSet {
     std::vector<std::string> words;
 };
 
-const std::vector<WordSet> &CommandWords() {
-    static const std::vector<WordSet> sets = [] {
-        std::vector<WordSet> all = {
-            {"traceline", 0, {"ignore_glass", "ignore_monsters"}},
-            {"tracehull",
-             0,
-             {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
-            {"meta", 1, {"cmds", "cvars", "game", "info", "list", "load", "pause", "unload", "unpause", "version"}},
-            {"beams", 1, {"full", "off", "summary"}},
-            {"spawn", 1, sandbox::GameClassNames()},
-            {kGodMode.szName, 1, {"0", "1"}},
-            {kNoClip.szName, 1, {"0", "1"}},
-        };
-        // The plugin's switches: the commands whose word is 0 or 1.
-#define QUORBEX_SWITCH_ROW(name, usage, help, handler) \
-    if (std::strstr(usage, "[0 or 1]")) all.push_back({name, 1, {"0", "1"}});
-        QUORBEX_COMMANDS(QUORBEX_SWITCH_ROW)
-#undef QUORBEX_SWITCH_ROW
-        return all;
-    }();
+const std::vector<WordSet> &OwnWords() {
+    static const std::vector<WordSet> sets = {
+        {"traceline", 0, {"ignore_glass", "ignore_monsters"}},
+        {"tracehull", 0, {"head_hull", "human_hull", "ignore_glass", "ignore_monsters", "large_hull", "point_hull"}},
+        {"meta", 1, {"cmds", "cvars", "game", "info", "list", "load", "pause", "unload", "unpause", "version"}},
+        {"beams", 1, {"full", "off", "summary"}},
+        {"spawn", 1, sandbox::GameClassNames()},
+    };
     return sets;
+}
+
+// The sandbox's own word sets, then the plugins' switches: the commands and variables each
+// registered whose usage in its help file holds "[0 or 1]".
+std::vector<WordSet> CommandWords(sandbox::Server &sv) {
+    std::vector<WordSet> all = OwnWords();
+    for (const auto &plugin : sv.Plugins()) {
+        const std::vector<HelpRow> rows = ReadHelpFile(HelpFileOf(plugin->fullPath));
+        auto addSwitch = [&](const char *name) {
+            const HelpRow *row = FindHelpRow(rows, name);
+            if (row && row->usage.find("[0 or 1]") != std::string::npos) all.push_back({name, 1, {"0", "1"}});
+        };
+        for (const char *name : plugin->commands) addSwitch(name);
+        for (const cvar_t *var : plugin->cvars) addSwitch(var->name);
+    }
+    return all;
 }
 
 bool HasSuffix(const std::string &name, const char *suffix) {
@@ -128,7 +131,7 @@ std::vector<std::string> Completions(Console &console, const std::string &line, 
     const size_t index = before.size();
     // A command with words of its own takes no file (but meta load's library).
     bool ownWords = false;
-    for (const WordSet &set : CommandWords()) {
+    for (const WordSet &set : CommandWords(console.sv)) {
         if (command != set.command) continue;
         ownWords = true;
         if (set.wordIndex == 0 || set.wordIndex == index)

@@ -274,7 +274,7 @@ std::vector<std::string> SplitWords(const std::string &command) {
 
 bool IsEngineCommand(const std::string &name) { return FindEngineCommand(name.c_str()) != nullptr; }
 
-bool Server::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
+bool Engine::ExecWords(const std::vector<std::string> &words) { return RunConsoleCommand(words); }
 
 bool RunConsoleCommand(const std::vector<std::string> &words) {
     ServerState &sv = TheServer();
@@ -304,12 +304,35 @@ bool RunConsoleCommand(const std::vector<std::string> &words) {
     return false;
 }
 
-void Server::Exec(const std::string &line) { RunConsoleLine(line); }
+void Engine::Exec(const std::string &line) { RunConsoleLine(line); }
+void Engine::ExecTyped(const std::string &line) { RunConsoleLine(line, true); }
 
-void RunConsoleLine(const std::string &line) {
+void Engine::AddTypedCommand(TypedCommand command) {
+    for (TypedCommand &own : TheEngine().typedCommands)
+        if (own.name == command.name) {
+            own = std::move(command);
+            return;
+        }
+    TheEngine().typedCommands.push_back(std::move(command));
+}
+
+void Engine::SetTypedUnknown(std::function<std::string(const std::string &word)> line) {
+    TheEngine().typedUnknown = std::move(line);
+}
+
+void RunConsoleLine(const std::string &line, bool typed) {
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
-        if (!words.empty() && !RunConsoleCommand(words)) TheServer().Print("Unknown command: " + words[0] + "\n");
+        if (words.empty() || RunConsoleCommand(words)) continue;
+        const TypedCommand *own = nullptr;
+        if (typed)
+            for (const TypedCommand &c : TheEngine().typedCommands)
+                if (c.name == words[0]) own = &c;
+        if (own == nullptr)
+            TheServer().Print(typed && TheEngine().typedUnknown ? TheEngine().typedUnknown(words[0])
+                                                                : "Unknown command: " + words[0] + "\n");
+        else if (!own->run(words))
+            return;  // the command ended the line
     }
 }
 

@@ -2,8 +2,11 @@
 // message) and the Engine itself, whose state only the engine's own files see (engine/state.h).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../sdk/current.h"
@@ -62,6 +65,22 @@ struct CommandEntry {
     void (*function)();
 };
 
+// A command of the console program that a user types: run only from a typed line (never from
+// the command buffer or a plugin's pfnServerCommand, to which its name is unknown), after the
+// engine's commands and variables. It gives false to end the rest of the line (quit).
+struct TypedCommand {
+    std::string name;
+    std::function<bool(const std::vector<std::string> &words)> run;
+};
+
+// A file the engine's file cache holds: its name as a plugin asks for it, its size, and the
+// archive it is in ("" for a loose file).
+struct CacheFile {
+    std::string name;
+    uint64_t size = 0;
+    std::string archive;
+};
+
 struct UserMessage {
     std::string name;
     int size;
@@ -77,6 +96,54 @@ public:
     ~Engine();
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
+
+    // The level and its frames (engine/frames.cpp): what the Server's methods of the same names
+    // say; Spawn is the entity the game makes with its keys (Server::GameSpawn).
+    bool LoadMap(const std::string &path);
+    bool LoadMapText(const std::string &text, const std::string &name);
+    edict_t *Spawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys);
+    edict_t *Connect(const std::string &name, const std::string &address);
+    edict_t *ConnectBot(const std::string &name, const std::string &address);
+    void Disconnect(edict_t *pClient);
+    void RunFrames(int count);
+    void SetTicrate(double framesPerSecond);
+    double FrameTime();
+    double UpdateInterval(int index);
+    double Rate(int index);
+    void SetUserInfo(int index, const std::string &key, const std::string &value);
+    // The players' commands (engine/usercmd.cpp).
+    void SetClientCommands(int index, const ClientCommandSettings &settings);
+    // The console (engine/console.cpp).
+    void QueueCommand(const std::string &line);
+    void Exec(const std::string &line);
+    bool ExecWords(const std::vector<std::string> &words);
+    // A typed command, replacing one of the same name; and a typed line, which may run them.
+    void AddTypedCommand(TypedCommand command);
+    void ExecTyped(const std::string &line);
+    // What a typed line shows for a word that names nothing (else "Unknown command: WORD").
+    void SetTypedUnknown(std::function<std::string(const std::string &word)> line);
+    // Saves (engine/saverestore.cpp) and the file buffers lent (engine/fs/files.cpp).
+    bool SaveGame();
+    bool LoadGame();
+    void CheckLentBuffers();
+    std::vector<CacheFile> CacheFiles() const;
+    // Its records as the server's users read them (engine/reads.cpp).
+    globalvars_t &Globals();
+    const std::string &MapName() const;
+    const ClientSlot &Client(int index) const;
+    void SetClientInfo(int index, const std::string &info);
+    void SetEntityBytes(int index, int bytes);
+    const std::vector<UserMessage> &UserMessages() const;
+    const std::vector<std::string> &Precached() const;
+    const std::vector<CommandEntry> &Commands() const;
+    const cvar_t *CvarList() const;
+    const std::vector<std::string> &CvarRegistrations() const;
+    const std::string &RegistrationOrder() const;
+    int FrameNumber() const;
+    double NetworkTime() const;
+    const std::map<const void *, size_t> &LentBuffers() const;
+    size_t StringPoolUsed() const;
+    void TrimStringPool(size_t used);
 
 private:
     friend EngineState &TheEngine();

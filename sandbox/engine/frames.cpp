@@ -59,10 +59,11 @@ static void DropBots(ServerState &sv) {
     }
 }
 
-bool Server::LoadMap(const std::string &path) {
+bool Engine::LoadMap(const std::string &path) {
+    ServerState &sv = TheServer();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Print("map load failed: cannot read " + path + "\n");
+        sv.Print("map load failed: cannot read " + path + "\n");
         return false;
     }
     std::stringstream text;
@@ -94,29 +95,30 @@ static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) 
     if (sv.routedGameTable.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
 }
 
-bool Server::LoadMapText(const std::string &text, const std::string &name) {
+bool Engine::LoadMapText(const std::string &text, const std::string &name) {
+    ServerState &sv = TheServer();
     MapData parsed;
     std::string error;
     if (!ParseMap(text, &parsed, &error)) {
-        Print("map load failed: " + name + ": " + error + "\n");
+        sv.Print("map load failed: " + name + ": " + error + "\n");
         return false;
     }
-    for (const std::string &warning : parsed.warnings) Print("map warning: " + name + ": " + warning + "\n");
-    EnsureGameInit(*this);
+    for (const std::string &warning : parsed.warnings) sv.Print("map warning: " + name + ": " + warning + "\n");
+    EnsureGameInit(sv);
     // The old level ends: every real client signs on again, hearing nothing until put in.
-    for (int i = 1; i <= options.maxClients; ++i)
+    for (int i = 1; i <= sv.options.maxClients; ++i)
         if (TheEngine().clients[i].connected && !TheEngine().clients[i].fakeClient) BeginSignOn(TheEngine().clients[i]);
-    if (TheEngine().active && routedGameTable.pfnServerDeactivate) routedGameTable.pfnServerDeactivate();
-    AttachAtMapChange(*this);  // as Metamod does when the old map ends
-    DropBots(*this);
-    for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
+    if (TheEngine().active && sv.routedGameTable.pfnServerDeactivate) sv.routedGameTable.pfnServerDeactivate();
+    AttachAtMapChange(sv);  // as Metamod does when the old map ends
+    DropBots(sv);
+    for (int i = sv.options.maxClients + 1; i < sv.options.maxEntities; ++i) {
         ClearEdict(&TheEngine().edicts[i]);
         TheEngine().edicts[i].free = 1;
     }
-    world.SetMap(parsed);
-    const MapData &map = world.Map();
+    sv.world.SetMap(parsed);
+    const MapData &map = sv.world.Map();
     TheEngine().mapName = name;
-    TheEngine().globals.mapname = AllocString(name);
+    TheEngine().globals.mapname = sv.AllocString(name);
     TheEngine().globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
     TheEngine().precached.clear();
     TheEngine().spawning = true;
@@ -136,25 +138,26 @@ bool Server::LoadMapText(const std::string &text, const std::string &name) {
             e = AllocEdict();
             if (e == nullptr) break;
         }
-        SpawnWithKeys(*this, e, source);
+        SpawnWithKeys(sv, e, source);
     }
-    routedGameTable.pfnServerActivate(TheEngine().edicts.get(), options.maxEntities, options.maxClients);
-    InitPlayerMovement(*this);
+    sv.routedGameTable.pfnServerActivate(TheEngine().edicts.get(), sv.options.maxEntities, sv.options.maxClients);
+    InitPlayerMovement(sv);
     TheEngine().spawning = false;
     TheEngine().active = true;
     // Clients still connected sign on to the new map, with no disconnect before.
-    for (int i = 1; i <= options.maxClients; ++i)
-        if (TheEngine().clients[i].connected) SignOn(*this, i, InfoName(*this, i));
+    for (int i = 1; i <= sv.options.maxClients; ++i)
+        if (TheEngine().clients[i].connected) SignOn(sv, i, InfoName(sv, i));
     return true;
 }
 
-edict_t *Server::GameSpawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys) {
+edict_t *Engine::Spawn(const std::string &classname, const std::vector<std::pair<std::string, std::string>> &keys) {
+    ServerState &sv = TheServer();
     edict_t *e = AllocEdict();
     if (e == nullptr) return nullptr;
     MapEntity source;
     source.keys.emplace_back("classname", classname);
     for (const auto &kv : keys) source.keys.push_back(kv);
-    SpawnWithKeys(*this, e, source);
+    SpawnWithKeys(sv, e, source);
     return e->free ? nullptr : e;
 }
 
@@ -177,17 +180,19 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     return SignOn(sv, slot, name);
 }
 
-edict_t *Server::Connect(const std::string &name, const std::string &address) {
+edict_t *Engine::Connect(const std::string &name, const std::string &address) {
+    ServerState &sv = TheServer();
     if (address == "loopback" || address.find(':') != std::string::npos)
-        return ConnectClient(*this, name, address, false);
-    return ConnectClient(*this, name, address + ":27005", false);
+        return ConnectClient(sv, name, address, false);
+    return ConnectClient(sv, name, address + ":27005", false);
 }
 
-edict_t *Server::ConnectBot(const std::string &name, const std::string &address) {
-    return ConnectClient(*this, name, address, true);
+edict_t *Engine::ConnectBot(const std::string &name, const std::string &address) {
+    ServerState &sv = TheServer();
+    return ConnectClient(sv, name, address, true);
 }
 
-void Server::Disconnect(edict_t *pClient) { DropClient(pClient); }
+void Engine::Disconnect(edict_t *pClient) { DropClient(pClient); }
 
 void DropClient(edict_t *pClient) {
     ServerState &sv = TheServer();
@@ -200,7 +205,8 @@ void DropClient(edict_t *pClient) {
     ClearEdict(pClient);  // the slot stays in use: classname, netname and model read as empty
 }
 
-void Server::RunFrames(int count) {
+void Engine::RunFrames(int count) {
+    ServerState &sv = TheServer();
     for (int frame = 0; frame < count; ++frame) {
         UnloadPendingPlugins();
         TheEngine().globals.frametime = static_cast<float>(FrameTime());
@@ -210,47 +216,50 @@ void Server::RunFrames(int count) {
         std::vector<std::string> lines;
         lines.swap(TheEngine().commandBuffer);
         for (const std::string &line : lines) Exec(line);
-        AnswerCvarQueries(*this);
-        RunClientCommands(*this);
-        routedGameTable.pfnStartFrame();
+        AnswerCvarQueries(sv);
+        RunClientCommands(sv);
+        sv.routedGameTable.pfnStartFrame();
         // The physics leaves out the client slots: players think and move in their commands.
-        for (int i = options.maxClients + 1; i < options.maxEntities; ++i) {
+        for (int i = sv.options.maxClients + 1; i < sv.options.maxEntities; ++i) {
             edict_t *e = &TheEngine().edicts[i];
             if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > TheEngine().globals.time) continue;
             e->v.nextthink = 0.0f;
-            routedGameTable.pfnThink(e);
+            sv.routedGameTable.pfnThink(e);
         }
-        TouchTriggers(*this);
+        TouchTriggers(sv);
         SendPackets();
     }
 }
 
-void Server::SetTicrate(double framesPerSecond) {
+void Engine::SetTicrate(double framesPerSecond) {
+    ServerState &sv = TheServer();
     char text[32];
     std::snprintf(text, sizeof(text), "%g", framesPerSecond);
-    SetCvar("sys_ticrate", text);
+    sv.SetCvar("sys_ticrate", text);
     TheEngine().globals.frametime = static_cast<float>(FrameTime());
 }
 
 // sys_ticrate is the one frame rate: the frames, the globals and the console's clock read it,
 // held to 1 to 1000 frames a second.
-double Server::FrameTime() {
-    const cvar_t *ticrate = FindCvar("sys_ticrate");
+double Engine::FrameTime() {
+    ServerState &sv = TheServer();
+    const cvar_t *ticrate = sv.FindCvar("sys_ticrate");
     const double rate = ticrate ? ticrate->value : kDefaultTicrate;
     return 1.0 / std::clamp(rate, 1.0, 1000.0);
 }
 
-double Server::UpdateInterval(int index) { return ClientUpdateInterval(index); }
-double Server::Rate(int index) { return ClientRate(index); }
+double Engine::UpdateInterval(int index) { return ClientUpdateInterval(index); }
+double Engine::Rate(int index) { return ClientRate(index); }
 
-void Server::SetUserInfo(int index, const std::string &key, const std::string &value) {
-    if (!IsConnected(index)) {
-        Fault("userinfo set for slot %d, which holds no client", index);
+void Engine::SetUserInfo(int index, const std::string &key, const std::string &value) {
+    ServerState &sv = TheServer();
+    if (!sv.IsConnected(index)) {
+        sv.Fault("userinfo set for slot %d, which holds no client", index);
         return;
     }
     std::string &info = TheEngine().clients[index].info;
     info = WithInfoKey(info, key, value);
-    routedGameTable.pfnClientUserInfoChanged(&TheEngine().edicts[index], &info[0]);
+    sv.routedGameTable.pfnClientUserInfoChanged(&TheEngine().edicts[index], &info[0]);
 }
 
 }  // namespace sandbox

@@ -13,9 +13,10 @@ bool Saveable(const edict_t &e) { return !e.free && e.v.classname != 0; }
 
 }  // namespace
 
-bool Server::SaveGame() {
+bool Engine::SaveGame() {
+    ServerState &sv = TheServer();
     if (TheEngine().mapName.empty()) {
-        Print("save: no map is running\n");
+        sv.Print("save: no map is running\n");
         return false;
     }
     TheEngine().savedMap = TheEngine().mapName;
@@ -25,14 +26,15 @@ bool Server::SaveGame() {
         TheEngine().savedEntities.push_back({i, TheEngine().edicts[i].v.classname, {}});
         SAVERESTOREDATA data;
         data.pWrite = &TheEngine().savedEntities.back().data;
-        routedGameTable.pfnSave(&TheEngine().edicts[i], &data);
+        sv.routedGameTable.pfnSave(&TheEngine().edicts[i], &data);
     }
     return true;
 }
 
-bool Server::LoadGame() {
+bool Engine::LoadGame() {
+    ServerState &sv = TheServer();
     if (TheEngine().savedEntities.empty() || TheEngine().savedMap != TheEngine().mapName) {
-        Print(TheEngine().savedEntities.empty() ? "load: no saved game\n"
+        sv.Print(TheEngine().savedEntities.empty() ? "load: no saved game\n"
                                            : "load: the saved game is of map " + TheEngine().savedMap + "\n");
         return false;
     }
@@ -48,7 +50,7 @@ bool Server::LoadGame() {
     for (const SavedEntity &entry : TheEngine().savedEntities) {
         const int i = entry.index;
         // A client that has left since the save is not brought back.
-        if (i >= 1 && i <= TheEngine().globals.maxClients && !IsConnected(i)) continue;
+        if (i >= 1 && i <= TheEngine().globals.maxClients && !sv.IsConnected(i)) continue;
         edict_t *e = &TheEngine().edicts[i];
         if (e->free) {
             e->free = 0;
@@ -59,7 +61,7 @@ bool Server::LoadGame() {
         e->v.classname = entry.classname;
         SAVERESTOREDATA data;
         data.pRead = &entry.data;
-        routedGameTable.pfnRestore(e, &data, 0);
+        sv.routedGameTable.pfnRestore(e, &data, 0);
     }
     return true;
 }

@@ -20,9 +20,10 @@ void FillGameCallSlots(enginefuncs_t *t);
 
 // A client leaves: the game hears of it and its slot is emptied.
 void DropClient(edict_t *pClient);
-// One console line, split into commands and words, run as the console runs it; and one command
-// already split, false when no command or variable has its name.
-void RunConsoleLine(const std::string &line);
+// One console line, split into commands and words, run as the console runs it (a typed one may
+// also run the typed commands); and one command already split, false when no command or
+// variable has its name.
+void RunConsoleLine(const std::string &line, bool typed = false);
 bool RunConsoleCommand(const std::vector<std::string> &words);
 
 // An info buffer with one key set: its pair replaced in place, or added at the end.

@@ -1,4 +1,4 @@
-// The engine's state, for the engine's own files (engine/ and fs/) alone.
+// The engine's state, for the engine's own files (engine/ and engine/fs/) alone.
 #pragma once
 
 #include <map>
@@ -46,6 +46,8 @@ struct EngineState {
     std::vector<std::unique_ptr<cvar_t>> ownCvars;                       // variables of the engine itself
     std::vector<std::unique_ptr<std::string>> ownCvarNames;
     std::vector<CommandEntry> commands;
+    std::vector<TypedCommand> typedCommands;  // the console program's, for typed lines alone
+    std::function<std::string(const std::string &)> typedUnknown;  // a typed line's unknown word
     std::vector<std::string> cvarRegistrations;  // each record as it arrived: name, text, flags, value, next
     std::string registrationOrder;               // "command NAME" and "cvar NAME" lines, in order
     std::vector<std::string> argv;

@@ -162,9 +162,10 @@ void SendFixedAngles(int client) {
     player->v.fixangle = 0;
 }
 
-void Server::SetClientCommands(int index, const ClientCommandSettings &settings) {
-    if (!IsConnected(index)) {
-        Fault("client commands set for slot %d, which holds no client", index);
+void Engine::SetClientCommands(int index, const ClientCommandSettings &settings) {
+    ServerState &sv = TheServer();
+    if (!sv.IsConnected(index)) {
+        sv.Fault("client commands set for slot %d, which holds no client", index);
         return;
     }
     TheEngine().clients[index].commands = settings;

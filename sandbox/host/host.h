@@ -69,6 +69,24 @@ public:
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
+    // The plugins' lifecycle (host/lifecycle.cpp): what the Server's methods of the same names say.
+    bool LoadPlugin(const std::string &libraryPath);
+    bool LoadPluginWhileRunning(const std::string &libraryPath);
+    bool UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
+    bool UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
+    // GetGameInfo's answer (host/utility.cpp).
+    std::string GameInfo(ginfo_t tag);
+    // What the server's users read (host/reads.cpp).
+    bool PluginLoaded() const;
+    const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const;
+    void SetPaused(size_t position, bool paused);
+    const PluginSlot &Plugin() const;
+    const enginefuncs_t &GameEngineTable() const;
+    const std::string &LastPluginPath() const;
+    meta_globals_t &MetaGlobals();
+    mutil_funcs_t *MetaUtil();
+    mutil_funcs_sdk_t &MetaUtilTable();
+
 private:
     friend HostState &TheHost();
     std::unique_ptr<HostState> state_;

@@ -251,21 +251,23 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     return true;
 }
 
-bool Server::LoadPlugin(const std::string &libraryPath) {
+bool Host::LoadPlugin(const std::string &libraryPath) {
+    ServerState &sv = TheServer();
     PluginSlot *const caller = TheHost().current;
-    const bool loaded = OpenAndQuery(*this, libraryPath) && AttachPlugin(*this, options.loadTime);
+    const bool loaded = OpenAndQuery(sv, libraryPath) && AttachPlugin(sv, sv.options.loadTime);
     TheHost().current = caller;
     return loaded;
 }
 
-bool Server::LoadPluginWhileRunning(const std::string &libraryPath) {
+bool Host::LoadPluginWhileRunning(const std::string &libraryPath) {
+    ServerState &sv = TheServer();
     PluginSlot *const caller = TheHost().current;
-    bool loaded = OpenAndQuery(*this, libraryPath);
+    bool loaded = OpenAndQuery(sv, libraryPath);
     if (loaded && TheHost().current->info->loadable >= PT_ANYTIME) {
-        loaded = AttachPlugin(*this, PT_ANYTIME);
+        loaded = AttachPlugin(sv, PT_ANYTIME);
     } else if (loaded) {
         TheHost().current->attachAtMapChange = true;
-        Print(std::string("[META] Plugin '") + TheHost().current->info->name +
+        sv.Print(std::string("[META] Plugin '") + TheHost().current->info->name +
               "' loaded; it attaches at the next map change\n");
     }
     TheHost().current = caller;
@@ -284,7 +286,7 @@ void AttachAtMapChange(ServerState &sv) {
     TheHost().current = caller;
 }
 
-bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+bool Host::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return DetachAndClose(position, now, reason);
 }
 
@@ -303,7 +305,7 @@ bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason)
     return true;
 }
 
-bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
+bool Host::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return !PluginLoaded() || UnloadPluginAt(0, now, reason);
 }
 

@@ -324,8 +324,9 @@ void FillMetaUtilTable(mutil_funcs_sdk_t *table) {
     TrapUnservedSlots(table);
 }
 
-std::string Server::GameInfo(ginfo_t tag) {
-    const char *text = GameInfoText(*this, tag);
+std::string Host::GameInfo(ginfo_t tag) {
+    ServerState &sv = TheServer();
+    const char *text = GameInfoText(sv, tag);
     return text ? text : "";
 }
 

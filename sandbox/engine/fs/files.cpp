@@ -13,8 +13,8 @@
 #include <sys/mman.h>
 #endif
 
-#include "../engine/shared.h"
-#include "../engine/state.h"
+#include "../shared.h"
+#include "../state.h"
 #include "pak.h"
 
 namespace sandbox {
@@ -188,9 +188,10 @@ void FillFileSlots(enginefuncs_t *t) {
     t->pfnGetFileSize = GetFileSize;
 }
 
-std::vector<CacheFile> Server::CacheFiles() const {
+std::vector<CacheFile> Engine::CacheFiles() const {
+    ServerState &sv = TheServer();
     namespace fs = std::filesystem;
-    const std::string root = options.gameDirPath.empty() ? std::string(".") : options.gameDirPath;
+    const std::string root = sv.options.gameDirPath.empty() ? std::string(".") : sv.options.gameDirPath;
     std::vector<CacheFile> files;
     std::vector<std::string> names;  // found already: an earlier place hides a later one
     auto add = [&](const std::string &name, uint64_t size, const std::string &where) {
@@ -219,9 +220,10 @@ std::vector<CacheFile> Server::CacheFiles() const {
     return files;
 }
 
-void Server::CheckLentBuffers() {
+void Engine::CheckLentBuffers() {
+    ServerState &sv = TheServer();
     for (auto &lent : TheEngine().lentBuffers) {
-        Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
+        sv.Fault("file buffer of %s bytes lent by pfnLoadFileForMe was never given back with pfnFreeFile",
               std::to_string(lent.second).c_str());
         std::free(const_cast<void *>(lent.first));
     }
