@@ -92,6 +92,12 @@ struct ServerState {
     bool (*gameExportsClass)(const std::string &classname) = nullptr;
 
     Host host;          // the plugins and the host's tables and copies
+    // What the host does at the engine's steps, handed to the engine by the composition so
+    // that the engine tells the host through it and never names the host's functions.
+    struct HostSteps {
+        void (*mapEnds)(ServerState &) = nullptr;  // the old map ended: plugins waiting for it attach
+        void (*frameBegins)() = nullptr;           // a frame begins: the unloads plugins asked for
+    } hostSteps;
     Recorder recorder;  // every record, each capped
 };
 
@@ -249,9 +255,6 @@ private:
 // Parts of the engine, host and game, wired up by the server.
 void FillEngineTable(enginefuncs_sdk_t *table);
 void FillMetaUtilTable(mutil_funcs_sdk_t *table);
-void RouteGameToEngine(ServerState &server);     // builds routedEngineTable and routedGameTable
-void AttachAtMapChange(ServerState &server);     // a plugin loaded while the last map ran
-void UnloadPendingPlugins();  // what plugins asked the host to unload
 void RegisterEngineCvars(ServerState &server);
 // Whether the engine has a command of its own of this name (case as the console ignores it).
 bool IsEngineCommand(const std::string &name);

@@ -70,6 +70,8 @@ Server::Server(const Options &opts) {
     FillNewGameTable(&gameNewTable);
     FillMetaUtilTable(&MetaUtilTable());
     RouteGameToEngine(*this);
+    hostSteps.mapEnds = AttachAtMapChange;
+    hostSteps.frameBegins = UnloadPendingPlugins;
     // The game is handed the engine's table as the host routes it, and the globals.
     GiveFnptrsToGame({&GameEngineTable(), &TheEngine().globals, options.gameHasSayText,
                       [this](const std::string &text) { Fault("%s", text.c_str()); }});

@@ -11,7 +11,9 @@
 #   EngineState) and only the host (host/) the host's (TheHost(), HostState); only the engine,
 #   the host and the composition (sandbox.h) name the server's state (TheServer(), ServerState;
 #   nor g_server, the one Server, in the sandbox's other parts); no part reaches another's
-#   members through the composition, in any spelling (sv.engine.clients, server.host.plugins).
+#   members through the composition, in any spelling (sv.engine.clients, server.host.plugins);
+#   the engine tells the host of its steps only through what it is handed (hostSteps), never
+#   by the host's functions.
 # Usage: check_parts.sh ROOT
 set -eu
 root=${1:?usage: check_parts.sh ROOT}
@@ -110,6 +112,10 @@ for file in $(find $folders -type f \( -name '*.h' -o -name '*.cpp' \) ! -path '
         ;;
     esac
     [ "$part" = engine ] || [ "$part" = server ] || refuse '(\.|->)engine(\.|->)' "the engine's state"
+    case $file in
+    sandbox/engine/*) refuse '\b(AttachAtMapChange|UnloadPendingPlugins|RouteGameToEngine)\b' \
+        "the host's steps, which it is handed (hostSteps)" ;;
+    esac
     [ "$part" = host ] || [ "$part" = server ] || refuse '(\.|->)host(\.|->)' "the host's state"
 done
 

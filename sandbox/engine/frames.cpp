@@ -109,7 +109,7 @@ bool Engine::LoadMapText(const std::string &text, const std::string &name) {
     for (int i = 1; i <= sv.options.maxClients; ++i)
         if (TheEngine().clients[i].connected && !TheEngine().clients[i].fakeClient) BeginSignOn(TheEngine().clients[i]);
     if (TheEngine().active && sv.routedGameTable.pfnServerDeactivate) sv.routedGameTable.pfnServerDeactivate();
-    AttachAtMapChange(sv);  // as Metamod does when the old map ends
+    sv.hostSteps.mapEnds(sv);  // as Metamod does when the old map ends
     DropBots(sv);
     for (int i = sv.options.maxClients + 1; i < sv.options.maxEntities; ++i) {
         ClearEdict(&TheEngine().edicts[i]);
@@ -208,7 +208,7 @@ void DropClient(edict_t *pClient) {
 void Engine::RunFrames(int count) {
     ServerState &sv = TheServer();
     for (int frame = 0; frame < count; ++frame) {
-        UnloadPendingPlugins();
+        sv.hostSteps.frameBegins();
         TheEngine().globals.frametime = static_cast<float>(FrameTime());
         ++TheEngine().frameNumber;
         TheEngine().globals.time += TheEngine().globals.frametime;

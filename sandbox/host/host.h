@@ -59,6 +59,12 @@ struct PluginSlot {
 };
 
 struct HostState;
+struct ServerState;
+
+// What the composition wires up and hands the engine (ServerState::HostSteps).
+void RouteGameToEngine(ServerState &server);  // builds routedEngineTable and routedGameTable
+void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
+void UnloadPendingPlugins();                  // what plugins asked the host to unload
 
 // The host: the plugins it loaded, its copies of what they registered, its routes and tables.
 // The tables' C functions reach the one host's state through TheHost().
