@@ -45,6 +45,11 @@ void Recorder::Unsupported(const std::string &text) {
     if (onUnsupported) onUnsupported(text);
 }
 
+void Recorder::Shown(const std::string &line) {
+    shown_.Add(line);
+    if (onShown) onShown(line);
+}
+
 std::string Recorder::TakeConsole() {
     std::string out;
     out.swap(console_);
@@ -62,6 +67,7 @@ void Recorder::ClearAll() {
     faults_.Clear();
     hostLog_.Clear();
     unsupported_.Clear();
+    shown_.Clear();
 }
 
 size_t Recorder::HeldBytes() const {
@@ -76,7 +82,7 @@ size_t Recorder::HeldBytes() const {
     for (const Message &m : messages_.Entries()) bytes += messageBytes(m);
     for (const ThrownAway &t : thrownAway_.Entries())
         bytes += sizeof(t) - sizeof(t.message) + messageBytes(t.message) + t.what.size();
-    for (const auto *record : {&faults_, &hostLog_, &unsupported_})
+    for (const auto *record : {&faults_, &hostLog_, &unsupported_, &shown_})
         for (const std::string &line : record->Entries()) bytes += sizeof(line) + line.size();
     return bytes;
 }

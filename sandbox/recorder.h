@@ -113,6 +113,7 @@ public:
     static constexpr size_t kFaults = 4096;
     static constexpr size_t kHostLogLines = 16384;
     static constexpr size_t kUnsupportedCalls = 4096;
+    static constexpr size_t kShownLines = 65536;
 
     // What the parts record.
     void Print(const std::string &text);
@@ -125,6 +126,9 @@ public:
     void HostLog(const std::string &line);
     // A plugin's call of a slot the sandbox does not serve: "[UNSUPPORTED] pfnNAME".
     void Unsupported(const std::string &text);
+    // A line of what a client was shown ("[centre to 1] Hello") or of what the server played
+    // ("[sound] ..."): prints, text messages, menus, user messages, sounds, decals and events.
+    void Shown(const std::string &line);
 
     // What the server showed and recorded since the last take.
     std::string TakeConsole();
@@ -136,6 +140,7 @@ public:
     std::vector<std::string> TakeFaults() { return faults_.Take(); }
     std::vector<std::string> TakeHostLog() { return hostLog_.Take(); }
     std::vector<std::string> TakeUnsupported() { return unsupported_.Take(); }
+    std::vector<std::string> TakeShown() { return shown_.Take(); }
     // Every record emptied at once (the counts since the start stay).
     void ClearAll();
     // The beams alone: a map change drops the old level's beams from the pictures.
@@ -151,6 +156,7 @@ public:
     const Record<std::string> &Faults() const { return faults_; }
     const Record<std::string> &HostLog() const { return hostLog_; }
     const Record<std::string> &UnsupportedCalls() const { return unsupported_; }
+    const Record<std::string> &ShownLines() const { return shown_; }
     const std::string &FirstFault() const { return firstFault_; }  // the first since the start, kept
     // The bytes the records hold (their entries' own sizes and texts), for memory checks.
     size_t HeldBytes() const;
@@ -163,6 +169,7 @@ public:
     std::function<void(const std::string &)> onFault;
     std::function<void(const std::string &)> onHostLog;
     std::function<void(const std::string &)> onUnsupported;
+    std::function<void(const std::string &)> onShown;
 
 private:
     std::string console_;
@@ -174,6 +181,7 @@ private:
     Record<std::string> faults_{kFaults};
     Record<std::string> hostLog_{kHostLogLines};
     Record<std::string> unsupported_{kUnsupportedCalls};
+    Record<std::string> shown_{kShownLines};
     std::string firstFault_;
 };
 

@@ -149,6 +149,15 @@ public:
     void Exec(const std::string &line);
     // Runs one command already split into words; gives false for an unknown command.
     bool ExecWords(const std::vector<std::string> &words);
+    // A command no command or variable took: an engine command the sandbox does not run is
+    // recorded as "[UNSUPPORTED] engine command NAME"; with forward (a line typed at a listen
+    // server's prompt) any other is the local player's, as the engine forwards it; else
+    // "Unknown command: NAME".
+    void NotACommand(const std::string &command, bool forward);
+    // Client N types a line (the local player, another client or a bot): the engine runs its own
+    // client commands; any other line, cut to 127 characters, goes to the game's ClientCommand
+    // through the plugins' hooks, its words given by Cmd_Argc, Cmd_Argv and Cmd_Args.
+    void ClientCommand(int index, const std::string &line);
     // Console: a command of the console program, which only a typed line runs (ExecTyped); to
     // the command buffer and a plugin's ServerCommand its name stays unknown.
     void AddTypedCommand(TypedCommand command);
@@ -218,7 +227,7 @@ public:
     const World &GetWorld() const { return world; }
     const std::string &MapName() const;
     const ClientSlot &Client(int index) const;
-    void SetClientInfo(int index, const std::string &info);
+    void SetClientInfo(int index, const std::string &info);  // the buffer's whole text, as far as it fits
     // What a simulated client's commands say from the next frame on, kept until changed (a bot's
     // commands come from its plugin's pfnRunPlayerMove).
     void SetClientCommands(int index, const ClientCommandSettings &settings);

@@ -26,6 +26,10 @@ void FillEngineTable(enginefuncs_sdk_t *table) {
     FillFileSlots(table);
     FillClientSlots(table);
     FillMoveSlots(table);
+    FillInfoSlots(table);
+    FillClientCommandSlots(table);
+    FillPlayerSlots(table);
+    FillSoundSlots(table);
 }
 
 void FillEngineTableForGame(const enginefuncs_sdk_t &engine, enginefuncs_sdk_t *table) {
@@ -76,6 +80,7 @@ Server::Server(const Options &opts) {
     GiveFnptrsToGame({&GameEngineTable(), &TheEngine().globals, options.gameHasSayText,
                       [this](const std::string &text) { Fault("%s", text.c_str()); }});
     RegisterEngineCvars(*this);
+    SetMaxPlayers(*this);
 }
 
 Server::~Server() {

@@ -21,8 +21,8 @@ struct enginefuncs_t {
     float (*pfnVecToYaw)(const float *rgflVector);                     // 9
     void (*pfnVecToAngles)(const float *rgflVectorIn, float *rgflVectorOut);  // 10
     pfnUnused_t pfnMoveToOrigin;                                       // 11
-    pfnUnused_t pfnChangeYaw;                                          // 12
-    pfnUnused_t pfnChangePitch;                                        // 13
+    void (*pfnChangeYaw)(edict_t *ent);                                // 12
+    void (*pfnChangePitch)(edict_t *ent);                              // 13
     edict_t *(*pfnFindEntityByString)(edict_t *pEdictStartSearchAfter, const char *pszField, const char *pszValue);  // 14
     pfnUnused_t pfnGetEntityIllum;                                     // 15
     edict_t *(*pfnFindEntityInSphere)(edict_t *pEdictStartSearchAfter, const float *org, float rad);  // 16
@@ -34,12 +34,12 @@ struct enginefuncs_t {
     void (*pfnRemoveEntity)(edict_t *e);                               // 22
     edict_t *(*pfnCreateNamedEntity)(int className);                   // 23
     pfnUnused_t pfnMakeStatic;                                         // 24
-    pfnUnused_t pfnEntIsOnFloor;                                       // 25
-    pfnUnused_t pfnDropToFloor;                                        // 26
-    pfnUnused_t pfnWalkMove;                                           // 27
+    int (*pfnEntIsOnFloor)(edict_t *e);                                // 25
+    int (*pfnDropToFloor)(edict_t *e);                                 // 26
+    int (*pfnWalkMove)(edict_t *ent, float yaw, float dist, int iMode); // 27
     void (*pfnSetOrigin)(edict_t *e, const float *rgflOrigin);         // 28
-    pfnUnused_t pfnEmitSound;                                          // 29
-    pfnUnused_t pfnEmitAmbientSound;                                   // 30
+    void (*pfnEmitSound)(edict_t *entity, int channel, const char *sample, float volume, float attenuation, int fFlags, int pitch); // 29
+    void (*pfnEmitAmbientSound)(edict_t *entity, float *pos, const char *samp, float vol, float attenuation, int fFlags, int pitch); // 30
     void (*pfnTraceLine)(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr);  // 31
     pfnUnused_t pfnTraceToss;                                          // 32
     pfnUnused_t pfnTraceMonsterHull;                                   // 33
@@ -47,13 +47,13 @@ struct enginefuncs_t {
     pfnUnused_t pfnTraceModel;                                         // 35
     const char *(*pfnTraceTexture)(edict_t *pTextureEntity, const float *v1, const float *v2);  // 36
     pfnUnused_t pfnTraceSphere;                                        // 37
-    pfnUnused_t pfnGetAimVector;                                       // 38
+    void (*pfnGetAimVector)(edict_t *ent, float speed, float *rgflReturn); // 38
     void (*pfnServerCommand)(char *str);                               // 39
     void (*pfnServerExecute)(void);                                    // 40
-    pfnUnused_t pfnClientCommand;                                      // 41
-    pfnUnused_t pfnParticleEffect;                                     // 42
-    pfnUnused_t pfnLightStyle;                                         // 43
-    pfnUnused_t pfnDecalIndex;                                         // 44
+    void (*pfnClientCommand)(edict_t *pEdict, char *szFmt, ...);       // 41
+    void (*pfnParticleEffect)(const float *org, const float *dir, float color, float count); // 42
+    void (*pfnLightStyle)(int style, char *val);                       // 43
+    int (*pfnDecalIndex)(const char *name);                            // 44
     int (*pfnPointContents)(const float *rgflVector);                  // 45
     void (*pfnMessageBegin)(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed);  // 46
     void (*pfnMessageEnd)(void);                                       // 47
@@ -101,39 +101,39 @@ struct enginefuncs_t {
     pfnUnused_t pfnCRC32_Final;                                        // 89
     int (*pfnRandomLong)(int lLow, int lHigh);                         // 90
     float (*pfnRandomFloat)(float flLow, float flHigh);                // 91
-    pfnUnused_t pfnSetView;                                            // 92
+    void (*pfnSetView)(const edict_t *pClient, const edict_t *pViewent); // 92
     float (*pfnTime)(void);                                            // 93
-    pfnUnused_t pfnCrosshairAngle;                                     // 94
+    void (*pfnCrosshairAngle)(const edict_t *pClient, float pitch, float yaw); // 94
     byte *(*pfnLoadFileForMe)(char *filename, int *pLength);           // 95
     void (*pfnFreeFile)(void *buffer);                                 // 96
     pfnUnused_t pfnEndSection;                                         // 97
     pfnUnused_t pfnCompareFileTime;                                    // 98
     void (*pfnGetGameDir)(char *szGetGameDir);                         // 99
     pfnUnused_t pfnCvar_RegisterVariable;                              // 100
-    pfnUnused_t pfnFadeClientVolume;                                   // 101
-    pfnUnused_t pfnSetClientMaxspeed;                                  // 102
+    void (*pfnFadeClientVolume)(const edict_t *pEdict, int fadePercent, int fadeOutSeconds, int holdTime, int fadeInSeconds); // 101
+    void (*pfnSetClientMaxspeed)(const edict_t *pEdict, float fNewMaxspeed); // 102
     edict_t *(*pfnCreateFakeClient)(const char *netname);              // 103
     void (*pfnRunPlayerMove)(edict_t *fakeclient, const float *viewangles, float forwardmove, float sidemove,
                              float upmove, unsigned short buttons, byte impulse, byte msec);  // 104
     int (*pfnNumberOfEntities)(void);                                  // 105
     char *(*pfnGetInfoKeyBuffer)(edict_t *e);                          // 106
     char *(*pfnInfoKeyValue)(char *infobuffer, char *key);             // 107
-    pfnUnused_t pfnSetKeyValue;                                        // 108
+    void (*pfnSetKeyValue)(char *infobuffer, char *key, char *value);  // 108
     void (*pfnSetClientKeyValue)(int clientIndex, char *infobuffer, char *key, char *value);  // 109
     pfnUnused_t pfnIsMapValid;                                         // 110
-    pfnUnused_t pfnStaticDecal;                                        // 111
+    void (*pfnStaticDecal)(const float *origin, int decalIndex, int entityIndex, int modelIndex); // 111
     int (*pfnPrecacheGeneric)(char *s);                                // 112
     int (*pfnGetPlayerUserId)(edict_t *e);                             // 113
     pfnUnused_t pfnBuildSoundMsg;                                      // 114
     int (*pfnIsDedicatedServer)(void);                                 // 115
     cvar_t *(*pfnCVarGetPointer)(const char *szVarName);               // 116
-    pfnUnused_t pfnGetPlayerWONId;                                     // 117
-    pfnUnused_t pfnInfo_RemoveKey;                                     // 118
-    pfnUnused_t pfnGetPhysicsKeyValue;                                 // 119
-    pfnUnused_t pfnSetPhysicsKeyValue;                                 // 120
-    pfnUnused_t pfnGetPhysicsInfoString;                               // 121
-    pfnUnused_t pfnPrecacheEvent;                                      // 122
-    pfnUnused_t pfnPlaybackEvent;                                      // 123
+    unsigned int (*pfnGetPlayerWONId)(edict_t *e);                     // 117
+    void (*pfnInfo_RemoveKey)(char *s, const char *key);               // 118
+    const char *(*pfnGetPhysicsKeyValue)(const edict_t *pClient, const char *key); // 119
+    void (*pfnSetPhysicsKeyValue)(const edict_t *pClient, const char *key, const char *value); // 120
+    const char *(*pfnGetPhysicsInfoString)(const edict_t *pClient);    // 121
+    unsigned short (*pfnPrecacheEvent)(int type, const char *psz);     // 122
+    void (*pfnPlaybackEvent)(int flags, const edict_t *pInvoker, unsigned short eventindex, float delay, float *origin, float *angles, float fparam1, float fparam2, int iparam1, int iparam2, int bparam1, int bparam2); // 123
     pfnUnused_t pfnSetFatPVS;                                          // 124
     pfnUnused_t pfnSetFatPAS;                                          // 125
     pfnUnused_t pfnCheckVisibility;                                    // 126
@@ -141,7 +141,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnDeltaUnsetField;                                    // 128
     pfnUnused_t pfnDeltaAddEncoder;                                    // 129
     int (*pfnGetCurrentPlayer)(void);                                  // 130
-    pfnUnused_t pfnCanSkipPlayer;                                      // 131
+    int (*pfnCanSkipPlayer)(const edict_t *player);                    // 131
     pfnUnused_t pfnDeltaFindField;                                     // 132
     pfnUnused_t pfnDeltaSetFieldByIndex;                               // 133
     pfnUnused_t pfnDeltaUnsetFieldByIndex;                             // 134
@@ -151,8 +151,8 @@ struct enginefuncs_t {
     pfnUnused_t pfnForceUnmodified;                                    // 138
     void (*pfnGetPlayerStats)(const edict_t *pClient, int *ping, int *packet_loss);  // 139
     void (*pfnAddServerCommand)(char *cmd_name, void (*function)(void));  // 140
-    pfnUnused_t pfnVoice_GetClientListening;                           // 141
-    pfnUnused_t pfnVoice_SetClientListening;                           // 142
+    qboolean (*pfnVoice_GetClientListening)(int iReceiver, int iSender); // 141
+    qboolean (*pfnVoice_SetClientListening)(int iReceiver, int iSender, qboolean bListen); // 142
     const char *(*pfnGetPlayerAuthId)(edict_t *e);                     // 143
     pfnUnused_t pfnSequenceGet;                                        // 144
     pfnUnused_t pfnSequencePickSentence;                               // 145

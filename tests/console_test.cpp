@@ -104,7 +104,11 @@ TEST_F(TypedCommands, RunFromATypedLineAloneAndQuitEndsTheLine) {
     sv().QueueCommand("echo queued");
     sv().RunFrames(1);
     sv().Engine().pfnServerCommand(const_cast<char *>("status\n"));
-    EXPECT_EQ(sv().Records().TakeConsole(), "Unknown command: echo\nUnknown command: status\n");
+    sv().RunFrames(1);  // a plugin's command waits in the command buffer for the next frame
+    // Both are the engine's names, which the sandbox's engine does not run: recorded as such.
+    EXPECT_EQ(sv().Records().TakeConsole(), "");
+    EXPECT_THAT(sv().Records().TakeUnsupported(),
+                ::testing::ElementsAre("[UNSUPPORTED] engine command echo", "[UNSUPPORTED] engine command status"));
 }
 
 #if defined(QUORBEX_SANDBOX_PROGRAM)
@@ -407,16 +411,36 @@ TEST_F(ConsoleProgram, ExpectLinesMakeAScriptATest) {
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 5: 3 expectations of the script failed\n"));
 }
 
-// The sandbox's game cuts a long chat line as Half-Life's does (126 bytes of text, never inside a
-// UTF-8 character), so a long say is no fault.
+// What a plugin tells the player who typed a chat command is in the transcript, a line each, and
+// a script's expect lines pass on it; a line at the prompt that no command takes is the local
+// player's (the game answers it), and an engine command the sandbox does not run is recorded,
+// with its exit status.
+TEST_F(ConsoleProgram, APluginsAnswerToAChatCommandIsInTheTranscript) {
+    const std::string players = "--no-startup --plugin " + Quote(fs::absolute(QUORBEX_PLAYERS_PLUGIN_PATH).string());
+    RunResult r = Sandbox(
+        "expect [TextMsg chat to 1] Hello, Player!\nexpect [centre to 1] Welcome\nexpect [menu to 1] 2. Blue\n"
+        "expect [chat to 1] Player: /hello\nsay /hello\n"
+        "expect [TextMsg console to 1] Unknown command: gesture\ngesture hello\n"
+        "connect Bob\nexpect [TextMsg chat to 2] Hello, Bob!\nexpect-no to 1] Hello\nclientcmd 2 say /hello\n",
+        players);
+    EXPECT_EQ(r.status, 0) << r.output;
+    r = Sandbox("changelevel other\n", players);
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("[UNSUPPORTED] engine command changelevel\n"));
+    EXPECT_THAT(r.output, Not(HasSubstr("Unknown command")));
+}
+
+// say at a listen server's prompt is the local player's: the sandbox's game cuts a long chat
+// line as Half-Life's does (126 bytes with the player's name, never inside a UTF-8 character), so
+// a long say is no fault.
 TEST_F(ConsoleProgram, TheGameCutsALongChatLine) {
-    const std::string text = std::string(125, 'a') + "\xc3\xa9" + std::string(173, 'b');
-    RunResult r = Sandbox("say " + text + "\nsay " + std::string(126, 'c') + "d\nsay short\n");
+    const std::string text = std::string(117, 'a') + "\xc3\xa9" + std::string(4, 'b');
+    RunResult r = Sandbox("say " + text + "\nsay " + std::string(118, 'c') + "d\nsay short\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, Not(HasSubstr("[FAULT]")));
-    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(125, 'a') + "\n"));
-    EXPECT_THAT(r.output, HasSubstr("[chat to 1] " + std::string(126, 'c') + "\n"));
-    EXPECT_THAT(r.output, HasSubstr("[chat to 1] short\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] Player: " + std::string(117, 'a') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] Player: " + std::string(118, 'c') + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("[chat to 1] Player: short\n"));
 }
 
 TEST_F(ConsoleProgram, DedicatedServerHasNoLocalPlayer) {
@@ -558,7 +582,9 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"usercmd 1 yaw 90 buttons 4 impulse 101",
          "client 1 commands: pitch 0 yaw 90 roll 0 forward 0 side 0 up 0 buttons 4 impulse 101\n", true},
         {"hurt 1", "usage: hurt ENTITY DAMAGE\n", true},
-        {"say", "usage: say TEXT\n", true},
+        {"clientcmd", "usage: clientcmd N LINE\n", true},
+        {"clientcmd 0 say hi", "usage: clientcmd N LINE\n", true},
+        {"clientcmd 5 say hi", "clientcmd: no client in slot 5\n", true},
         {"alert", "usage: alert TYPE TEXT\n", true},
         {"alert 9 text", "usage: alert TYPE TEXT\n", true},
         {"alert 1", "usage: alert TYPE TEXT\n", true},

@@ -220,7 +220,7 @@ class ClientRateTest : public PacketsTest, public ::testing::WithParamInterface<
 // sv_maxrate and sv_minrate where above 0; sv_lan_rate on a LAN server when above 1000.
 TEST_P(ClientRateTest, TheEngineComputesTheRate) {
     const int client = sv().IndexOf(sv().Connect("Dev", "127.0.0.1"));
-    EXPECT_THAT(sv().Client(client).info, HasSubstr("\\cl_updaterate\\20\\rate\\30000"));
+    EXPECT_THAT(sv().Client(client).Info(), HasSubstr("\\cl_updaterate\\20\\rate\\30000"));
     if (GetParam().rate) sv().SetUserInfo(client, "rate", GetParam().rate);
     Run(GetParam().cvars);
     EXPECT_EQ(sv().Rate(client), GetParam().expected);
@@ -242,11 +242,11 @@ TEST_F(PacketsTest, UserinfoIsSetKeyByKey) {
     const int client = sv().IndexOf(sv().Connect("Dev", "127.0.0.1"));
     sv().SetUserInfo(client, "rate", "2500");
     sv().SetUserInfo(client, "cl_lw", "1");
-    EXPECT_EQ(sv().Client(client).info,
+    EXPECT_EQ(sv().Client(client).Info(),
               "\\name\\Dev\\model\\gordon\\topcolor\\30\\bottomcolor\\6\\cl_updaterate\\20\\rate\\2500\\cl_lw\\1");
     EXPECT_EQ(sv().UpdateInterval(client), 0.05);
     const int bot = sv().IndexOf(sv().ConnectBot("Bot", "127.0.0.1"));
-    EXPECT_EQ(sv().Client(bot).info.find("rate"), std::string::npos);
+    EXPECT_EQ(sv().Client(bot).Info().find("rate"), std::string::npos);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ bool CmdUserinfo(Console &c, const CommandWords &w) {
         c.sv.SetUserInfo(n, w[2], w[3]);
     }
     const sandbox::ClientSlot &slot = c.sv.Client(n);
-    Say(c, "client %d: %s\n", n, slot.info.c_str());
+    Say(c, "client %d: %s\n", n, slot.info);
     if (slot.fakeClient)
         Say(c, "  a bot: no packets\n");
     else if (slot.address == "loopback")
@@ -355,8 +355,20 @@ bool CmdLoad(Console &c, const CommandWords &) {
     return true;
 }
 
-bool CmdSay(Console &c, const CommandWords &w) {
-    c.sv.GameSay(0, Rest(w, 1) + "\n");
+// A client types a line, as at its own console.
+bool CmdClientCmd(Console &c, const CommandWords &w) {
+    int n = 0;
+    if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n)) return false;
+    if (!c.sv.IsConnected(n)) {
+        Say(c, "clientcmd: no client in slot %d\n", n);
+        return true;
+    }
+    std::string line;
+    for (size_t i = 2; i < w.size(); ++i) {
+        const bool quote = w[i].find_first_of(" \t") != std::string::npos;
+        line += (i > 2 ? " " : "") + (quote ? "\"" + w[i] + "\"" : w[i]);
+    }
+    c.sv.ClientCommand(n, line);
     return true;
 }
 
@@ -654,7 +666,8 @@ const Command kCommands[] = {
     {"blocked", "A B", "entity B blocks entity A", 3, 3, CmdPair<2>},
     {"save", "", "save every entity", 1, 1, CmdSave},
     {"load", "", "restore every entity", 1, 1, CmdLoad},
-    {"say", "TEXT", "a chat line from the game to every client", 2, kAny, CmdSay},
+    {"clientcmd", "N LINE", "client N (a player or a bot) types the line at its console, as say /cmd", 3, kAny,
+     CmdClientCmd},
     {"alert", "TYPE TEXT", "an engine alert raised by the game (type 0-5)", 3, kAny, CmdAlert},
     {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
     {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
@@ -752,11 +765,10 @@ size_t NameDistance(const std::string &a, const std::string &b) {
     return d[a.size()][b.size()];
 }
 
-// The line for a word that names no command or variable, with the names closest to it (one
-// letter off, or two for a word of six or more; at most four, in order), as a field name's
-// refusal gives them.
-std::string UnknownCommandLine(Console &c, const std::string &word) {
-    constexpr size_t kMaxClose = 4, kMaxCompared = 64;
+// The names closest to a word that names no command or variable (one letter off, or two for a
+// word of six or more), as a field name's refusal gives them.
+std::vector<std::string> CloseNames(Console &c, const std::string &word) {
+    constexpr size_t kMaxCompared = 64;
     size_t best = word.size() >= 6 ? 2 : 1;
     std::vector<std::string> closest;
     if (word.size() <= kMaxCompared)
@@ -767,10 +779,25 @@ std::string UnknownCommandLine(Console &c, const std::string &word) {
             best = distance;
             closest.push_back(name);
         }
+    return closest;
+}
+
+// The line for such a word, with its closest names (at most four, in order).
+std::string UnknownCommandLine(Console &c, const std::string &word) {
+    constexpr size_t kMaxClose = 4;
+    const std::vector<std::string> closest = CloseNames(c, word);
     std::string close;
     for (size_t i = 0; i < closest.size() && i < kMaxClose; ++i) close += (i ? ", " : "") + closest[i];
     return "Unknown command: " + word + (close.empty() ? "" : " (close: " + close + ")") + "\n";
 }
+
+// Whether the word is a command's or variable's name with one letter wrong, missing, extra or
+// swapped: a name mistyped at the console, not a line for the game.
+bool IsMistypedName(Console &c, const std::string &word) {
+    const std::vector<std::string> closest = CloseNames(c, word);
+    return !closest.empty() && NameDistance(word, closest.front()) <= 1;
+}
+
 
 }  // namespace
 
@@ -778,7 +805,12 @@ void RunLine(Console &c, const std::string &line) {
     if (!c.registered) {
         for (const Command &cmd : kCommands)
             c.sv.AddTypedCommand({cmd.name, [&c, &cmd](const CommandWords &words) { return RunTyped(c, cmd, words); }});
-        c.sv.SetTypedUnknown([&c](const std::string &word) { return UnknownCommandLine(c, word); });
+        // A name mistyped gets the closest names; any other line the engine places (on a listen
+        // server it is the local player's).
+        c.sv.SetTypedUnknown([&c](const std::string &word) {
+            return IsMistypedName(c, word) || c.sv.LocalPlayer() == nullptr ? UnknownCommandLine(c, word)
+                                                                              : std::string();
+        });
         c.registered = true;
     }
     c.sv.ExecTyped(line);

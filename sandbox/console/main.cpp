@@ -196,6 +196,7 @@ void ShowRecords(sandbox::Recorder &records, sandbox::console::Console &console,
         std::fprintf(stderr, "[FAULT] %s\n", text.c_str());
     };
     records.onHostLog = [](const std::string &text) { Out(("[log] " + text + "\n").c_str()); };
+    records.onShown = [](const std::string &line) { Out((line + "\n").c_str()); };
     records.onUnsupported = [](const std::string &text) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", text.c_str());

@@ -1,5 +1,5 @@
-// The engine's client slots that plugins and bots call: fake clients, a client's info keys,
-// queries of a client's variables (answered to the game at the next frame), the command line.
+// The engine's client slots that plugins and bots call: fake clients, queries of a client's
+// variables (answered to the game at the next frame), the command line.
 #include <cstring>
 
 #include "shared.h"
@@ -14,8 +14,7 @@ namespace {
 void AnswerCvarQuery(ServerState &sv, const CvarQuery &q) {
     if (!sv.IsConnected(q.client)) return;
     const ClientSlot &slot = TheEngine().clients[q.client];
-    std::string info = slot.info;
-    std::string value = sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>(q.name.c_str()));
+    std::string value = InfoValue(slot.info, q.name.c_str());
     if (slot.fakeClient)
         value = "Bad Player";
     else if (value.empty())
@@ -43,7 +42,8 @@ edict_t *CreateFakeClient(const char *netname) {
         slot = ClientSlot();
         slot.connected = true;
         slot.fakeClient = true;
-        slot.info = std::string("\\name\\") + netname + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
+        InfoAssign(slot.info, kInfoSize,
+                   std::string("\\name\\") + netname + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6");
         edict_t *e = sv.Edict(i);
         ClearEdict(e);
         e->v.netname = sv.AllocString(netname);
@@ -51,21 +51,6 @@ edict_t *CreateFakeClient(const char *netname) {
         return e;
     }
     return nullptr;  // the server is full
-}
-
-void SetClientKeyValue(int clientIndex, char *infobuffer, char *key, char *value) {
-    ServerState &sv = TheServer();
-    if (key == nullptr || value == nullptr) {
-        sv.Fault("pfnSetClientKeyValue given a null key or value");
-        return;
-    }
-    if (!IsClientIndex(clientIndex) || !sv.IsConnected(clientIndex)) return;
-    ClientSlot &slot = TheEngine().clients[clientIndex];
-    if (infobuffer != &slot.info[0]) {
-        sv.Fault("pfnSetClientKeyValue given a buffer that is not client %d's info buffer", clientIndex);
-        return;
-    }
-    slot.info = WithInfoKey(slot.info, key, value);  // the game is not told: it is the one that set it
 }
 
 // The engine asks the client; its answer comes at the next frame, to the game's CvarValue.
@@ -96,28 +81,6 @@ int EngCheckParm(const char *, char **next) {
 
 }  // namespace
 
-std::string WithInfoKey(const std::string &info, const std::string &key, const std::string &value) {
-    // "\key\value" pairs: the key's pair is replaced in place, or added at the end.
-    std::string out;
-    bool replaced = false;
-    for (size_t at = 0; at < info.size() && info[at] == '\\';) {
-        const size_t keyEnd = info.find('\\', at + 1);
-        if (keyEnd == std::string::npos) break;
-        size_t valueEnd = info.find('\\', keyEnd + 1);
-        if (valueEnd == std::string::npos) valueEnd = info.size();
-        const std::string k = info.substr(at + 1, keyEnd - at - 1);
-        if (k == key) {
-            out += "\\" + key + "\\" + value;
-            replaced = true;
-        } else {
-            out += info.substr(at, valueEnd - at);
-        }
-        at = valueEnd;
-    }
-    if (!replaced) out += "\\" + key + "\\" + value;
-    return out;
-}
-
 void AnswerCvarQueries(ServerState &sv) {
     std::vector<CvarQuery> queries;
     queries.swap(TheEngine().cvarQueries);
@@ -126,7 +89,6 @@ void AnswerCvarQueries(ServerState &sv) {
 
 void FillClientSlots(enginefuncs_sdk_t *t) {
     t->pfnCreateFakeClient = CreateFakeClient;
-    t->pfnSetClientKeyValue = SetClientKeyValue;
     t->pfnQueryClientCvarValue = QueryClientCvarValue;
     t->pfnQueryClientCvarValue2 = QueryClientCvarValue2;
     t->pfnEngCheckParm = EngCheckParm;

@@ -67,7 +67,7 @@ cvar_t *CVarGetPointer(const char *szVarName) { return TheServer().FindCvar(szVa
 
 // The engine's own commands (those of a current engine): a command registered under one of these
 // names is refused, and the engine's own runs when the name is typed. The first four act on the
-// client that types them, so at the server console they only refuse.
+// client that types them: a listen server forwards them as its player's, a dedicated one refuses.
 // clang-format off
 const char *const kEngineCommands[] = {
     "god", "noclip", "notarget", "fly", "+voicerecord", "-voicerecord", "_careeraudio", "_restart", "_set_vid_level",
@@ -152,8 +152,29 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
 }
 
-void ServerCommand(char *str) { RunConsoleLine(str ? str : ""); }
-void ServerExecute() {}
+// A plugin's or the game's command joins the command buffer, which runs at the next frame's
+// start or at pfnServerExecute, as the engine's does: never inside the caller's own call. The
+// engine takes only a command that ends its line (or with ';'); any other it drops.
+void ServerCommand(char *str) {
+    ServerState &sv = TheServer();
+    if (str == nullptr) {
+        sv.Fault("pfnServerCommand given null");
+        return;
+    }
+    const size_t length = std::strlen(str);
+    if (length == 0 || (str[length - 1] != '\n' && str[length - 1] != ';')) {
+        sv.Print(std::string("Error, bad server command ") + str + "\n");
+        sv.Fault("pfnServerCommand given \"%s\", which does not end its line: the engine drops it", str);
+        return;
+    }
+    TheEngine().commandBuffer.emplace_back(str);
+}
+
+void ServerExecute() {
+    std::vector<std::string> lines;
+    lines.swap(TheEngine().commandBuffer);
+    for (const std::string &line : lines) RunConsoleLine(line);
+}
 
 }  // namespace
 
@@ -177,9 +198,15 @@ void FillConsoleSlots(enginefuncs_t *t) {
 // Variables of the engine itself, so that the plugin's are found in a list of several.
 void RegisterEngineCvars(ServerState &server) {
     static const char *const kNames[][2] = {
-        {"developer", "0"},    {"sv_cheats", "0"},    {"deathmatch", "0"},
-        {"coop", "0"},         {"maxplayers", "8"},   {"hostname", "Quorbex sandbox"},
-        {"sv_gravity", "800"}, {"mp_timelimit", "0"},
+        {"developer", "0"},
+        {"sv_cheats", "0"},
+        {"deathmatch", "0"},
+        {"coop", "0"},
+        {"teamplay", "0"},
+        {"maxplayers", "8"},
+        {"hostname", "Quorbex sandbox"},
+        {"sv_gravity", "800"},
+        {"mp_timelimit", "0"},
     };
     // The frame rate (the sandbox's default, kDefaultTicrate) and the variables that pace each
     // client's packets, with a server's defaults.
@@ -281,9 +308,10 @@ bool RunConsoleCommand(const std::vector<std::string> &words) {
     if (words.empty()) return true;
     const char *const *own = FindEngineCommand(words[0].c_str());
     if (own != nullptr && own < kEngineCommands + kClientOnlyCommands) {
-        sv.Print("Can't \"" + words[0] + "\", not connected\n");
+        if (!ForwardToLocalPlayer(sv, words)) sv.Print("Can't \"" + words[0] + "\", not connected\n");
         return true;
     }
+    if (RunEngineCommand(sv, words)) return true;
     for (const CommandEntry &c : TheEngine().commands) {
         if (strcasecmp(c.name, words[0].c_str()) != 0) continue;
         TheEngine().argv = words;
@@ -328,11 +356,17 @@ void RunConsoleLine(const std::string &line, bool typed) {
         if (typed)
             for (const TypedCommand &c : TheEngine().typedCommands)
                 if (c.name == words[0]) own = &c;
-        if (own == nullptr)
-            TheServer().Print(typed && TheEngine().typedUnknown ? TheEngine().typedUnknown(words[0])
-                                                                : "Unknown command: " + words[0] + "\n");
-        else if (!own->run(words))
+        if (own == nullptr) {
+            // The console's answer for a name mistyped; any other line is the engine's to place.
+            const std::string answer =
+                typed && TheEngine().typedUnknown ? TheEngine().typedUnknown(words[0]) : std::string();
+            if (!answer.empty() && !IsEngineCommand(words[0]))
+                TheServer().Print(answer);
+            else
+                RunUnknownCommand(command, typed);
+        } else if (!own->run(words)) {
             return;  // the command ended the line
+        }
     }
 }
 

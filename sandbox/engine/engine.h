@@ -22,6 +22,8 @@ struct ClientCommandSettings {
     unsigned short buttons = 0;
     unsigned char impulse = 0;
 };
+// An info buffer of a client: "\key\value" pairs and the terminator.
+constexpr size_t kInfoSize = 256;
 
 struct ClientSlot {
     bool connected = false;
@@ -30,7 +32,13 @@ struct ClientSlot {
     // and again from a level's end, a real client hears nothing and gets no packets.
     bool inGame = false;
     std::string address;
-    std::string info;  // the info key buffer, "\key\value..."
+    // The client's info buffer and its physics info: fixed in the slot, so the pointer the
+    // engine hands out stays the same for the connection; edited in place (engine/info.cpp).
+    char info[kInfoSize] = {};
+    char physinfo[kInfoSize] = {};
+    std::string Info() const { return info; }
+    unsigned voiceListening = 0;  // whom it hears: a bit for each sender's slot (bit 0 client 1)
+    std::string menu;             // a menu's text so far, from the ShowMenu parts that said more comes
     // The client's network buffers, in wire bytes: the datagram (unreliable), which gathers from
     // one of its packets to the next, and the reliable buffer, which waits while the last
     // reliable payload sent is unacknowledged.

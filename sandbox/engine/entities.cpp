@@ -184,14 +184,6 @@ edict_t *FindEntityByString(edict_t *pStart, const char *pszField, const char *p
     return nullptr;
 }
 
-char *GetInfoKeyBuffer(edict_t *e) {
-    static char empty[1] = "";
-    int index = e ? TheServer().IndexOf(e) : -1;
-    if (index >= 1 && index <= TheEngine().globals.maxClients && TheEngine().clients[index].connected)
-        return &TheEngine().clients[index].info[0];
-    return empty;  // the server's own buffer for anything that is not a connected client
-}
-
 // "" for a missing key. The text lives in a rotating set of buffers, as an engine's does.
 char *InfoKeyValue(char *infobuffer, char *key) {
     static char values[4][512];
@@ -274,7 +266,6 @@ void FillEntitySlots(enginefuncs_t *t) {
     t->pfnRandomFloat = RandomFloat;
     t->pfnTime = Time;
     t->pfnNumberOfEntities = NumberOfEntities;
-    t->pfnGetInfoKeyBuffer = GetInfoKeyBuffer;
     t->pfnInfoKeyValue = InfoKeyValue;
     t->pfnGetPlayerUserId = GetPlayerUserId;
     t->pfnIsDedicatedServer = IsDedicatedServer;

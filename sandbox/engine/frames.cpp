@@ -41,9 +41,8 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
 }
 
 // The name a client signs on with again: the one its info keys hold.
-static std::string InfoName(ServerState &sv, int slot) {
-    std::string info = TheEngine().clients[slot].info;
-    return sv.engineTable.pfnInfoKeyValue(&info[0], const_cast<char *>("name"));
+static std::string InfoName(ServerState &, int slot) {
+    return InfoValue(TheEngine().clients[slot].info, "name");
 }
 
 // When the old map ends the engine drops every bot; the game sees it disconnect.
@@ -78,7 +77,7 @@ bool Engine::LoadMap(const std::string &path) {
 
 // Key values in the order the entity's text holds them, as the engine reads them: until the
 // "classname" key has come, the entity has no class name and KeyValueData.szClassName is null.
-static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) {
+static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source, bool bLevelLoad = false) {
     std::string classname;
     bool bClassnameRead = false;
     for (const auto &kv : source.keys) {
@@ -91,6 +90,12 @@ static void SpawnWithKeys(ServerState &sv, edict_t *e, const MapEntity &source) 
         std::string key = kv.first, value = kv.second;
         KeyValueData kvd{bClassnameRead ? &classname[0] : nullptr, &key[0], &value[0], 0};
         sv.routedGameTable.pfnKeyValue(e, &kvd);
+    }
+    // In deathmatch an entity for single play only goes as the level loads, before its spawn.
+    if (bLevelLoad && sv.IndexOf(e) != 0 && TheEngine().globals.deathmatch != 0.0f &&
+        (e->v.spawnflags & kNotInDeathmatch)) {
+        sv.engineTable.pfnRemoveEntity(e);
+        return;
     }
     if (sv.routedGameTable.pfnSpawn(e) < 0) sv.engineTable.pfnRemoveEntity(e);
 }
@@ -120,7 +125,9 @@ bool Engine::LoadMapText(const std::string &text, const std::string &name) {
     TheEngine().mapName = name;
     TheEngine().globals.mapname = sv.AllocString(name);
     TheEngine().globals.time = 1.0f;  // as a real server's, the time of each new map starts at 1
+    SetGameModeGlobals(sv);
     TheEngine().precached.clear();
+    TheEngine().events.clear();
     TheEngine().spawning = true;
     TheEngine().active = false;
 
@@ -138,7 +145,7 @@ bool Engine::LoadMapText(const std::string &text, const std::string &name) {
             e = AllocEdict();
             if (e == nullptr) break;
         }
-        SpawnWithKeys(sv, e, source);
+        SpawnWithKeys(sv, e, source, true);
     }
     sv.routedGameTable.pfnServerActivate(TheEngine().edicts.get(), sv.options.maxEntities, sv.options.maxClients);
     InitPlayerMovement(sv);
@@ -173,10 +180,11 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     TheEngine().clients[slot].connected = true;
     TheEngine().clients[slot].fakeClient = bot;
     TheEngine().clients[slot].address = address;
-    TheEngine().clients[slot].info = "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6";
     // A real client's userinfo carries what its game sends by default: 20 updates a second and
     // a rate of 30000 bytes a second. A bot's has neither.
-    if (!bot) TheEngine().clients[slot].info += "\\cl_updaterate\\20\\rate\\30000";
+    InfoAssign(TheEngine().clients[slot].info, kInfoSize,
+               "\\name\\" + name + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6" +
+                   (bot ? "" : "\\cl_updaterate\\20\\rate\\30000"));
     return SignOn(sv, slot, name);
 }
 
@@ -252,14 +260,18 @@ double Engine::UpdateInterval(int index) { return ClientUpdateInterval(index); }
 double Engine::Rate(int index) { return ClientRate(index); }
 
 void Engine::SetUserInfo(int index, const std::string &key, const std::string &value) {
+    SetClientUserInfo(index, key, value);
+}
+
+void SetClientUserInfo(int index, const std::string &key, const std::string &value) {
     ServerState &sv = TheServer();
     if (!sv.IsConnected(index)) {
         sv.Fault("userinfo set for slot %d, which holds no client", index);
         return;
     }
-    std::string &info = TheEngine().clients[index].info;
-    info = WithInfoKey(info, key, value);
-    sv.routedGameTable.pfnClientUserInfoChanged(&TheEngine().edicts[index], &info[0]);
+    char *info = TheEngine().clients[index].info;
+    if (InfoSet(info, kInfoSize, key.c_str(), value.c_str(), false))
+        sv.routedGameTable.pfnClientUserInfoChanged(&TheEngine().edicts[index], info);
 }
 
 }  // namespace sandbox

@@ -269,6 +269,7 @@ void MessageEnd() {
     if (AimedAtSigningOn(m)) return ThrowAway(m);
     sv.recorder.SentMessage(m);
     Buffer(m);
+    ShowReceived(m);
     if (m.type == sv.UserMsgId("SayText") && m.type != 0) DecodeChat(m);
     if (m.type == SVC_TEMPENTITY) DecodeTempEntity(m);
 }
@@ -296,28 +297,26 @@ void ClientPrintf(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg) {
     text.s = szMsg;
     m.fields.push_back(text);
     m.size = static_cast<int>(text.s.size()) + 1;
-    if (IsSigningOn(client)) return ThrowAway(m);
-    sv.recorder.SentMessage(m);
-    Buffer(m);
+    SendEngineMessage(m);
 }
 
 }  // namespace
+
+std::vector<int> MessageReceivers(const Message &m) { return Receivers(m); }
+
+void SendEngineMessage(const Message &m) {
+    if (AimedAtSigningOn(m)) return ThrowAway(m);  // a client signing on hears nothing
+    TheServer().recorder.SentMessage(m);
+    Buffer(m);
+    ShowReceived(m);
+}
 
 namespace {
 
 // A number of the client's userinfo; `missing` when the key is absent or empty.
 int InfoNumber(const ClientSlot &slot, const char *key, int missing) {
-    const std::string pair = std::string("\\") + key + "\\";
-    size_t at = 0;
-    // A key is found only at a pair's start: every other backslash ends a key or a value.
-    for (bool keyNext = true; (at = slot.info.find('\\', at)) != std::string::npos; keyNext = !keyNext) {
-        if (keyNext && slot.info.compare(at, pair.size(), pair) == 0) {
-            const char *value = slot.info.c_str() + at + pair.size();
-            return (*value == '\0' || *value == '\\') ? missing : std::atoi(value);
-        }
-        ++at;
-    }
-    return missing;
+    const std::string value = InfoValue(slot.info, key);
+    return value.empty() ? missing : std::atoi(value.c_str());
 }
 
 float CvarValue(const char *name) {

@@ -13,7 +13,7 @@ void Engine::QueueCommand(const std::string &line) { TheEngine().commandBuffer.p
 globalvars_t &Engine::Globals() { return TheEngine().globals; }
 const std::string &Engine::MapName() const { return TheEngine().mapName; }
 const ClientSlot &Engine::Client(int index) const { return TheEngine().clients[index]; }
-void Engine::SetClientInfo(int index, const std::string &info) { TheEngine().clients[index].info = info; }
+void Engine::SetClientInfo(int index, const std::string &info) { InfoAssign(TheEngine().clients[index].info, kInfoSize, info); }
 void Engine::SetEntityBytes(int index, int bytes) { TheEngine().clients[index].entityBytes = bytes; }
 const std::vector<UserMessage> &Engine::UserMessages() const { return TheEngine().userMessages; }
 const std::vector<std::string> &Engine::Precached() const { return TheEngine().precached; }

@@ -5,7 +5,6 @@
 
 namespace sandbox {
 
-
 // Engine parts fill their slots of the engine table.
 void FillEntitySlots(enginefuncs_t *t);
 void FillConsoleSlots(enginefuncs_t *t);
@@ -14,6 +13,10 @@ void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 void FillClientSlots(enginefuncs_sdk_t *t);
 void FillMoveSlots(enginefuncs_t *t);  // pfnRunPlayerMove, pfnGetCurrentPlayer
+void FillInfoSlots(enginefuncs_sdk_t *t);
+void FillClientCommandSlots(enginefuncs_sdk_t *t);
+void FillPlayerSlots(enginefuncs_sdk_t *t);
+void FillSoundSlots(enginefuncs_sdk_t *t);
 // The slots that differ where the game's calls reach the engine through the host: a message the
 // game begins is the game's, one a plugin begins its own.
 void FillGameCallSlots(enginefuncs_t *t);
@@ -25,9 +28,38 @@ void DropClient(edict_t *pClient);
 // variable has its name.
 void RunConsoleLine(const std::string &line, bool typed = false);
 bool RunConsoleCommand(const std::vector<std::string> &words);
+// A command no command or variable took (see Server::NotACommand).
+void RunUnknownCommand(const std::string &command, bool forward);
+// A client sets one key of its userinfo, as its setinfo does: the game is told.
+void SetClientUserInfo(int index, const std::string &key, const std::string &value);
 
-// An info buffer with one key set: its pair replaced in place, or added at the end.
-std::string WithInfoKey(const std::string &info, const std::string &key, const std::string &value);
+// A client's typed line as the engine takes it (engine/clientcommands.cpp).
+void RunClientLine(ServerState &sv, int client, const std::string &line);
+// On a listen server a command of the client's (god, say, ...) is forwarded as the local
+// player's line; false on a dedicated server, which has none.
+bool ForwardToLocalPlayer(ServerState &sv, const std::vector<std::string> &words);
+// The server commands the engine runs itself (kick, say, say_team, cmd); false for any other.
+bool RunEngineCommand(ServerState &sv, const std::vector<std::string> &words);
+// The variable deathmatch from maxplayers (at start), and the globals' game mode at each map.
+void SetMaxPlayers(ServerState &sv);
+void SetGameModeGlobals(ServerState &sv);
+constexpr int kNotInDeathmatch = 2048;  // SF_NOTINDEATHMATCH: removed as a deathmatch level loads
+
+// A message the engine makes itself (a print, a line for the client's console): recorded, in
+// the client's buffer, shown as the client sees it.
+void SendEngineMessage(const Message &m);
+// What one message shows its clients: a line each in the transcript (engine/received.cpp).
+void ShowReceived(const Message &m);
+// The clients a message reaches: never a bot, which gets no packets.
+std::vector<int> MessageReceivers(const Message &m);
+
+// Info buffers, edited in place (engine/info.cpp): a key's value ("" when missing); a key
+// removed; a key set as the engine sets it (false, with the engine's line, when refused; star
+// keys allowed or not); a whole text put in, as far as it fits.
+std::string InfoValue(const char *buffer, const char *key);
+void InfoRemove(char *buffer, const char *key);
+bool InfoSet(char *buffer, size_t size, const char *key, const char *value, bool starKeys);
+void InfoAssign(char *buffer, size_t size, const std::string &text);
 // The clients' answers to the variable queries made since the last: to the game's CvarValue.
 void AnswerCvarQueries(ServerState &sv);
 

@@ -71,6 +71,10 @@ struct EngineState {
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
     std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
     std::shared_ptr<MoveState> moves;            // made at its first use (TheMoves())
+    // The server's info (entity 0's buffer) and the engine's local info (a null entity's).
+    char serverInfo[512] = {};
+    char localInfo[32768] = {};
+    std::vector<std::string> events;  // precached events: index 1 + position
 };
 
 // The state of the one engine.

@@ -24,8 +24,8 @@ struct MessageId {
     const char *name;
     int id;
 };
-MessageId gMessageIds[] = {{"SayText", 0}, {"TextMsg", 0}, {"HudText", 0},   {"ResetHUD", 0},  {"InitHUD", 0},
-                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0}};
+MessageId gMessageIds[] = {{"SayText", 0}, {"TextMsg", 0}, {"HudText", 0},   {"ResetHUD", 0},   {"InitHUD", 0},
+                           {"Health", 0},  {"Damage", 0},  {"ScoreInfo", 0}, {"ServerName", 0}, {"ShowMenu", 0}};
 
 int MessageIdOf(const char *name) {
     for (const MessageId &m : gMessageIds)
@@ -55,7 +55,7 @@ Vector ReadVector(const char *text) {
 }
 
 void GameInit() {
-    static constexpr int kSizes[] = {-1, -1, -1, 1, 0, 1, 12, 9, -1};  // the rows of gMessageIds
+    static constexpr int kSizes[] = {-1, -1, -1, 1, 0, 1, 12, 9, -1, -1};  // the rows of gMessageIds
     static_assert(std::size(kSizes) == std::size(gMessageIds), "a size for each message");
     for (size_t i = 0; i < std::size(gMessageIds); ++i) {
         MessageId &m = gMessageIds[i];
@@ -210,13 +210,7 @@ void SetAbsBox(edict_t *pent) {
     v.absmax = v.origin + v.maxs + Vector(1, 1, 1);
 }
 
-// The game's server log lines about players, as a multiplayer game writes them: through the
-// engine's alert function with at_logged, "name<userid><authid><team>".
-void LogPlayer(edict_t *pent, const char *name, const char *what) {
-    enginefuncs_t &e = GameEngine();
-    e.pfnAlertMessage(at_logged, const_cast<char *>("\"%s<%d><%s><>\" %s\n"), name, e.pfnGetPlayerUserId(pent),
-                      e.pfnGetPlayerAuthId(pent), what);
-}
+void LogPlayer(edict_t *pent, const char *name, const char *what) { GameLogPlayer(pent, name, "", what); }
 
 qboolean ClientConnect(edict_t *pEntity, const char *pszName, const char *pszAddress, char *) {
     std::string what = std::string("connected, address \"") + pszAddress + "\"";
@@ -271,6 +265,16 @@ char PM_FindTextureType(char *name) { return MaterialType(name); }
 
 }  // namespace
 
+// The game's server log lines about players, as a multiplayer game writes them: through the
+// engine's alert function with at_logged, "name<userid><authid><team>".
+void GameLogPlayer(edict_t *pent, const char *name, const char *team, const char *what) {
+    enginefuncs_t &e = GameEngine();
+    e.pfnAlertMessage(at_logged, const_cast<char *>("\"%s<%d><%s><%s>\" %s\n"), name, e.pfnGetPlayerUserId(pent),
+                      e.pfnGetPlayerAuthId(pent), team, what);
+}
+
+int GameMessageId(const char *name) { return MessageIdOf(name); }
+
 // The client data of a packet: the sandbox's client reads none of it, so the game fills none.
 void UpdateClientData(const edict_t *, int, clientdata_t *) {}
 
@@ -284,7 +288,6 @@ void GiveFnptrsToGame(const GameSetup &setup) {
 enginefuncs_t &GameEngine() { return gEngine; }
 globalvars_t &GameGlobals() { return *gpGlobals; }
 const char *GameString(string_t offset) { return Str(offset); }
-int GameMessageId(const char *name) { return MessageIdOf(name); }
 
 namespace {
 void CvarValue(const edict_t *, const char *) {}
@@ -312,6 +315,8 @@ void FillGameTable(DLL_FUNCTIONS *t) {
     t->pfnClientConnect = ClientConnect;
     t->pfnClientDisconnect = ClientDisconnect;
     t->pfnClientPutInServer = ClientPutInServer;
+    t->pfnClientCommand = ClientCommand;
+    t->pfnClientKill = ClientKill;
     t->pfnServerActivate = ServerActivate;
     t->pfnServerDeactivate = ServerDeactivate;
     t->pfnStartFrame = StartFrame;

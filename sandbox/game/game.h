@@ -33,8 +33,6 @@ void FillNewGameTable(NEW_DLL_FUNCTIONS *table);
 enginefuncs_t &GameEngine();
 globalvars_t &GameGlobals();
 const char *GameString(string_t offset);
-// The id the engine gave a user message the game registered (0 when it has none of the name).
-int GameMessageId(const char *name);
 
 // The game's doors: the direction and speed set at spawn; a use starts the door to its other
 // position, each think moves it a step. Use and think give false for an entity that is no door.
@@ -68,6 +66,15 @@ void PlayerPreThink(edict_t *pent);
 void PlayerPostThink(edict_t *pent);
 // The game's server command "hurt ENTITY DAMAGE".
 void HurtCommand();
+// The game's log line of a player, "NAME<USERID><AUTHID><TEAM>" WHAT, and the id the engine
+// gave one of its user messages (0: not registered).
+void GameLogPlayer(edict_t *pent, const char *name, const char *team, const char *what);
+int GameMessageId(const char *name);
+
+// What a player types that is not the engine's (say, say_team; any other is answered as
+// unknown), and the player's kill command (game/commands.cpp).
+void ClientCommand(edict_t *pEntity);
+void ClientKill(edict_t *pEntity);
 
 // The player's hull and eye height.
 constexpr float kPlayerHalfWidth = 16.0f;

@@ -152,24 +152,37 @@ struct Route<Side, Offset, R (*)(A..., ...)> {
 #define ROUTE_GAME(member) \
     g.member = Route<GameSide, offsetof(DLL_FUNCTIONS, member), decltype(DLL_FUNCTIONS::member)>::Call
 
-// The host formats an alert once and hands the text on as "%s", as a real host does.
-void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
+// A slot with a variable argument list (an alert, a line for a client's console): the host
+// formats the text once and hands it on as "%s", as a real host does.
+template <typename First>
+void RouteFormatted(size_t offset, const char *name, First first, const char *szFmt, va_list args) {
     ServerState &sv = TheServer();
     if (szFmt == nullptr) {
-        sv.Fault("pfnAlertMessage given a null format");
+        sv.Fault("%s given a null format", name);
         return;
     }
     char text[2048];
-    va_list args;
-    va_start(args, szFmt);
     std::vsnprintf(text, sizeof(text), szFmt, args);
-    va_end(args);
-    using F = void (*)(ALERT_TYPE, char *, ...);
+    using F = void (*)(First, char *, ...);
     auto invoke = [&](F f) -> char {
-        f(atype, const_cast<char *>("%s"), text);
+        f(first, const_cast<char *>("%s"), text);
         return 0;
     };
-    HookedCall<EngineSide, F, void>(sv, offsetof(enginefuncs_t, pfnAlertMessage), "pfnAlertMessage", invoke, invoke);
+    HookedCall<EngineSide, F, void>(sv, offset, name, invoke, invoke);
+}
+
+void RoutedAlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
+    va_list args;
+    va_start(args, szFmt);
+    RouteFormatted(offsetof(enginefuncs_t, pfnAlertMessage), "pfnAlertMessage", atype, szFmt, args);
+    va_end(args);
+}
+
+void RoutedClientCommand(edict_t *pEdict, char *szFmt, ...) {
+    va_list args;
+    va_start(args, szFmt);
+    RouteFormatted(offsetof(enginefuncs_t, pfnClientCommand), "pfnClientCommand", pEdict, szFmt, args);
+    va_end(args);
 }
 
 }  // namespace
@@ -183,6 +196,7 @@ void RouteGameToEngine(ServerState &sv) {
     ENGINE_FUNCS_NEWER_SLOT_LIST(ROUTE_ENGINE_NEWER)
 #undef ROUTE_ENGINE_SLOT
     t.pfnAlertMessage = RoutedAlertMessage;  // a variable argument list: formatted once by the host
+    t.pfnClientCommand = RoutedClientCommand;
     DLL_FUNCTIONS &g = sv.routedGameTable;
 #define ROUTE_GAME_SLOT(number, member) ROUTE_GAME(member);
     DLL_FUNCTIONS_SLOT_LIST(ROUTE_GAME_SLOT)
