@@ -57,7 +57,7 @@ void BotCommand(const char *command, const char *args) {
     typedWords[1] = args;
     typedArgs = args;
     typedCount = 2;
-    if (gameFuncs->dllapi_table->pfnClientCommand) gameFuncs->dllapi_table->pfnClientCommand(bot.edict);
+    gameFuncs->dllapi_table->pfnClientCommand(bot.edict);
     typedCount = 0;
 }
 
