@@ -260,6 +260,24 @@ TEST_F(MovingTest, GodmodeKeepsAPlayerAliveThatTheSameHurtKills) {
     EXPECT_EQ(local->v.origin.y, start.y);
 }
 
+// A player who typed kill waits a second from its death before its attack brings it back.
+TEST_F(MovingTest, AKilledPlayerRespawnsOnlyASecondAfterItsDeath) {
+    Start(true);
+    edict_t *local = ConnectLocal();
+    ASSERT_NE(local, nullptr);
+    sv().RunFrames(30);
+    sv().ClientCommand(1, "kill");
+    ASSERT_EQ(local->v.deadflag, DEAD_DEAD);
+    sandbox::ClientCommandSettings attack;
+    attack.buttons = IN_ATTACK;
+    sv().SetClientCommands(1, attack);
+    sv().RunFrames(5);
+    EXPECT_EQ(local->v.deadflag, DEAD_DEAD);
+    sv().RunFrames(6);
+    EXPECT_EQ(local->v.deadflag, DEAD_NO);
+    EXPECT_EQ(local->v.health, 100.0f);
+}
+
 TEST_F(MovingTest, HurtAnswersBadInputInOneLine) {
     Start(true);
     EXPECT_EQ(Exec("hurt"), "usage: hurt ENTITY DAMAGE\n");

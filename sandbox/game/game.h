@@ -61,6 +61,8 @@ void SpawnPlayer(edict_t *pent);
 // else its health goes down by the damage, and at 0 or below it is killed. Gives whether it
 // took the damage.
 bool TakeDamage(edict_t *victim, edict_t *inflictor, float damage, int damageBits);
+// When a player died, which its respawn waits from (a kill, a hurt).
+void NoteDeath(edict_t *pent);
 // A dead player's respawn, before its move; the falling damage of a landing, after it.
 void PlayerPreThink(edict_t *pent);
 void PlayerPostThink(edict_t *pent);

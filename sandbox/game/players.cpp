@@ -42,8 +42,7 @@ void Killed(edict_t *victim, edict_t *inflictor) {
     v.solid = SOLID_NOT;
     if (!IsPlayer(victim)) return;
     v.movetype = MOVETYPE_TOSS;
-    const int index = IndexOf(victim);
-    if (index >= 0 && index < kMaxEntitiesTracked) gDeathTime[index] = GameGlobals().time;
+    NoteDeath(victim);
     enginefuncs_t &e = GameEngine();
     e.pfnAlertMessage(at_logged, const_cast<char *>("\"%s<%d><%s><>\" committed suicide with \"%s\" (world)\n"),
                       GameString(v.netname), e.pfnGetPlayerUserId(victim), e.pfnGetPlayerAuthId(victim),
@@ -121,6 +120,11 @@ void SpawnPlayer(edict_t *pent) {
     SetSizeOf(pent, Vector(-kPlayerHalfWidth, -kPlayerHalfWidth, -kPlayerHalfHeight),
               Vector(kPlayerHalfWidth, kPlayerHalfWidth, kPlayerHalfHeight));
     e.pfnSetOrigin(pent, v.origin.Base());
+}
+
+void NoteDeath(edict_t *pent) {
+    const int index = IndexOf(pent);
+    if (index >= 0 && index < kMaxEntitiesTracked) gDeathTime[index] = GameGlobals().time;
 }
 
 bool TakeDamage(edict_t *victim, edict_t *inflictor, float damage, int) {
