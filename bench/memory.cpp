@@ -136,7 +136,7 @@ void BenchMemory() {
         if (!server->LoadMapText(GridMap(1, {"monster_bench"}), "memory")) Fail("memory: map did not load");
         if (!server->Connect("Dev", "loopback")) Fail("memory: local client refused");
         server->RunFrames(1);
-        const long kib = ResidentKiB(server->Plugin().copyPath);
+        const long kib = ResidentKiB(server->Plugin().realPath);
         Report("memory", "resident after load, attach, a map and a frame", static_cast<double>(kib) * 1024.0, "bytes");
         Report("memory", "  the library's file", static_cast<double>(bytes.size()), "bytes",
                "(goal: resident within 64 KB of it)");

@@ -2,6 +2,42 @@
 
 namespace sandbox {
 
+namespace {
+
+// The length of the whole UTF-8 character at text[at] (2 to 4 bytes), or 0 when none starts there.
+size_t Utf8Length(const std::string &text, size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string Printable(const std::string &text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += text[at++];
+            continue;
+        }
+        if (const size_t n = c >= 0x80 ? Utf8Length(text, at) : 0) {
+            out.append(text, at, n);
+            at += n;
+            continue;
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+        ++at;
+    }
+    return out;
+}
+
 void Recorder::Print(const std::string &text) {
     console_ += text;
     if (console_.size() > kConsoleBytes) {

@@ -16,6 +16,12 @@
 
 namespace sandbox {
 
+// A text from outside (a typed word, a file's name) made fit for one of the sandbox's own lines,
+// as the plugin makes its own: each control character (below 0x20, and 0x7f) as an escape such
+// as \x1b; and, since a terminal shows them as garbage, each byte that is not part of a whole
+// UTF-8 character too. Whole UTF-8 characters stand as themselves.
+std::string Printable(const std::string &text);
+
 // One field of a network message, as the sender passed it (not cut to the field's width).
 struct MessageField {
     enum Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity } kind;

@@ -20,8 +20,8 @@ namespace sandbox {
 
 // The two hosts in wide use answer some questions differently; the sandbox's host answers as one.
 enum class HostStyle {
-    MetamodP,  // names message type 23 "tempentity?"
-    MetamodR,  // names it "svc_temp_entity"
+    MetamodP,  // keeps a pre hook's value only with MRES_SUPERCEDE; names six engine messages ("tempentity?")
+    MetamodR,  // keeps it with MRES_OVERRIDE too; counts a hook that sets nothing as IGNORED; names 0..58
 };
 
 // The server's frames a second unless sys_ticrate is set: frames of 0.1 s.
@@ -108,23 +108,34 @@ public:
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 
-    // Host: load the plugin library (a fresh copy of it), run query, attach and table queries.
-    // Gives false when the library is unusable or the plugin refused.
+    // Host: load the plugin library (opened where it lies), run query, attach and table queries
+    // at the load time the options give. Gives false when the library is unusable, already
+    // loaded, or the plugin refused.
     bool LoadPlugin(const std::string &libraryPath);
     // Host, in a running server ("meta load"): loads and queries the plugin now; attaches it now
-    // when it may load at any time, else at the next map change. Gives false when it did not load.
+    // when it may load at any time, at the next map change when it may load then, and refuses
+    // it at once otherwise. Gives false when it did not load.
     bool LoadPluginWhileRunning(const std::string &libraryPath);
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
     bool PluginLoaded() const;
-    // Host: detach and unload the plugin at this position of the list (meta unload).
+    // Host: "meta unload" of the plugin at this position of the list: refused, with the host's
+    // lines, once its unloadable time has passed; else detached and unloaded.
+    bool UnloadPluginByCommand(size_t position);
+    // Host: detach and unload the plugin at this position of the list.
     bool UnloadPluginAt(size_t position, PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);
-    // Host: the plugins in load order; a paused one's hooks are skipped.
+    // Host: the plugins in the order of their numbers, the hooks' order; a paused one's hooks
+    // are skipped.
     const std::vector<std::unique_ptr<PluginSlot>> &Plugins() const;
     void SetPaused(size_t position, bool paused);
     // Host: what GetGameInfo answers for the tag ("meta game").
     std::string GameInfo(ginfo_t tag);
+    // Host: the meta command (words[0] "meta"), answered as Metamod-P answers it.
+    void Meta(const std::vector<std::string> &words);
+    // Host: the file a plugins.ini line or "meta load" names, found as the host finds it (in
+    // the game directory, then its dlls folder, with a prefix and suffixes); false when none.
+    bool ResolvePluginPath(const std::string &word, std::string *path);
 
     // Engine: load a map from a .map source file, or from its text; spawns its entities. At a
     // map change every bot is dropped and every other client signs on again (the game sees

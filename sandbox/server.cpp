@@ -213,6 +213,11 @@ bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) { return h
 bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return host.UnloadPluginAt(position, now, reason);
 }
+bool Server::UnloadPluginByCommand(size_t position) { return host.UnloadPluginByCommand(position); }
+void Server::Meta(const std::vector<std::string> &words) { host.Meta(words); }
+bool Server::ResolvePluginPath(const std::string &word, std::string *path) {
+    return host.ResolvePluginPath(word, path);
+}
 bool Server::PluginLoaded() const { return host.PluginLoaded(); }
 const std::vector<std::unique_ptr<PluginSlot>> &Server::Plugins() const { return host.Plugins(); }
 void Server::SetPaused(size_t position, bool paused) { host.SetPaused(position, paused); }

@@ -237,7 +237,7 @@ struct Range {
     uintptr_t lo = UINTPTR_MAX, hi = 0;
 };
 
-// The mapped range of the loaded library whose file is `path` (the host's fresh copy).
+// The mapped range of the loaded library whose file is `path` (as the host opened it).
 bool FindLibraryRange(const std::string &path, uintptr_t *lo, uintptr_t *hi) {
     Range range;
     range.path = path;
@@ -264,7 +264,7 @@ bool FindLibraryRange(const std::string &path, uintptr_t *lo, uintptr_t *hi) {
 class Counting {
 public:
     explicit Counting(sandbox::Server &server) {
-        ok = FindLibraryRange(server.Plugin().copyPath, &gCounter.lo, &gCounter.hi);
+        ok = FindLibraryRange(server.Plugin().fullPath, &gCounter.lo, &gCounter.hi);
         gCounter.count = 0;
         gCounter.firstFunction = nullptr;
         gCounter.counting = ok;

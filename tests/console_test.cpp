@@ -214,17 +214,60 @@ TEST_F(ConsoleProgram, WhatAClientSigningOnDidNotHearIsShownAsThrownAway) {
     EXPECT_THAT(r.output, HasSubstr("[thrown away: 1 signs on] Health (2 bytes)\n"));
 }
 
-// After a load that failed, "meta load" with no file loads the plugin that was unloaded, not
-// the file that failed.
-TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {
+// "meta load" finds a plugin as Metamod-P does: a relative name in the game directory or its
+// dlls folder, with "mm_" before it or a suffix after it; an absolute path only with a prefix or
+// a suffix added, so the full file name fails; no name is the usage.
+TEST_F(ConsoleProgram, MetaLoadResolvesANameAsTheHostDoes) {
+    const fs::path dlls = run / "valve" / "dlls";
+    fs::create_directories(dlls);
+    const std::string file = fs::path(PluginPath()).filename().string();
+    fs::copy_file(PluginPath(), dlls / ("mm_" + file), fs::copy_options::overwrite_existing);
+    const std::string stem = fs::path(file).stem().string();
+    const std::string full = fs::absolute(PluginPath()).string();
     RunResult r = Sandbox(
-        "meta unload\n"
-        "meta load no_such_plugin.so\n"
+        "meta unload 1\n"
         "meta load\n"
-        "meta list\n");
+        "meta load no_such_plugin\n"
+        "meta load " + Quote(full) + "\n"
+        "meta load " + Quote(full.substr(0, full.size() - fs::path(file).extension().string().size())) + " Mine\n"
+        "meta list\n"
+        "meta unload Mine\n"
+        "meta load " + stem + "\n"
+        "meta info 2\n");
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("usage: meta load <name> [<description>]\n"
+                                    "Couldn't resolve given path into a file: no_such_plugin\n"
+                                    "Couldn't resolve given path into a file: " + file + "\n"));
     EXPECT_THAT(r.output, HasSubstr("[META] Plugin 'Quorbex' loaded; it attaches at the next map change\n"));
-    EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 1] Mine             open atch  " + file.substr(0, 16)));
+    // The copy in dlls/ with its prefix is another file: it takes the next number, as plugin 1
+    // keeps its slot for its own file.
+    EXPECT_THAT(r.output, HasSubstr("     filename: " + (dlls / ("mm_" + file)).lexically_normal().string() +
+                                    "\n         file: mm_" + file + "\n"));
+    EXPECT_THAT(r.output, HasSubstr("\n        index: 2\n       source: console command\n"));
+}
+
+// A plugins.ini line is found as the host finds it: a relative name in the game directory's
+// dlls folder with its suffix added; a full path with its suffix is not found, as on a server.
+TEST_F(ConsoleProgram, APluginsIniLineIsFoundAsTheHostFindsIt) {
+#if defined(_WIN32)
+    const char *platform = "win32";
+#else
+    const char *platform = "linux";
+#endif
+    const fs::path dlls = run / "valve" / "dlls";
+    fs::create_directories(dlls);
+    const fs::path file = fs::path(PluginPath()).filename();
+    fs::copy_file(PluginPath(), dlls / file, fs::copy_options::overwrite_existing);
+    std::ofstream(InStart("plugins.ini")) << platform << " " << fs::path(file).replace_extension().string() << "\n";
+    RunResult r = Sandbox("meta info 1\n", "--no-startup --plugins-ini plugins.ini");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("     pathname: " + (dlls / file).lexically_normal().string() + "\n"));
+    const std::string full = fs::absolute(PluginPath()).string();
+    std::ofstream(InStart("plugins.ini")) << platform << " " << full << "\n";
+    r = Sandbox("meta info 1\n", "--no-startup --plugins-ini plugins.ini");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("plugins.ini: couldn't resolve given path into a file: " + full + "\n"));
 }
 
 // What the plugin still holds for the local player is not dropped without a word: "meta unload"
@@ -232,10 +275,11 @@ TEST_F(ConsoleProgram, MetaLoadAfterAFailedLoadTakesTheUnloadedPlugin) {
 // ends, even when its input ends first.
 TEST_F(ConsoleProgram, BeamsStillQueuedAreSentOrReported) {
     const std::regex unloaded("Quorbex: ([0-9]+) beams were not sent \\(the plugin was unloaded\\)\n");
-    RunResult r = Sandbox("asearch 2000\nmeta unload\n", "--no-startup");
+    RunResult r = Sandbox("asearch 2000\nmeta unload 1\n", "--no-startup");
     EXPECT_EQ(r.status, 0) << r.output;
+    // The host's log line of the unload comes between.
     EXPECT_TRUE(std::regex_search(r.output, std::regex("Quorbex: [0-9]+ beams were not sent \\(the plugin was "
-                                                       "unloaded\\)\nUnloaded plugin 'Quorbex'\n")))
+                                                       "unloaded\\)\n\\[log\\] [^\n]*\nUnloaded plugin 'Quorbex'\n")))
         << r.output;
     // Stepped to its end: the beams sent, and those reported as not sent, make the whole.
     r = Sandbox("asearch 2000\n", "--no-startup");
@@ -282,9 +326,11 @@ TEST_F(ConsoleProgram, BeamsOfAPipedLineComeBeforeTheNextLine) {
 TEST_F(ConsoleProgram, MetaUnloadAndLoadAgainKeepTheVariables) {
     RunResult r = Sandbox(
         "hook_alert 1\n"
-        "meta unload\n"
+        "meta unload 1\n"
         "listent\n"
-        "meta load\n"
+        "meta load " +
+        Quote(fs::absolute(fs::path(PluginPath()).replace_extension()).string()) +
+        "\n"
         "listent\n"
         "hook_alert\n"
         "map \"" +
@@ -315,7 +361,7 @@ TEST_F(ConsoleProgram, MetaUnloadTakesANameOrAnIndex) {
         RunResult r = Sandbox("meta unload " + word + "\nmeta list\n");
         EXPECT_EQ(r.status, 0) << word << "\n" << r.output;
         EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'Quorbex'\nCurrently loaded plugins:\n")) << word;
-        EXPECT_THAT(r.output, HasSubstr("\n0 plugins\n")) << word;
+        EXPECT_THAT(r.output, HasSubstr("\n0 plugins, 0 running\n")) << word;
     }
 }
 
@@ -362,6 +408,92 @@ TEST_F(ConsoleProgram, AnUnservedSlotGivesStatusFour) {
     EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 4: 2 calls of slots the sandbox does not serve\n"));
 }
 
+// A plugin that misbehaves never ends the sandbox without a named fault and its status: a crash
+// in any of its calls names the signal, the plugin, the call and the plugin's frames; the
+// engine's fatal errors are faults; the lines before a crash are kept though the output is a
+// pipe (not a terminal, so buffered).
+TEST_F(ConsoleProgram, AMisbehavingPluginEndsWithANamedFaultAndItsStatus) {
+    // What each crash is called: the signal on Linux, the exception on Windows.
+#if defined(_WIN32)
+    const std::string segv = "access violation", fpe = "integer divide by zero", overflow = "stack overflow";
+#else
+    const std::string segv = "SIGSEGV", fpe = "SIGFPE", overflow = "SIGSEGV (stack overflow)";
+#endif
+    const struct {
+        const char *plugin, *script;
+        std::vector<std::string> lines;
+        std::string frame;  // the plugin's function named among the frames (by symbol: Linux)
+    } kCases[] = {
+        {"crashing_record", "",
+         {"[FAULT] plugin crashing_record" QUORBEX_LIBRARY_SUFFIX " crashed: " + segv + " (address 0x10)",
+          " in Meta_Query (the plugin record it gave)\n"},
+         ""},
+        {"crashing_attach", "", {"[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in Meta_Attach\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_hook", "echo before the crash\nframe 2\n",
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in pfnStartFrame\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_plugin", "echo before the crash\ncrash_null\necho never\n",
+         {"before the crash\n", "[FAULT] plugin Crashing crashed: " + segv + " (address 0x0) in command crash_null\n"},
+         "CrashingWriteNowhere"},
+        {"crashing_plugin", "crash_divide\n", {"[FAULT] plugin Crashing crashed: " + fpe + " in command crash_divide\n"},
+         "CrashingDivide"},
+        {"crashing_plugin", "crash_deep\n", {"[FAULT] plugin Crashing crashed: " + overflow + " in command crash_deep\n"},
+         "CrashingRecurse"},
+        {"crashing_plugin", "crash_again\necho after\n",
+         {"after\n", "[FAULT] the command buffer re-entered 64 deep (crash_again): a real server overflows its stack\n"},
+         ""},
+        {"crashing_plugin", "crash_print_null\necho after\n",
+         {"after\n", "[FAULT] NUM_FOR_EDICT: bad pointer (pfnClientPrintf)\n"}, ""},
+        {"crashing_plugin", "crash_bad_edict\n", {"[FAULT] pfnIndexOfEdict given a pointer that is no entity\n"}, ""},
+    };
+    for (const auto &c : kCases) {
+        const std::string plugin =
+            fs::absolute(std::string(QUORBEX_CRASHING_DIR) + "/" + c.plugin + QUORBEX_LIBRARY_SUFFIX).string();
+        RunResult r = Sandbox(c.script, "--no-startup --plugin " + Quote(plugin));
+        SCOPED_TRACE(std::string(c.plugin) + ": " + c.script);
+        EXPECT_EQ(r.status, 3) << r.output;
+        for (const std::string &line : c.lines) EXPECT_THAT(r.output, HasSubstr(line)) << r.output;
+#if !defined(_WIN32)
+        if (!c.frame.empty()) {
+            EXPECT_THAT(r.output, HasSubstr(": " + c.frame + "+0x")) << r.output;
+        }
+#endif
+        EXPECT_THAT(r.output, Not(HasSubstr("never\n")));
+        EXPECT_THAT(r.output, HasSubstr("quorbex-sandbox: exit status 3: ")) << r.output;
+    }
+    // A recursion's frames are shown once, with their count.
+    const std::string plugin =
+        fs::absolute(std::string(QUORBEX_CRASHING_DIR) + "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX).string();
+    RunResult deep = Sandbox("crash_deep\n", "--no-startup --plugin " + Quote(plugin));
+#if !defined(_WIN32)
+    EXPECT_THAT(deep.output, HasSubstr("(the frame above ")) << deep.output;
+#endif
+    EXPECT_LT(deep.output.size(), 8000u) << deep.output;
+}
+
+// A file that cannot be a plugin here is named for what it is: a folder, a file that is no
+// library, a library of the other word size; the server runs on.
+TEST_F(ConsoleProgram, MetaLoadSaysWhatAFileThatIsNoPluginIs) {
+    std::ofstream(InStart("notes.txt"), std::ios::binary) << "just text\n";
+    fs::create_directories(start / "folder");
+    std::string script = "meta load " + InStart("folder") + "\nmeta load " + InStart("notes.txt") + "\n";
+    std::vector<std::string> expected = {
+        "[META] error: Failed to dlopen " + InStart("folder") + ": it is a folder, not a plugin library\n",
+        "[META] error: Failed to dlopen " + InStart("notes.txt") + ": it is not a shared library\n"};
+#if !defined(_WIN32)
+    const std::string other = std::string(QUORBEX_CRASHING_DIR) + "/crashing_other_size" QUORBEX_LIBRARY_SUFFIX;
+    script += "meta load " + other + "\n";
+    expected.push_back("[META] error: Failed to dlopen " + other +
+                       (sizeof(void *) == 4 ? ": it is built for 64-bit; build it with -m32 or use the native sandbox\n"
+                                            : ": it is built for 32-bit; load it in the i386 sandbox"));
+#endif
+    RunResult r = Sandbox(script + "echo still running\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string &line : expected) EXPECT_THAT(r.output, HasSubstr(line));
+    EXPECT_THAT(r.output, HasSubstr("still running\n"));
+}
+
 // Several plugins, from a plugins.ini and --plugin, in that order; the meta command names them
 // by number or name, pauses and unpauses the one that allows it, and refuses Quorbex's pause.
 TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
@@ -370,8 +502,11 @@ TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
 #else
     const char *platform = "linux", *other = "win32";
 #endif
+    // Its line as a server takes it: a full path without the suffix, which the host adds.
     std::ofstream(InStart("plugins.ini")) << "; the plugins\n// in order\n\n"
-                                          << platform << " " << fs::absolute(PluginPath()).string() << " Quorbex\n"
+                                          << platform << " "
+                                          << fs::absolute(fs::path(PluginPath()).replace_extension()).string()
+                                          << " Quorbex\n"
                                           << other << " not_this_one.so\n";
     RunResult r = Sandbox(
         "meta list\nmeta info chainb\nmeta pause 2\nmeta list\nmeta unpause chainb\n"
@@ -379,17 +514,20 @@ TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
         "--no-startup --plugins-ini plugins.ini --plugin " + Quote(fs::absolute(QUORBEX_CHAIN_B_PATH).string()));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
-    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB                   RUN   1            "));
+    EXPECT_THAT(r.output, HasSubstr("      description      stat pend  file              vers      src   load  unlod\n"
+                                    " [ 1] Quorbex          RUN   -    "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB           RUN   -    chain_b"));
+    EXPECT_THAT(r.output, HasSubstr("  v1        ini   ANY   Pause\n"));
     EXPECT_THAT(r.output, HasSubstr("2 plugins, 2 running\n"));
-    EXPECT_THAT(r.output, HasSubstr("Plugin 2:\n        name: ChainB\n"));
+    EXPECT_THAT(r.output, HasSubstr("         name: ChainB\n         desc: ChainB\n"));
     EXPECT_THAT(r.output, HasSubstr("Paused plugin 'ChainB'\n"));
-    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB                   PAUS  1            "));
+    EXPECT_THAT(r.output, HasSubstr(" [ 2] ChainB           PAUS  -    chain_b"));
     EXPECT_THAT(r.output, HasSubstr("2 plugins, 1 running\n"));
     EXPECT_THAT(r.output, HasSubstr("Unpaused plugin 'ChainB'\n"));
     EXPECT_THAT(r.output, HasSubstr("Plugin 'Quorbex' may not be paused (unloadable: anytime)\n"));
     EXPECT_THAT(r.output, HasSubstr("GameDLL info:\n        name: valve\n        desc: Quorbex Sandbox Game\n"));
     EXPECT_THAT(r.output, HasSubstr("Unloaded plugin 'ChainB'\n"));
-    EXPECT_THAT(r.output, HasSubstr("1 plugin, 1 running\n"));
+    EXPECT_THAT(r.output, HasSubstr("1 plugins, 1 running\n"));
     EXPECT_THAT(r.output, Not(HasSubstr("not_this_one")));
 }
 
@@ -477,7 +615,7 @@ TEST_F(ConsoleProgram, TheFrameTimeIsOneSettingAndEachMapStartsAtTimeOne) {
 // help lists what the loaded plugin registered, with the usage and help of the plugin's own
 // rows, then the sandbox's commands; with no plugin loaded it says so.
 TEST_F(ConsoleProgram, HelpListsThePluginsRegistryAndTheSandboxsCommands) {
-    RunResult r = Sandbox("hook_alert 1\nhelp\necho ==unloaded\nmeta unload\nhelp\n");
+    RunResult r = Sandbox("hook_alert 1\nhelp\necho ==unloaded\nmeta unload 1\nhelp\n");
     EXPECT_EQ(r.status, 0) << r.output;
     const size_t split = r.output.find("==unloaded\n");
     ASSERT_NE(split, std::string::npos) << r.output;
@@ -542,7 +680,18 @@ TEST_F(ConsoleProgram, AGameOnTheSameMachineGetsEveryBeamAtItsRate) {
 // Every sandbox command checks its words; each row runs in one program, its answer between
 // two markers. Rows that change the server (disconnect) come last.
 const char kMetaUsage[] =
-    "usage: meta list|version|game|info NAME|N|cmds|cvars|unload [NAME|N]|load [FILE]|pause NAME|N|unpause NAME|N\n";
+    "usage: meta <command> [<arguments>]\n"
+    "valid commands are:\n"
+    "   version          - display metamod version info\n"
+    "   game             - display gamedll info\n"
+    "   list             - list plugins currently loaded\n"
+    "   cmds             - list commands registered by plugins\n"
+    "   cvars            - list cvars registered by plugins\n"
+    "   load <name>      - find and load a plugin with the given name\n"
+    "   unload <plugin>  - unload a loaded plugin\n"
+    "   info <plugin>    - give detailed info about a plugin\n"
+    "   pause <plugin>   - pause a loaded, running plugin\n"
+    "   unpause <plugin> - unpause a previously paused plugin\n";
 
 TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
     struct Case {
@@ -600,23 +749,32 @@ TEST_F(ConsoleProgram, EachCommandChecksItsWordsAndAnswersBadOnesWithItsUsage) {
         {"setang 0 nan 0", "usage: setang P Y R\n", true},
         {"meta", kMetaUsage, true},
         {"meta bogus", kMetaUsage, true},
-        {"meta list 2", kMetaUsage, true},
-        {"meta info", kMetaUsage, true},
+        {"meta info", "usage: meta info <plugin> [<plugin> ...]\n", true},
+        {"meta unload", "usage: meta unload <plugin> [<plugin> ...]\n", true},
+        {"meta pause", "usage: meta pause <plugin> [<plugin> ...]\n", true},
+        {"meta unpause", "usage: meta unpause <plugin> [<plugin> ...]\n", true},
+        {"meta load", "usage: meta load <name> [<description>]\n", true},
         {"meta info 2", "Unmatched plugin index 2\n", true},
-        {"meta unload 1 now", kMetaUsage, true},
+        {"meta info 2 quor", "Unmatched plugin index 2\n         name: Quorbex\n", false},
         {"meta unload 2", "Unmatched plugin index 2\n", true},
         {"meta unload 0", "Unmatched plugin index 0\n", true},
         {"meta unload other", "Couldn't find plugin matching 'other'\n", true},
-        {"meta load", "meta load: a plugin is already loaded\n", true},
         {"meta version",
          "Metamod host of the Quorbex sandbox\n  interface version: 5:13\n  plugins attached at: startup\n", true},
-        {"meta info 1", "Plugin 1:\n        name: Quorbex\n", false},
-        {"meta info 1", "      logtag: QUORBEX\n      ifvers: 5:10\n", false},
-        {"meta cmds", "Registered plugin commands:\n [  1] listent                  (Quorbex)\n", false},
-        {"meta cmds", " [ 12] extract                  (Quorbex)\n", false},
-        {"meta cmds", " [ 21] useent                   (Quorbex)\n21 commands\n", false},
-        {"meta cvars", " hook_dispatch            0            (Quorbex)\n", false},
-        {"meta cvars", "\n8 cvars\n", false},
+        {"meta info 1", "         name: Quorbex\n         desc: Quorbex\n       status: running\n       action: none\n",
+         false},
+        {"meta info 1", "        index: 1\n       source: ini file\n     loadable: at changelevel\n"
+                        "   unloadable: at any time\n", false},
+        {"meta info QUORBEX", "       logtag: QUORBEX\n       ifvers: 5:10\n  last loaded: ", false},
+        {"meta info 1", "\nNo NEWAPI-Post functions.\n", false},
+        {"meta info 1", "\nRegistered commands:\n   listent\n", false},
+        {"meta info 1", "\nNo child plugins.\n", false},
+        {"meta cmds", "Registered plugin commands:\n        plugin              command\n [   1] Quorbex             listent\n", false},
+        {"meta cmds", " [   1] Quorbex             extract\n", false},
+        {"meta cmds", " [   1] Quorbex             useent\n21 commands, 21 available (32 allocated)\n", false},
+        {"meta cvars", "Registered plugin cvars:\n        plugin         cvar                      float value  string value\n", false},
+        {"meta cvars", " [   1] Quorbex        hook_dispatch                0.000000  0\n", false},
+        {"meta cvars", "\n8 cvars, 8 available (64 allocated)\n", false},
         {"trace 0 0 0 1 1", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},
         {"trace 0 0 0 1 1 1 4", "usage: trace X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]\n", true},
         {"contents 0 0", "usage: contents X Y Z\n", true},
@@ -737,6 +895,10 @@ TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
         {"--maxentities many", "quorbex-sandbox: --maxentities takes a number from 16 to 65536\n"},
         {"--loadtime 9", "quorbex-sandbox: --loadtime takes a number from 1 to 4\n"},
         {"--script missing.txt", "quorbex-sandbox: cannot read "},
+        {"--script .", ": it is a folder, not a script\n"},
+        {"--run-dir \"\"", "quorbex-sandbox: --run-dir takes a folder; an empty one names none\n"},
+        {"--interface garbage", "quorbex-sandbox: --interface takes a version as MAJOR:MINOR, such as 5:13\n"},
+        {"--interface 5:", "quorbex-sandbox: --interface takes a version as MAJOR:MINOR, such as 5:13\n"},
         {"--map", "quorbex-sandbox: --map needs a value\n"},
     };
     for (const auto &c : kCases) {
@@ -744,6 +906,10 @@ TEST_F(ConsoleProgram, OptionsAreCheckedAndTakenFromTheStartFolder) {
         EXPECT_EQ(r.status, 2) << c.options << "\n" << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.message)) << c.options;
     }
+    // A script that is not there stops the program before the startup config's tour runs.
+    RunResult missing = Sandbox("", "--script missing.txt");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.output, "quorbex-sandbox: cannot read " + InStart("missing.txt") + ": no such file\n");
     RunResult r = Sandbox("", "--no-startup --snapshot at-exit.svg");
     EXPECT_THAT(r.output, HasSubstr("snapshot written to " + InStart("at-exit.svg") + "\n"));
     EXPECT_TRUE(fs::exists(start / "at-exit.svg"));
@@ -857,8 +1023,7 @@ TEST_F(ConsoleProgram, FramesGoOnInRealTimeBetweenTheLines) {
 #endif
 
 #if !defined(_WIN32)
-// The program on two pipes, not stepping, with its temporary folder (where the host keeps its
-// copy of the plugin) in the test's own.
+// The program on two pipes, not stepping, with its temporary folder in the test's own.
 class Piped {
 public:
     Piped(const std::string &command, const fs::path &tmp) {
@@ -916,38 +1081,19 @@ private:
     std::string output_;
 };
 
-std::vector<std::string> CopiesIn(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("quorbex-sandbox-", 0) == 0)
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The usual signals end the program as they would, without leaving its copy of the plugin in
-// the temporary folder; at the start it removes the copies of sandboxes that have ended, and
-// keeps those of running ones.
-TEST_F(ConsoleProgram, SignalsLeaveNoPluginCopyAndOldCopiesAreSwept) {
+// The usual signals end the program as they would. The host opens the plugin where it lies, so
+// the temporary folder is left as it was: no copy of the plugin is made there.
+TEST_F(ConsoleProgram, SignalsEndTheProgramAndTheTemporaryFolderStaysEmpty) {
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const pid_t gone = fork();  // a process id that has certainly ended
-    if (gone == 0) _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    const std::string stale = "quorbex-sandbox-" + std::to_string(gone) + "-1.so";
-    const std::string running = "quorbex-sandbox-" + std::to_string(getpid()) + "-7.so";
-    for (const std::string &name : {stale, running}) std::ofstream(tmp / name) << "copy";
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         Piped p(Quote(QUORBEX_SANDBOX_PROGRAM) + " --run-dir " + Quote(run.string()) + " --no-startup", tmp);
         ASSERT_TRUE(p.ReadUntil("Quorbex: plugin attaching\n")) << p.Output();
-        const std::vector<std::string> during = CopiesIn(tmp);
-        ASSERT_EQ(during.size(), 2u) << signo;  // its own and the running one's
-        EXPECT_EQ(std::count(during.begin(), during.end(), running), 1);
+        EXPECT_TRUE(fs::is_empty(tmp)) << signo;
         kill(p.Pid(), signo);
         const int status = p.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << signo << ": " << status;
-        EXPECT_EQ(CopiesIn(tmp), std::vector<std::string>{running}) << signo;
+        EXPECT_TRUE(fs::is_empty(tmp)) << signo;
     }
 }
 #endif

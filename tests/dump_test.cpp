@@ -24,6 +24,18 @@ const char kOpenMap[] = "{\n\"classname\" \"worldspawn\"\n\"message\" \"dump roo
 const std::string kZombieMap =
     std::string(kOpenMap) + "{\n\"classname\" \"monster_zombie\"\n\"origin\" \"64 32 0\"\n}\n";
 
+// The same with a brush entity, the door's brush model *1 where the door's box is: the engine
+// traces a SOLID_BSP entity through its brush model, and stops at one without.
+const std::string kDoorMap = std::string(kOpenMap) +
+                             "{\n\"classname\" \"func_wall\"\n{\n"
+                             "( 200 -32 0 ) ( 200 -31 0 ) ( 200 -32 1 ) DOOR 0 0 0 1 1\n"
+                             "( 216 32 128 ) ( 216 32 129 ) ( 216 33 128 ) DOOR 0 0 0 1 1\n"
+                             "( 200 -32 0 ) ( 200 -32 1 ) ( 201 -32 0 ) DOOR 0 0 0 1 1\n"
+                             "( 216 32 128 ) ( 217 32 128 ) ( 216 32 129 ) DOOR 0 0 0 1 1\n"
+                             "( 200 -32 0 ) ( 201 -32 0 ) ( 200 -31 0 ) DOOR 0 0 0 1 1\n"
+                             "( 216 32 128 ) ( 216 33 128 ) ( 217 32 128 ) DOOR 0 0 0 1 1\n"
+                             "}\n}\n";
+
 // The line of a dump that begins with prefix, or "" when there is none.
 std::string LineStartingWith(const std::string &console, const std::string &prefix) {
     for (const std::string &line : Lines(console))
@@ -142,9 +154,11 @@ TEST_F(DumpTest, IndexZeroBeforeAnyMapIsUnregistered) {
 // ---- Whole dumps ----
 
 TEST_F(DumpTest, APlayerADoorAndTheWorldPrintAsTheirTranscripts) {
-    StartOpen();
+    Start(false);
+    ASSERT_TRUE(sv().LoadMapText(kDoorMap, "dumproom")) << sv().Records().TakeConsole();
+    sv().Records().TakeConsole();
     edict_t *player = ConnectLocal("Dev");
-    edict_t *door = sv().GameSpawn("func_door", {{"targetname", "door1"}});
+    edict_t *door = sv().Engine().pfnFindEntityByString(nullptr, "classname", "func_wall");
     ASSERT_NE(door, nullptr);
     ASSERT_EQ(Index(player), 1);
     ASSERT_EQ(Index(door), 9);
@@ -778,10 +792,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MinsAboveMaxs", "mins 0 0 100",
                     "setent: mins (0.0, 0.0, 100.0) would lie above maxs (16.0, 16.0, 72.0), which the engine "
                     "refuses"},
+        // Nor does it survive an entity it cannot hold or trace.
+        RefusalCase{"SolidOfNoType", "solid 99", "setent: solid 99 names no solid type (0 to 4), which the engine stops on"},
+        RefusalCase{"NegativeModelindex", "modelindex -5",
+                    "setent: modelindex -5 names no model, which the engine stops on"},
+        RefusalCase{"BrushSolidThatDoesNotPush", "solid 4",
+                    "setent: a SOLID_BSP entity must move as MOVETYPE_PUSH or MOVETYPE_PUSHSTEP, which the engine "
+                    "stops on when a trace meets it"},
         RefusalCase{"NegativeSize", "size 10 -1 10",
                     "setent: mins (-16.0, -16.0, 0.0) would lie above maxs (-6.0, -17.0, 10.0), which the engine "
                     "refuses"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+// A pusher made SOLID_BSP needs a brush model; a door, which has one, may be.
+TEST_F(SetentTest, ABrushSolidNeedsABrushModel) {
+    Run("setent " + index + " movetype 7");
+    EXPECT_EQ(Run("setent " + index + " solid 4"),
+              "setent: a SOLID_BSP entity needs a brush model (\"*N\"), which the engine stops on when a trace meets "
+              "it\n");
+    EXPECT_EQ(e->v.solid, SOLID_SLIDEBOX);
+    Run("setent " + index + " model *1");
+    EXPECT_THAT(Run("setent " + index + " solid 4"), ::testing::HasSubstr("pEntity->v.solid = 4 (SOLID_BSP)"));
+    EXPECT_EQ(e->v.solid, SOLID_BSP);
+}
 
 TEST_F(DumpTest, SetentNamesItsEntityAsPrintentDoes) {
     StartOpen();

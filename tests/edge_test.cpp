@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "countents: the classname filter is longer than 127 characters\n"),
         // setent keeps a long text whole in the pool and shows it as the dump does.
         SetTextCase("setent text of exactly 900", std::string(900, 'm'), std::string(900, 'm')),
-        SetTextCase("setent text far over", std::string(20000, 'm'), std::string(900, 'm')),
+        SetTextCase("setent text far over", std::string(15000, 'm'), std::string(900, 'm')),
         ConsoleCase("dump lines' pool texts (900)", "setent's widest vector",
                     "setent 1 angles -3.402823466e+38 -3.402823466e+38 -3.402823466e+38",
                     "pEntity->v.angles = Vector (0.0, 0.0, 0.0)\npEntity->v.angles = Vector "

@@ -292,9 +292,13 @@ TEST_P(NoVersionTest, ReadsWhatNumbersThereAreAndRefusesTheRest) {
     options.interfaceVersion = c.version;
     server = std::make_unique<sandbox::Server>(options);
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
-    const std::vector<std::string> lines = Lines(sv().Records().TakeConsole());
+    const std::string console = sv().Records().TakeConsole();
+    const std::vector<std::string> lines = Lines(console);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_THAT(lines[0], StartsWith("Quorbex: meta-interface version mismatch (metamod: "));
+    // The host ends each line: with its line end, a line keeps to 1023 characters.
+    for (const std::string &line : lines) EXPECT_LE(line.size(), 1022u) << line.substr(0, 80);
+    EXPECT_EQ(console.back(), '\n');
     if (c.accepted) {
         EXPECT_EQ(lines[1], "Quorbex: plugin attaching");
         EXPECT_TRUE(sv().PluginLoaded());
@@ -311,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoVersionCase{"minor only", ":10", false}, NoVersionCase{"dotted", "5.10", false},
                       NoVersionCase{"blank before", " 5:10", true}, NoVersionCase{"three parts", "5:10:2", true},
                       NoVersionCase{"control bytes", "\x01\x7f\xff", false},
-                      NoVersionCase{"long text", std::string(3000, 'v'), false}),
+                      NoVersionCase{"long text", std::string(3000, 'v'), false},
+                      NoVersionCase{"escaped past the bound", "\t" + std::string(300, '\x1b'), false}),
     [](const ::testing::TestParamInfo<NoVersionCase> &info) {
         std::string name = info.param.name;
         for (char &ch : name)

@@ -4,12 +4,16 @@
 
 #include <cstring>
 #include <filesystem>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "../sandbox/host/slotnames.h"
 #include "support/fixture.h"
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace tests {
 namespace {
@@ -130,7 +134,8 @@ TEST_F(HostingTest, TheCommonlyCalledSlotsAreServed) {
     EXPECT_THAT(shown, HasSubstr("bot 2 Robo flags 1 userid 2 auth STEAM_ID_LAN model robo\n"));
     EXPECT_THAT(shown, HasSubstr("full answer: client 2 request 8 rate = Bad Player\n"));
     EXPECT_THAT(shown, HasSubstr("querying cl_updaterate\n"));
-    EXPECT_THAT(shown, HasSubstr("hook tables mine\n"));
+    EXPECT_THAT(shown, HasSubstr("hook tables the host's\n"));
+    EXPECT_THAT(shown, HasSubstr("message 23 tempentity? size -1\n"));
     EXPECT_THAT(shown, HasSubstr("yaw 45 angles 0 45 0 up 90 0 0\n"));
     int centred = 0, printed = 0;
     for (const sandbox::Message &m : server->Records().TakeMessages()) {
@@ -173,8 +178,11 @@ namespace {
 // Two plugins and the host's chain of hooks, GetGameDescription as the engine asks the game.
 class ChainTest : public HostingTest {
 protected:
-    void LoadBoth() {
-        server = std::make_unique<sandbox::Server>();
+    void LoadBoth(sandbox::HostStyle style = sandbox::HostStyle::MetamodP) {
+        sandbox::Options options;
+        options.hostStyle = style;
+        server.reset();  // one server at a time
+        server = std::make_unique<sandbox::Server>(options);
         ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_A_PATH));
         ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_B_PATH));
         ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
@@ -191,16 +199,155 @@ protected:
 };
 
 // The first supersedes: the second sees status and override_ret, the game is not asked, the
-// caller gets the override, and the post hooks see the override as the original value.
+// caller gets the override, and the post hooks see the override as the original value. Under
+// Metamod-P a post hook's override_ret is null but once status is MRES_OVERRIDE; Metamod-R
+// always gives it.
 TEST_F(ChainTest, TheSecondPluginSeesTheFirstsSupersede) {
+    for (const auto style : {sandbox::HostStyle::MetamodP, sandbox::HostStyle::MetamodR}) {
+        const bool r = style == sandbox::HostStyle::MetamodR;
+        LoadBoth(style);
+        server->Exec("chain_a supersede");
+        EXPECT_EQ(Describe(), "A superseded");
+        EXPECT_EQ(shown, std::string("A pre: status 0 prev 0 orig (null) override (null)\n"
+                                     "B pre: status 4 prev 4 orig (null) override A superseded\n"
+                                     "A post: status 4 prev 0 orig A superseded override ") +
+                             (r ? "A superseded" : "(null)") +
+                             "\n"
+                             "B post: status 4 prev 1 orig A superseded override " +
+                             (r ? "A superseded" : "(null)") + "\n")
+            << r;
+        EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+    }
+}
+
+// A pre hook's MRES_OVERRIDE: Metamod-P raises status but throws the value away, so the caller
+// gets the empty value, and the sandbox says so once; Metamod-R keeps it, and shows it to the
+// hooks after it.
+TEST_F(ChainTest, APreHooksOverrideIsKeptAsEachHostKeepsIt) {
+    LoadBoth(sandbox::HostStyle::MetamodP);
+    server->Exec("chain_a preoverride");
+    EXPECT_EQ(Describe(), "(null)");
+    EXPECT_THAT(shown, HasSubstr("B pre: status 3 prev 3 orig (null) override (null)\n"));
+    EXPECT_THAT(shown, HasSubstr("A post: status 3 prev 0 orig Quorbex Sandbox Game override (null)\n"));
+    EXPECT_THAT(shown, HasSubstr("[sandbox] plugin CHAINA: pre hook pfnGetGameDescription set MRES_OVERRIDE; "
+                                 "Metamod-P throws its value away"));
+    EXPECT_EQ(Describe(), "(null)");
+    EXPECT_THAT(shown, Not(HasSubstr("[sandbox]")));  // said once
+    LoadBoth(sandbox::HostStyle::MetamodR);
+    server->Exec("chain_a preoverride");
+    EXPECT_EQ(Describe(), "A pre override");
+    EXPECT_THAT(shown, HasSubstr("B pre: status 3 prev 3 orig (null) override A pre override\n"));
+    EXPECT_THAT(shown, Not(HasSubstr("[sandbox]")));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A hook that sets nothing is a fault under either host; Metamod-R counts it as MRES_IGNORED,
+// Metamod-P as MRES_UNSET.
+TEST_F(ChainTest, AHookThatSetsNothingIsAFaultCountedAsEachHostCountsIt) {
+    for (const auto style : {sandbox::HostStyle::MetamodP, sandbox::HostStyle::MetamodR}) {
+        const bool r = style == sandbox::HostStyle::MetamodR;
+        LoadBoth(style);
+        server->Exec("chain_a unset");
+        Describe();
+        EXPECT_THAT(shown, HasSubstr(r ? "B pre: status 1 prev 1 " : "B pre: status 0 prev 0 ")) << r;
+        EXPECT_THAT(server->Records().TakeFaults(),
+                    ::testing::ElementsAre("plugin CHAINA: hook pfnGetGameDescription left mres MRES_UNSET"))
+            << r;
+    }
+}
+
+// A call through the tables GetHookTables gives is the engine's call of the game: every
+// plugin's pre hooks, the game, every post hook.
+TEST_F(ChainTest, ACallThroughTheHookTablesRunsEveryPluginsHooksAndTheGame) {
     LoadBoth();
-    server->Exec("chain_a supersede");
-    EXPECT_EQ(Describe(), "A superseded");
-    EXPECT_EQ(shown,
+    EXPECT_EQ(Run("chain_b tables"),
               "A pre: status 0 prev 0 orig (null) override (null)\n"
-              "B pre: status 4 prev 4 orig (null) override A superseded\n"
-              "A post: status 4 prev 0 orig A superseded override A superseded\n"
-              "B post: status 4 prev 1 orig A superseded override A superseded\n");
+              "B pre: status 1 prev 1 orig (null) override (null)\n"
+              "A post: status 1 prev 0 orig Quorbex Sandbox Game override (null)\n"
+              "B post: status 1 prev 1 orig Quorbex Sandbox Game override (null)\n"
+              "B through the tables: Quorbex Sandbox Game\n");
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// Meta_Init comes first, before GiveFnptrsToDll.
+TEST_F(ChainTest, MetaInitIsCalledBeforeGiveFnptrsToDll) {
+    LoadBoth();
+    EXPECT_EQ(Run("chain_a init"), "A init: before GiveFnptrsToDll\n");
+}
+
+// Unloaded and loaded again, a plugin takes back its slot: its number, its place in the list and
+// in the hook order. Another file takes a number no plugin has or keeps (one that was queried
+// and refused keeps its number too).
+TEST_F(ChainTest, APluginLoadedAgainTakesBackItsSlotAndItsPlaceInTheHookOrder) {
+    LoadBoth();
+    ASSERT_TRUE(server->UnloadPluginByCommand(0));
+    ASSERT_TRUE(server->LoadPluginWhileRunning(QUORBEX_CHAIN_STARTUP_PATH) == false);  // refused: startup only
+    ASSERT_TRUE(server->LoadPluginWhileRunning(QUORBEX_CHAIN_A_PATH));
+    ASSERT_EQ(server->Plugins().size(), 2u);
+    EXPECT_EQ(server->Plugins()[0]->number, 1);
+    EXPECT_EQ(server->Plugins()[0]->info->name, std::string("ChainA"));
+    Describe();
+    EXPECT_EQ(shown.find("A pre:"), 0u) << shown;
+    // Another file: past 1 and 2, and past 3, which the refused one keeps for its file.
+    ASSERT_TRUE(server->LoadPluginWhileRunning(PluginPath()));  // waits for the map
+    EXPECT_EQ(server->Plugins()[2]->number, 4);
+}
+
+// A file is loaded once: again, or through a link to it, it is refused as already loaded.
+TEST_F(ChainTest, TheSameFileLoadedTwiceIsRefused) {
+    LoadBoth();
+    server->Records().TakeConsole();
+    EXPECT_FALSE(server->LoadPluginWhileRunning(QUORBEX_CHAIN_A_PATH));
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("already loaded (plugin 1, 'ChainA')\n"));
+#if !defined(_WIN32)
+    const std::filesystem::path link = std::filesystem::temp_directory_path() /
+                                       ("quorbex-link-" + std::to_string(getpid()) + ".so");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(std::filesystem::absolute(QUORBEX_CHAIN_B_PATH), link);
+    EXPECT_FALSE(server->LoadPluginWhileRunning(link.string()));
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("already loaded (plugin 2, 'ChainB')\n"));
+    std::filesystem::remove(link);
+#endif
+    EXPECT_EQ(server->Plugins().size(), 2u);
+}
+
+// Loaded into a running server: a plugin loadable at startup only is refused at once and never
+// attached; one whose unloadable time has passed is not unloaded (no Meta_Detach), with the
+// host's lines; a Meta_Query that refuses is one line, not a fault.
+TEST_F(ChainTest, LoadAndUnloadTimesAndARefusedQueryAreTheHostsLines) {
+    server = std::make_unique<sandbox::Server>();
+    ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_STARTUP_PATH));
+    ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+    server->Records().TakeConsole();
+    server->Records().TakeHostLog();
+    EXPECT_FALSE(server->UnloadPluginByCommand(0));
+    EXPECT_EQ(server->Records().TakeConsole(), "");  // no detach
+    EXPECT_THAT(server->Records().TakeHostLog(),
+                ::testing::ElementsAre("[META] WARNING: dll: Not unloading plugin 'ChainSTARTUP'; not allowed to "
+                                       "unload now (allowed=startup; now=anytime)"));
+    server->Meta({"meta", "unload", "chainstartup"});
+    EXPECT_EQ(server->Records().TakeConsole(), "Unload failed for plugin 'ChainSTARTUP'\n");
+    ASSERT_TRUE(server->UnloadPlugin(PT_ANYTIME, PNL_CMD_FORCED));  // forced, as at shutdown
+    EXPECT_EQ(server->Records().TakeConsole(), "STARTUP detach\n");
+    EXPECT_FALSE(server->LoadPluginWhileRunning(QUORBEX_CHAIN_STARTUP_PATH));
+    EXPECT_EQ(server->Records().TakeConsole(),
+              "[META] Plugin 'ChainSTARTUP' can't attach now (allowed=startup; now=anytime); not loaded\n");
+    EXPECT_TRUE(server->Commands().empty() || server->Records().TakeConsole().empty());
+    EXPECT_FALSE(server->LoadPluginWhileRunning(QUORBEX_CHAIN_REFUSE_PATH));
+    EXPECT_EQ(server->Records().TakeConsole(), std::string("[META] Failed to query plugin '") +
+                                                   QUORBEX_CHAIN_REFUSE_PATH + "': Meta_Query returned error\n");
+    EXPECT_TRUE(server->Plugins().empty());
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A loader that opens a variant of itself from its own folder runs: the host opens it where it
+// lies, so the variant beside it is found, and the variant's hooks and command are the plugin's.
+TEST_F(ChainTest, APluginThatLoadsAVariantFromItsOwnFolderRuns) {
+    Load(QUORBEX_LOADER_PATH);
+    EXPECT_EQ(server->Plugins()[0]->info->name, std::string("ChainVARIANT"));
+    EXPECT_EQ(Run("chain_variant init"), "VARIANT init: before GiveFnptrsToDll\n");
+    Describe();
+    EXPECT_THAT(shown, HasSubstr("VARIANT pre: "));
     EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
 }
 

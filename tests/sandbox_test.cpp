@@ -1,7 +1,15 @@
 // The sandbox's own strictness: it must catch what a real engine or host would not survive.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "support/fixture.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -184,6 +192,166 @@ TEST_F(SandboxEngineTest, ARegistrationUnderAnEngineCommandsNameIsRefused) {
     sv().Engine().pfnAddServerCommand(own, NoCommand);
     EXPECT_EQ(sv().Records().TakeConsole(), "Cmd_AddMallocCommand: \"own_command\" already defined\n");
 }
+
+// The engine's fatal errors are faults: an entity turned into a number that is no edict, a
+// trace that meets a SOLID_BSP entity the engine cannot trace as a brush, a modelindex that
+// names no model; an entity flagged FL_KILLME is freed at the end of the frame's physics.
+TEST_F(SandboxEngineTest, TheEnginesFatalErrorsAreFaults) {
+    enginefuncs_t &e = sv().Engine();
+    edict_t *door = e.pfnFindEntityByString(nullptr, "classname", "func_door");
+    ASSERT_NE(door, nullptr);
+    const Vector from(-100, 0, 40), to(100000, 0, 40);  // through the whole room, the door included
+    TraceResult tr{};
+    e.pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+    EXPECT_THAT(TakeFaults(), IsEmpty());
+    static char notAnEdict[sizeof(edict_t)];
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        const char *fault;
+    } kCases[] = {
+        {"print to null", [&] { e.pfnClientPrintf(nullptr, print_console, "x\n"); },
+         "NUM_FOR_EDICT: bad pointer (pfnClientPrintf)"},
+        {"print to no edict",
+         [&] { e.pfnClientPrintf(reinterpret_cast<edict_t *>(notAnEdict), print_console, "x\n"); },
+         "NUM_FOR_EDICT: bad pointer (pfnClientPrintf)"},
+        {"message to no edict",
+         [&] {
+             e.pfnMessageBegin(MSG_ALL, SVC_TEMPENTITY, nullptr, reinterpret_cast<edict_t *>(notAnEdict));
+             e.pfnWriteByte(0);
+             e.pfnMessageEnd();
+         },
+         "NUM_FOR_EDICT: bad pointer (pfnMessageBegin)"},
+        {"SOLID_BSP that does not push",
+         [&] {
+             door->v.movetype = MOVETYPE_NONE;
+             e.pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+             door->v.movetype = MOVETYPE_PUSH;
+         },
+         "SV_HullForEntity: SOLID_BSP without MOVETYPE_PUSH (entity"},
+        {"SOLID_BSP of no brush model",
+         [&] {
+             const string_t model = door->v.model;
+             door->v.model = e.pfnAllocString("models/door.mdl");
+             e.pfnTraceHull(from.Base(), to.Base(), 0, 1, nullptr, &tr);
+             door->v.model = model;
+         },
+         "Hit a func_door with no model"},
+        {"modelindex 99999",
+         [&] {
+             const int index = door->v.modelindex;
+             door->v.modelindex = 99999;
+             sv().RunFrames(1);
+             door->v.modelindex = index;
+         },
+         "has modelindex 99999, which names no precached model"},
+        {"modelindex -5",
+         [&] {
+             const int index = door->v.modelindex;
+             door->v.modelindex = -5;
+             sv().RunFrames(1);
+             door->v.modelindex = index;
+         },
+         "has modelindex -5, which names no precached model"},
+    };
+    for (const auto &c : kCases) {
+        c.act();
+        const std::vector<std::string> faults = TakeFaults();
+        ASSERT_FALSE(faults.empty()) << c.what;  // the first is the engine's stop; what follows did not happen
+        EXPECT_THAT(faults[0], HasSubstr(c.fault)) << c.what;
+    }
+    // The traces stopped with nothing met: the line names the world, as it never gives null.
+    EXPECT_EQ(tr.flFraction, 1.0f);
+    // Put right, the door traces again; a real edict that is no client only prints.
+    e.pfnTraceLine(from.Base(), to.Base(), 0, nullptr, &tr);
+    EXPECT_EQ(tr.pHit, door);
+    sv().Records().TakeConsole();
+    e.pfnClientPrintf(door, print_console, "x\n");
+    EXPECT_EQ(sv().Records().TakeConsole(), "tried to sprint to a non-client\n");
+    // FL_KILLME: freed at the end of the frame, not before.
+    edict_t *doomed = e.pfnCreateEntity();
+    ASSERT_NE(doomed, nullptr);
+    doomed->v.flags |= FL_KILLME;
+    EXPECT_FALSE(doomed->free);
+    sv().RunFrames(1);
+    EXPECT_TRUE(doomed->free);
+    EXPECT_THAT(TakeFaults(), IsEmpty());
+}
+
+// Names and limits as the engine and the host keep them: one entry a command name (a repeat is
+// refused with the host's line), an empty name a fault, a line over the command buffer dropped
+// with the engine's line.
+TEST(SandboxLimits, OneEntryACommandNameAndLinesWithinTheCommandBuffer) {
+    sandbox::Server server;
+    ASSERT_TRUE(server.LoadPlugin(std::string(QUORBEX_CRASHING_DIR) + "/crashing_plugin" QUORBEX_LIBRARY_SUFFIX));
+    ASSERT_TRUE(server.LoadMap(FixturePath("maps/room.map")));
+    server.Records().TakeConsole();
+    server.Exec("crash_register_again");
+    EXPECT_EQ(server.Records().TakeConsole(), "[META] Plugin 'CRASHING' tried to register command 'crash_null', which "
+                                              "plugin 'CRASHING' has registered; refused\n");
+    const std::vector<const char *> &commands = server.Plugins().at(0)->commands;
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const char *name) { return std::string(name) == "crash_null"; }),
+              1);
+    EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
+    server.Exec("crash_register_empty");
+    EXPECT_THAT(server.Records().TakeFaults(), ElementsAre("pfnAddServerCommand given an empty name"));
+    server.Exec("crash_long_line");
+    EXPECT_EQ(server.Records().TakeConsole(), "Cbuf_AddText: overflow\n");
+    server.Exec("echo " + std::string(16380, 'x'));
+    EXPECT_EQ(server.Records().TakeConsole(), "Cbuf_AddText: overflow\n");
+    EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
+}
+
+// The sandbox's own lines keep to one line and show no raw bytes: control characters and bytes
+// of no whole UTF-8 character escaped, whole characters as they are.
+TEST(SandboxLines, TextFromOutsideIsEscapedAsThePluginsIs) {
+    const struct {
+        std::string in, out;
+    } kCases[] = {
+        {"plain words", "plain words"},
+        {"line\nend\r", "line\\x0aend\\x0d"},
+        {"\t\x1b[31m\x7f", "\\x09\\x1b[31m\\x7f"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},  // an overlong form is no character
+    };
+    for (const auto &c : kCases) EXPECT_EQ(sandbox::Printable(c.in), c.out) << c.in;
+    sandbox::Server server;
+    server.Exec("\xff\xfe\x7f");
+    EXPECT_EQ(server.Records().TakeConsole(), "Unknown command: \\xff\\xfe\\x7f\n");
+}
+
+#if !defined(_WIN32)
+// A crash of the sandbox's own code, outside any call into a plugin, says so too: in a child
+// process, whose standard error is read and whose status is the fault status.
+TEST(SandboxCrash, ACrashOutsideAPluginsCallIsTheSandboxs) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], 2);
+        sandbox::CatchCrashes(3, nullptr);
+        volatile int *volatile nowhere = nullptr;  // a store no optimiser may drop
+        *nowhere = 1;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << output;
+    EXPECT_THAT(output, HasSubstr("[FAULT] the sandbox crashed: SIGSEGV (address 0x0), outside any call into a plugin\n"));
+    EXPECT_THAT(output, HasSubstr("  #0 "));
+    EXPECT_THAT(output, HasSubstr("quorbex-sandbox: exit status 3: the sandbox crashed\n"));
+}
+#endif
 
 // The engine's console sets a variable to the first word of an unquoted line.
 TEST_F(SandboxEngineTest, AnUnquotedValueIsItsFirstWord) {

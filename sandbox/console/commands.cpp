@@ -422,162 +422,9 @@ bool CmdSetang(Console &c, const CommandWords &w) {
     return true;
 }
 
-const char *LoadTimeName(PLUG_LOADTIME t) {
-    static const char *const kNames[] = {"never", "startup", "changelevel", "anytime", "pause"};
-    return t >= PT_NEVER && t <= PT_ANYPAUSE ? kNames[t] : "unknown";
-}
-
-std::string Lower(std::string text) {
-    for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
-// The position in the host's list of the plugin the word names as Metamod matches one: its
-// number, or its name or the start of it, or its file's name, in any case. Says so and gives -1
-// when none matches.
-int FindPlugin(Console &c, const std::string &word) {
-    const auto &plugins = c.sv.Plugins();
-    int number = 0;
-    if (ReadInt(word, 0, 1 << 30, &number)) {
-        for (size_t i = 0; i < plugins.size(); ++i)
-            if (plugins[i]->number == number) return static_cast<int>(i);
-        Say(c, "Unmatched plugin index %d\n", number);
-        return -1;
-    }
-    const std::string want = Lower(word);
-    for (size_t i = 0; i < plugins.size() && !want.empty(); ++i) {
-        const std::string name = Lower(plugins[i]->info->name);
-        const std::string path = plugins[i]->sourcePath;
-        const std::string file = Lower(path.substr(path.find_last_of("/\\") + 1));
-        if (name.compare(0, want.size(), want) == 0 || file == want || file.compare(0, file.rfind('.'), want) == 0)
-            return static_cast<int>(i);
-    }
-    Say(c, "Couldn't find plugin matching '%s'\n", word.c_str());
-    return -1;
-}
-
-// meta unload [NAME|N]: detaches and unloads the plugin (the first when none is named); its
-// commands and variables stay with the engine.
-void MetaUnload(Console &c, const CommandWords &w) {
-    if (!c.sv.PluginLoaded()) {
-        Say(c, "meta unload: no plugin loaded\n");
-        return;
-    }
-    const int at = w.size() > 2 ? FindPlugin(c, w[2]) : 0;
-    if (at < 0) return;
-    const std::string name = c.sv.Plugins()[at]->info->name;
-    if (c.sv.UnloadPluginAt(static_cast<size_t>(at), PT_ANYTIME, PNL_COMMAND))
-        Say(c, "Unloaded plugin '%s'\n", name.c_str());
-}
-
-// meta pause|unpause NAME|N: the plugin's hooks are skipped, or called again. A plugin pauses
-// only when its information allows it (unloadable PT_ANYPAUSE).
-void MetaPause(Console &c, const CommandWords &w, bool pause) {
-    const int at = FindPlugin(c, w[2]);
-    if (at < 0) return;
-    const sandbox::PluginSlot &p = *c.sv.Plugins()[at];
-    if (pause && p.info->unloadable < PT_ANYPAUSE) {
-        Say(c, "Plugin '%s' may not be paused (unloadable: %s)\n", p.info->name, LoadTimeName(p.info->unloadable));
-    } else if (p.paused == pause) {
-        Say(c, "Plugin '%s' is %s\n", p.info->name, pause ? "already paused" : "not paused");
-    } else {
-        c.sv.SetPaused(static_cast<size_t>(at), pause);
-        Say(c, "%s plugin '%s'\n", pause ? "Paused" : "Unpaused", p.info->name);
-    }
-}
-
-// meta load [FILE]: loads a plugin (by default the one last loaded) into the running server.
-void MetaLoad(Console &c, const CommandWords &w) {
-    const std::string path = w.size() > 2 ? FromStart(c.paths, w[2]) : c.sv.LastPluginPath();
-    for (const auto &p : c.sv.Plugins())
-        if (p->sourcePath == path) {
-            Say(c, "meta load: a plugin is already loaded\n");
-            return;
-        }
-    const size_t before = c.sv.Plugins().size();
-    if (c.sv.LoadPluginWhileRunning(path) && c.sv.Plugins().size() > before && c.sv.Plugins().back()->attached)
-        Say(c, "Loaded plugin '%s'\n", c.sv.Plugins().back()->info->name);
-}
-
-// meta list: every plugin in load order, with its number and state.
-void MetaList(Console &c) {
-    Say(c, "Currently loaded plugins:\n");
-    Say(c, "      %-24s %-5s %-12s %-8s\n", "description", "stat", "version", "file");
-    int running = 0;
-    for (const auto &p : c.sv.Plugins()) {
-        // A plugin loaded while a map runs is open until the next map change attaches it.
-        const char *stat = !p->attached ? "open" : p->paused ? "PAUS" : "RUN";
-        if (p->attached && !p->paused) ++running;
-        Say(c, " [%2d] %-24s %-5s %-12s %s\n", p->number, p->info->name, stat, p->info->version,
-                    p->sourcePath.c_str());
-    }
-    const size_t n = c.sv.Plugins().size();
-    if (n == 0)
-        Say(c, "0 plugins\n");
-    else
-        Say(c, "%zu plugin%s, %d running\n", n, n == 1 ? "" : "s", running);
-}
-
-bool MetaInfo(Console &c, const std::string &word) {
-    const int at = FindPlugin(c, word);
-    if (at < 0) return true;
-    const sandbox::PluginSlot &p = *c.sv.Plugins()[at];
-    const plugin_info_t *info = p.info;
-    Say(c, "Plugin %d:\n", p.number);
-    const char *const rows[][2] = {{"name", info->name},     {"desc", info->name},     {"version", info->version},
-                                   {"date", info->date},     {"author", info->author}, {"url", info->url},
-                                   {"logtag", info->logtag}, {"ifvers", info->ifvers}};
-    for (const auto &row : rows) Say(c, "%12s: %s\n", row[0], row[1] ? row[1] : "(null)");
-    Say(c, "%12s: %s\n%12s: %s\n", "loadable", LoadTimeName(info->loadable), "unloadable",
-                LoadTimeName(info->unloadable));
-    Say(c, "%12s: %s\n", "file", p.sourcePath.c_str());
-    return true;
-}
-
-// The host's answers, in the shape of Metamod's "meta" command.
+// The host's meta command, as Metamod-P answers it; a load's name is found as the host finds it.
 bool CmdMeta(Console &c, const CommandWords &w) {
-    const std::string sub = w[1];
-    if (sub == "unload" && w.size() <= 3) {
-        MetaUnload(c, w);
-    } else if (sub == "load" && w.size() <= 3) {
-        MetaLoad(c, w);
-    } else if ((sub == "pause" || sub == "unpause") && w.size() == 3) {
-        MetaPause(c, w, sub == "pause");
-    } else if (sub == "list" && w.size() == 2) {
-        MetaList(c);
-    } else if (sub == "version" && w.size() == 2) {
-        Say(c, "Metamod host of the Quorbex sandbox\n");
-        Say(c, "  interface version: %s\n", c.sv.Settings().interfaceVersion.c_str());
-        Say(c, "  plugins attached at: %s\n", LoadTimeName(c.sv.Settings().loadTime));
-    } else if (sub == "info" && w.size() == 3) {
-        int n = 0;
-        if (!ReadInt(w[2], 1, 1 << 30, &n) && !c.sv.PluginLoaded()) return false;
-        return MetaInfo(c, w[2]);
-    } else if (sub == "game" && w.size() == 2) {
-        Say(c, "GameDLL info:\n");
-        const char *const rows[] = {"name", "desc", "gamedir", "dll path", "dll file", "real dll"};
-        const ginfo_t tags[] = {GINFO_NAME,         GINFO_DESC,         GINFO_GAMEDIR,
-                                GINFO_DLL_FULLPATH, GINFO_DLL_FILENAME, GINFO_REALDLL_FULLPATH};
-        for (size_t i = 0; i < 6; ++i) Say(c, "%12s: %s\n", rows[i], c.sv.GameInfo(tags[i]).c_str());
-    } else if (sub == "cmds" && w.size() == 2) {
-        Say(c, "Registered plugin commands:\n");
-        int n = 0;
-        for (const auto &p : c.sv.Plugins())
-            for (const char *name : p->commands) Say(c, " [%3d] %-24s (%s)\n", ++n, name, p->info->name);
-        Say(c, "%d commands\n", n);
-    } else if (sub == "cvars" && w.size() == 2) {
-        Say(c, "Registered plugin cvars:\n");
-        int n = 0;
-        for (const auto &p : c.sv.Plugins())
-            for (const cvar_t *var : p->cvars) {
-                const cvar_t *live = c.sv.FindCvar(var->name);
-                Say(c, " [%3d] %-24s %-12s (%s)\n", ++n, var->name, live ? live->string : var->string,
-                            p->info->name);
-            }
-        Say(c, "%d cvars\n", n);
-    } else {
-        return false;
-    }
+    c.sv.Meta(w);
     return true;
 }
 
@@ -672,8 +519,9 @@ const Command kCommands[] = {
     {"spawn", "CLASSNAME [KEY VALUE]...", "spawn an entity of a class the game knows", 2, kAny, CmdSpawn},
     {"setpos", "X Y Z", "move the local player", 4, 4, CmdSetpos},
     {"setang", "P Y R", "turn the local player's view", 4, 4, CmdSetang},
-    {"meta", "list|version|game|info NAME|N|cmds|cvars|unload [NAME|N]|load [FILE]|pause NAME|N|unpause NAME|N",
-     "the plugin host's answers; unload, load (it attaches at the next map), pause or unpause a plugin", 2, 3, CmdMeta},
+    {"meta", "list|version|game|cmds|cvars|info|unload|pause|unpause PLUGIN...|load NAME [DESC]",
+     "the plugin host's answers; load (from the game directory), unload, pause or unpause plugins", 1, kAny,
+     CmdMeta},
     {"trace", "X1 Y1 Z1 X2 Y2 Z2 [HULL] [FLAGS]", "the engine's own hull trace", 7, 9, CmdTrace},
     {"contents", "X Y Z", "the engine's own point contents", 4, 4, CmdContents},
     {"texture", "X1 Y1 Z1 X2 Y2 Z2 [N]", "the engine's own texture trace", 7, 8, CmdTexture},
@@ -788,7 +636,7 @@ std::string UnknownCommandLine(Console &c, const std::string &word) {
     const std::vector<std::string> closest = CloseNames(c, word);
     std::string close;
     for (size_t i = 0; i < closest.size() && i < kMaxClose; ++i) close += (i ? ", " : "") + closest[i];
-    return "Unknown command: " + word + (close.empty() ? "" : " (close: " + close + ")") + "\n";
+    return "Unknown command: " + sandbox::Printable(word) + (close.empty() ? "" : " (close: " + close + ")") + "\n";
 }
 
 // Whether the word is a command's or variable's name with one letter wrong, missing, extra or

@@ -60,7 +60,7 @@ public:
     void Report() {
         std::vector<std::string> added;
         Scan(&added);
-        for (const std::string &path : added) std::printf("[file] %s written\n", path.c_str());
+        for (const std::string &path : added) std::printf("[file] %s written\n", sandbox::Printable(path).c_str());
     }
 
 private:
@@ -94,31 +94,22 @@ void Out(const char *text) {
         std::fputs(text, stdout);
 }
 
-// The host's private copy of the plugin, removed when a signal ends the program (the host
-// removes it itself on a normal exit). A plain buffer: the handler may only call unlink.
-char g_pluginCopy[4096];
-
-void KeepPluginCopy(const sandbox::Server &sv) {
-    const std::string &path = sv.Plugin().copyPath;
-    std::snprintf(g_pluginCopy, sizeof(g_pluginCopy), "%s", path.size() < sizeof(g_pluginCopy) ? path.c_str() : "");
-}
-
 // At a terminal Ctrl-C does not end the program: it stops a long run, or the server's frames.
 volatile sig_atomic_t g_interruptible = 0;
 volatile sig_atomic_t g_interrupted = 0;
 
-// Ends the program as the signal would, without leaving the plugin's copy behind.
+// Ends the program as the signal would.
 void OnSignal(int signo) {
     if (signo == SIGINT && g_interruptible) {
         g_interrupted = 1;
         return;
     }
-    if (g_pluginCopy[0] != '\0') unlink(g_pluginCopy);
     signal(signo, SIG_DFL);
     raise(signo);
 }
 
 void CatchSignals() {
+    sandbox::CatchCrashes(3, nullptr);
 #if defined(_WIN32)
     for (int signo : {SIGINT, SIGTERM}) signal(signo, OnSignal);
 #else
@@ -168,8 +159,9 @@ private:
     int total_ = 0;
 };
 
+// Room for six coordinates of a float's widest and every number besides: the line keeps its end.
 void PrintBeam(const sandbox::Beam &b) {
-    char text[256];
+    char text[512];
     std::snprintf(text, sizeof(text), "[beam] (%.1f %.1f %.1f) -> (%.1f %.1f %.1f) colour %d %d %d life %d\n",
                   b.start.x, b.start.y, b.start.z, b.end.x, b.end.y, b.end.z, b.red, b.green, b.blue, b.life);
     Out(text);
@@ -299,8 +291,7 @@ void ReadLines(sandbox::console::Console &console, const Settings &s, std::istre
             run();
         else
             g_expect.Run(line, run);
-        g_interrupted = 0;   // a Ctrl-C during the line stopped it
-        KeepPluginCopy(sv);  // meta unload and meta load change it
+        g_interrupted = 0;  // a Ctrl-C during the line stopped it
         watch.Report();
         std::fflush(stdout);
     }
@@ -372,12 +363,19 @@ int main(int argc, char **argv) {
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
     console.interrupted = [] { return g_interrupted != 0; };
     CatchSignals();
-    for (const std::string &plugin : s.plugins)
+    for (size_t i = 0; i < s.plugins.size(); ++i) {
+        // A plugins.ini line is found as the host finds it: in the game directory or its dlls.
+        std::string plugin = s.plugins[i];
+        if (i < s.iniPlugins && !sv.ResolvePluginPath(s.plugins[i], &plugin)) {
+            std::fprintf(stderr, "quorbex-sandbox: %s: couldn't resolve given path into a file: %s\n",
+                         s.pluginsIni.c_str(), s.plugins[i].c_str());
+            return 1;
+        }
         if (!sv.LoadPlugin(plugin)) {
             std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", plugin.c_str());
             return 1;
         }
-    KeepPluginCopy(sv);
+    }
     if (!sv.LoadMap(s.map)) return 1;
     if (!s.dedicated) sv.Connect("Player", "loopback");
 

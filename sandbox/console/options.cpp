@@ -53,8 +53,8 @@ void Usage() {
 
 // The plugins of a plugins.ini, in its order: the path of each line for this platform
 // ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
-// with ; or // are comments.
-void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
+// with ; or // are comments. Gives how many it put first in the list.
+size_t ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
     std::ifstream in(file);
     if (!in) Fail("cannot read " + file);
 #if defined(_WIN32)
@@ -71,6 +71,7 @@ void ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) 
         if (first == platform) listed.push_back(path);
     }
     plugins->insert(plugins->begin(), listed.begin(), listed.end());
+    return listed.size();
 }
 
 // Copies the sample's files that the game directory lacks, its folders too; a file there is
@@ -100,6 +101,15 @@ std::string BuildPath(const std::string &path) {
     return p.lexically_normal().string();
 }
 
+// "MAJOR:MINOR", two numbers, as a host passes its version.
+static bool IsInterfaceVersion(const std::string &text) {
+    const size_t colon = text.find(':');
+    auto digits = [](const std::string &part) {
+        return !part.empty() && part.size() <= 4 && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return colon != std::string::npos && digits(text.substr(0, colon)) && digits(text.substr(colon + 1));
+}
+
 [[noreturn]] void Fail(const std::string &text) {
     std::fprintf(stderr, "quorbex-sandbox: %s\n", text.c_str());
     std::exit(2);
@@ -126,16 +136,21 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->pluginsIni = value();
         else if (a == "--map")
             s->map = value();
-        else if (a == "--run-dir")
+        else if (a == "--run-dir") {
             s->runDir = value();
+            if (s->runDir.empty()) Fail("--run-dir takes a folder; an empty one names none");
+        }
         else if (a == "--gamedir")
             s->options.gameDirPath = value();
         else if (a == "--gamedir-name")
             s->options.gameDirName = value();
         else if (a == "--dedicated")
             s->dedicated = true;
-        else if (a == "--interface")
+        else if (a == "--interface") {
             s->options.interfaceVersion = value();
+            if (!IsInterfaceVersion(s->options.interfaceVersion))
+                Fail("--interface takes a version as MAJOR:MINOR, such as 5:13");
+        }
         else if (a == "--host-style") {
             const std::string style = value();
             if (style == "metamod-p")
@@ -152,8 +167,10 @@ bool ParseArgs(int argc, char **argv, Settings *s) {
             s->startup = value();
         else if (a == "--no-startup")
             s->startup.clear();
-        else if (a == "--script")
+        else if (a == "--script") {
             s->script = value();
+            if (s->script.empty()) Fail("--script takes a file; an empty name names none");
+        }
         else if (a == "--snapshot")
             s->snapshotAtExit = value();
         else if (a == "--history")
@@ -182,11 +199,19 @@ Paths SetUpPaths(Settings *s) {
     const std::string map = FindMap(paths, s->map);
     if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
     s->map = map;
-    if (!s->pluginsIni.empty()) ReadPluginsIni(FromStart(paths, s->pluginsIni), &s->plugins);
+    if (!s->pluginsIni.empty()) s->iniPlugins = ReadPluginsIni(FromStart(paths, s->pluginsIni), &s->plugins);
     if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
-    for (std::string &path : s->plugins) path = FromStart(paths, path);
+    // --plugin takes a path as given; a plugins.ini's are the host's to find (main.cpp).
+    for (size_t i = s->iniPlugins; i < s->plugins.size(); ++i) s->plugins[i] = FromStart(paths, s->plugins[i]);
     for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
         *path = FromStart(paths, *path);
+    // The script is read whole before anything runs: a folder or a missing file is an error at once.
+    if (!s->script.empty()) {
+        std::error_code ec;
+        if (fs::is_directory(s->script, ec)) Fail("cannot read " + s->script + ": it is a folder, not a script");
+        std::ifstream script(s->script);
+        if (!fs::is_regular_file(s->script, ec) || !script) Fail("cannot read " + s->script + ": no such file");
+    }
     if (!s->options.gameDirPath.empty()) {
         if (!s->runDir.empty()) Fail("give --gamedir or --run-dir, not both");
         paths.gameDir = FromStart(paths, s->options.gameDirPath);

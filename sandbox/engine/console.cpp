@@ -97,6 +97,10 @@ void AddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.Fault("pfnAddServerCommand given a null name or function");
         return;
     }
+    if (cmd_name[0] == '\0') {
+        sv.Fault("pfnAddServerCommand given an empty name");
+        return;
+    }
     TheEngine().registrationOrder += std::string("command ") + cmd_name + "\n";
     const std::string refused = std::string("Cmd_AddMallocCommand: \"") + cmd_name + "\" already defined\n";
     if (FindEngineCommand(cmd_name) != nullptr) {
@@ -152,6 +156,9 @@ void AlertMessage(ALERT_TYPE atype, char *szFmt, ...) {
     if (CVarGetFloat("developer") > 0.0f) sv.Print(text);
 }
 
+// The engine's command buffer: a text that does not fit it is dropped whole, with its line.
+constexpr size_t kCommandBufferSize = 16384;
+
 // A plugin's or the game's command joins the command buffer, which runs at the next frame's
 // start or at pfnServerExecute, as the engine's does: never inside the caller's own call. The
 // engine takes only a command that ends its line (or with ';'); any other it drops.
@@ -165,6 +172,12 @@ void ServerCommand(char *str) {
     if (length == 0 || (str[length - 1] != '\n' && str[length - 1] != ';')) {
         sv.Print(std::string("Error, bad server command ") + str + "\n");
         sv.Fault("pfnServerCommand given \"%s\", which does not end its line: the engine drops it", str);
+        return;
+    }
+    size_t queued = 0;
+    for (const std::string &line : TheEngine().commandBuffer) queued += line.size();
+    if (queued + length >= kCommandBufferSize) {  // the engine drops what does not fit, with its line
+        sv.Print("Cbuf_AddText: overflow\n");
         return;
     }
     TheEngine().commandBuffer.emplace_back(str);
@@ -348,7 +361,26 @@ void Engine::SetTypedUnknown(std::function<std::string(const std::string &word)>
     TheEngine().typedUnknown = std::move(line);
 }
 
+// A command that runs itself through the command buffer re-enters it at each turn; a real server
+// runs out of stack some way down, so the sandbox stops well before its own would.
+constexpr int kMaxConsoleDepth = 64;
+
 void RunConsoleLine(const std::string &line, bool typed) {
+    if (line.size() >= kCommandBufferSize) {
+        TheServer().Print("Cbuf_AddText: overflow\n");
+        return;
+    }
+    static int depth = 0;
+    if (depth >= kMaxConsoleDepth) {
+        const std::vector<std::string> words = SplitWords(line);
+        TheServer().Fault("the command buffer re-entered %d deep (%.64s): a real server overflows its stack", depth,
+                          words.empty() ? "" : words[0].c_str());
+        return;
+    }
+    struct Deeper {
+        Deeper() { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper;
     for (const std::string &command : SplitCommands(line)) {
         std::vector<std::string> words = SplitWords(command);
         if (words.empty() || RunConsoleCommand(words)) continue;

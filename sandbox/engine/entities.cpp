@@ -93,9 +93,7 @@ void RemoveEntity(edict_t *e) {
         TheServer().Fault("pfnRemoveEntity: entity %d may not be removed", index);
         return;
     }
-    ClearEdict(e);
-    e->free = 1;
-    e->freetime = TheEngine().globals.time;
+    FreeEdict(e);
 }
 
 edict_t *CreateNamedEntity(int className) {
@@ -277,6 +275,34 @@ void ClearEdict(edict_t *pEntity) {
     FreeEntPrivateData(pEntity);
     std::memset(static_cast<void *>(&pEntity->v), 0, sizeof(pEntity->v));
     pEntity->v.pContainingEntity = pEntity;
+}
+
+void FreeEdict(edict_t *e) {
+    ClearEdict(e);
+    e->free = 1;
+    e->freetime = TheEngine().globals.time;
+}
+
+// The end of the frame's physics: an entity flagged FL_KILLME is freed, as the engine frees it;
+// one whose modelindex names no precached model (nor a brush model of the map) stops the engine,
+// which reads its model through that index.
+void EndOfPhysics() {
+    ServerState &sv = TheServer();
+    const int models = static_cast<int>(sv.world.Map().models.size());
+    const int precached = static_cast<int>(TheEngine().precached.size());
+    for (int i = 1; i < TheEngine().globals.maxEntities; ++i) {
+        edict_t *e = &TheEngine().edicts[i];
+        if (e->free) continue;
+        if (i > TheEngine().globals.maxClients && (e->v.flags & FL_KILLME)) {
+            FreeEdict(e);
+            continue;
+        }
+        const int index = e->v.modelindex;
+        const bool named = index == 0 || (index >= 1 && index <= precached) || (index > 1000 && index < 1000 + models);
+        if (!named)
+            sv.Fault("entity %d (%s) has modelindex %d, which names no precached model", i, sv.String(e->v.classname),
+                     index);
+    }
 }
 
 // The first free slot after the client slots.

@@ -235,6 +235,7 @@ void Engine::RunFrames(int count) {
             sv.routedGameTable.pfnThink(e);
         }
         TouchTriggers(sv);
+        EndOfPhysics();
         SendPackets();
     }
 }

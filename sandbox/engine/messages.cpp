@@ -30,6 +30,7 @@ void BeginMessage(int msg_dest, int msg_type, const float *pOrigin, edict_t *ed,
         sv.Fault("Host_Error: MESSAGE_BEGIN: New message started when msg '%s' has not been sent yet",
                  MessageName(TheEngine().current.type));
     }
+    if (ed != nullptr && !sv.OwnsEdict(ed)) sv.Fault("NUM_FOR_EDICT: bad pointer (pfnMessageBegin)");
     if (msg_dest == MSG_ONE || msg_dest == MSG_ONE_UNRELIABLE) {
         int index = (ed && sv.OwnsEdict(ed)) ? sv.IndexOf(ed) : -1;
         if (index < 1 || !sv.IsConnected(index))
@@ -278,7 +279,13 @@ void MessageEnd() {
 // its reliable buffer; a bot is sent nothing.
 void ClientPrintf(edict_t *pEdict, PRINT_TYPE ptype, const char *szMsg) {
     ServerState &sv = TheServer();
-    const int client = pEdict && sv.OwnsEdict(pEdict) ? sv.IndexOf(pEdict) : 0;
+    // The engine turns the entity into a number first: a pointer that is no edict stops it; a real
+    // edict that is no client only prints.
+    if (pEdict == nullptr || !sv.OwnsEdict(pEdict)) {
+        sv.Fault("NUM_FOR_EDICT: bad pointer (pfnClientPrintf)");
+        return;
+    }
+    const int client = sv.IndexOf(pEdict);
     if (client < 1 || client > sv.options.maxClients || !sv.IsConnected(client)) {
         sv.Print("tried to sprint to a non-client\n");
         return;

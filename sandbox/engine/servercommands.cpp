@@ -128,7 +128,7 @@ void RunUnknownCommand(const std::string &command, bool forward) {
     } else if (edict_t *local = forward ? sv.LocalPlayer() : nullptr) {
         RunClientLine(sv, sv.IndexOf(local), command);
     } else {
-        sv.Print("Unknown command: " + words[0] + "\n");
+        sv.Print("Unknown command: " + Printable(words[0]) + "\n");
     }
 }
 

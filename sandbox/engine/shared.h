@@ -87,6 +87,9 @@ void TouchTriggersOf(ServerState &server, edict_t *other);
 // Links an entity after a move: the game sets its box through the host.
 void LinkEntity(edict_t *pEntity);
 void ClearEdict(edict_t *pEntity);
+void FreeEdict(edict_t *pEntity);
+// The end of a frame's physics: FL_KILLME entities freed, every modelindex checked.
+void EndOfPhysics();
 edict_t *AllocEdict();
 
 }  // namespace sandbox

@@ -141,8 +141,50 @@ bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
     return false;
 }
 
+// A trace whose box meets a SOLID_BSP entity stops the engine when the entity cannot be traced as
+// a brush: it does not move as a pusher, or its model is no brush model. False after the fault.
+bool BrushEntitiesTraceable(const Vector &start, const Vector &end, int hull, const edict_t *pSkip) {
+    ServerState &sv = TheServer();
+    auto at = [](const Vector &v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(at(start, k), at(end, k)) + at(kHullSizes[hull].mins, k) - 1.0f;
+        hi[k] = std::max(at(start, k), at(end, k)) + at(kHullSizes[hull].maxs, k) + 1.0f;
+    }
+    for (int i = 1; i < TheEngine().globals.maxEntities; ++i) {
+        const edict_t *e = &TheEngine().edicts[i];
+        if (e->free || e == pSkip || e->v.solid != SOLID_BSP) continue;
+        bool meets = true;
+        for (int k = 0; k < 3; ++k)
+            meets = meets && at(e->v.origin, k) + at(e->v.mins, k) <= hi[k] &&
+                    at(e->v.origin, k) + at(e->v.maxs, k) >= lo[k];
+        if (!meets) continue;
+        if (e->v.movetype != MOVETYPE_PUSH && e->v.movetype != MOVETYPE_PUSHSTEP) {
+            sv.Fault("SV_HullForEntity: SOLID_BSP without MOVETYPE_PUSH (entity %d, %s)", i, sv.String(e->v.classname));
+            return false;
+        }
+        if (sv.world.BrushModelOf(e) == nullptr) {
+            sv.Fault("Hit a %s with no model (entity %d, %s)", sv.String(e->v.classname), i, sv.String(e->v.model));
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a trace the engine stopped gives: nothing met.
+void NoTrace(const Vector &end, TraceResult *out) {
+    *out = TraceResult{};
+    out->flFraction = 1.0f;
+    out->vecEndPos = end;
+}
+
 void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
+    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), 0, pentToSkip)) {
+        NoTrace(Vector(v2), ptr);
+        ptr->pHit = TheServer().Edict(0);
+        return;
+    }
     TheServer().world.Trace(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip, ptr);
     // The engine's line trace never gives a null pHit: a line that meets nothing names the world,
     // as one that meets the world does (the hull trace keeps null).
@@ -156,6 +198,7 @@ void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber
         TheServer().Fault("pfnTraceHull given hull number %d", hullNumber);
         hullNumber = 0;
     }
+    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), hullNumber, pentToSkip)) return NoTrace(Vector(v2), ptr);
     TheServer().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
 }
 

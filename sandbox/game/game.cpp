@@ -143,8 +143,9 @@ int Spawn(edict_t *pent) {
         // solid: the engine reports their skin as the contents inside them.
         if (std::strcmp(classname, "func_ladder") == 0) v.skin = CONTENTS_LADDER;
         if (v.skin != 0 || std::strcmp(classname, "func_illusionary") == 0) v.solid = SOLID_NOT;
-        v.movetype = (StartsWith(classname, "func_door") || StartsWith(classname, "func_button")) ? MOVETYPE_PUSH
-                                                                                                  : MOVETYPE_NONE;
+        // A solid brush entity moves as a pusher (func_wall and func_breakable too, which never move):
+        // the engine traces SOLID_BSP only so.
+        v.movetype = v.solid == SOLID_BSP ? MOVETYPE_PUSH : MOVETYPE_NONE;
         if (v.model != 0) e.pfnSetModel(pent, Str(v.model));
         if (StartsWith(classname, "func_door")) SpawnDoor(pent);
     }

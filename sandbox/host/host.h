@@ -37,10 +37,14 @@ struct Guarded : T {
 struct PluginSlot {
     int number = 0;  // in the host's list, as "meta list" shows it
     void *handle = nullptr;
-    std::string copyPath;
     std::string sourcePath;  // the library as the host was given it
-    std::string fullPath;    // and as a full path (GetPluginPath)
+    std::string fullPath;    // and as a full path (GetPluginPath), which the host opens
+    std::string realPath;    // the file itself, its links resolved: one plugin per file
+    std::string crashName;   // what a crash report calls it: its file, then its name once its record is read
     plugin_info_t *info = nullptr;
+    std::string desc;      // its description: the one it was loaded with, else its name
+    std::string source;    // who loaded it: "ini" (at startup), "cmd" (meta load) or the loading plugin
+    std::string loadedAt;  // when, as the host's info shows it
     bool attached = false;
     bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
     bool paused = false;             // its hooks are skipped
@@ -58,6 +62,9 @@ struct PluginSlot {
     std::vector<const char *> commands;  // the host's copies of the names the plugin registered
 };
 
+// A load or unload time's name, as the host's lines give it.
+const char *LoadTimeName(PLUG_LOADTIME t);
+
 struct HostState;
 struct ServerState;
 
@@ -65,6 +72,11 @@ struct ServerState;
 void RouteGameToEngine(ServerState &server);  // builds routedEngineTable and routedGameTable
 void AttachAtMapChange(ServerState &server);  // a plugin loaded while the last map ran
 void UnloadPendingPlugins();                  // what plugins asked the host to unload
+
+// A fatal signal or an unhandled exception from here on is a named fault ("[FAULT] plugin NAME
+// crashed: ... in CALL", or a crash of the sandbox's own code), with the frames by symbol,
+// standard output flushed first; then beforeExit, and the program ends with this status.
+void CatchCrashes(int status, void (*beforeExit)());
 
 // The host: the plugins it loaded, its copies of what they registered, its routes and tables.
 // The tables' C functions reach the one host's state through TheHost().
@@ -80,6 +92,10 @@ public:
     bool LoadPluginWhileRunning(const std::string &libraryPath);
     bool UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
     bool UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
+    bool UnloadPluginByCommand(size_t position);
+    // The meta command and the paths a load names (host/meta.cpp).
+    void Meta(const std::vector<std::string> &words);
+    bool ResolvePluginPath(const std::string &word, std::string *path);
     // GetGameInfo's answer (host/utility.cpp).
     std::string GameInfo(ginfo_t tag);
     // What the server's users read (host/reads.cpp).

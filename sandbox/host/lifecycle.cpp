@@ -1,11 +1,14 @@
-// The plugins' lifecycle in the host: a fresh copy of the library loaded and queried, attached
-// with its table queries, detached and closed; loads while a map runs and unloads asked for.
+// The plugins' lifecycle in the host: the library opened at its path and queried, attached with
+// its table queries, detached and closed; loads while a map runs and unloads asked for.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <type_traits>
 
 #include "shared.h"
+#include "libraryfile.h"
 #include "loader.h"
 #include "traps.h"
 
@@ -26,6 +29,7 @@ bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, co
     if (query == nullptr) return true;
     int asked = version;
     int ok;
+    const InPluginCall mark(Current().crashName.c_str(), name);
     if constexpr (std::is_same_v<Query, GETENTITYAPI_FN>)
         ok = query(&table, version);  // the old query takes the version by value
     else
@@ -38,12 +42,16 @@ bool QueryTable(ServerState &sv, Query query, Guarded<T> &table, int version, co
     return false;
 }
 
-// The eight table queries: every non-null slot the plugin leaves is a hook. The old
-// GetEntityAPI fills the same tables as GetEntityAPI2, which a plugin gives in its place.
+// The eight table queries, in the order Metamod-P asks for them: every non-null slot the plugin
+// leaves is a hook. The old GetEntityAPI fills the same tables as GetEntityAPI2, which a plugin
+// gives in its place.
 bool QueryTables(ServerState &sv) {
     PluginSlot &plugin = Current();
     const META_FUNCTIONS mf = plugin.metaFunctions.Table();
-    bool ok = true;
+    bool ok = QueryTable(sv, mf.pfnGetNewDLLFunctions, plugin.newDllHooks, kNewDllInterfaceVersion,
+                         "GetNewDLLFunctions");
+    ok = ok && QueryTable(sv, mf.pfnGetNewDLLFunctions_Post, plugin.newDllPostHooks, kNewDllInterfaceVersion,
+                          "GetNewDLLFunctions_Post");
     if (mf.pfnGetEntityAPI2 || !mf.pfnGetEntityAPI)
         ok = ok && QueryTable(sv, mf.pfnGetEntityAPI2, plugin.dllHooks, kDllInterfaceVersion, "GetEntityAPI2");
     else
@@ -55,40 +63,33 @@ bool QueryTables(ServerState &sv) {
         ok = ok &&
              QueryTable(sv, mf.pfnGetEntityAPI_Post, plugin.dllPostHooks, kDllInterfaceVersion, "GetEntityAPI_Post");
     ok = ok &&
-         QueryTable(sv, mf.pfnGetNewDLLFunctions, plugin.newDllHooks, kNewDllInterfaceVersion, "GetNewDLLFunctions");
-    ok = ok && QueryTable(sv, mf.pfnGetNewDLLFunctions_Post, plugin.newDllPostHooks, kNewDllInterfaceVersion,
-                          "GetNewDLLFunctions_Post");
-    ok = ok &&
          QueryTable(sv, mf.pfnGetEngineFunctions, plugin.engineHooks, kEngineInterfaceVersion, "GetEngineFunctions");
     ok = ok && QueryTable(sv, mf.pfnGetEngineFunctions_Post, plugin.enginePostHooks, kEngineInterfaceVersion,
                           "GetEngineFunctions_Post");
     return ok;
 }
 
-// Removes the plugin copies of sandboxes that have ended without removing theirs (killed, or
-// crashed): quorbex-sandbox-PID-N.EXT in the temporary folder, whose process is gone.
-void SweepStaleCopies(const std::filesystem::path &folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::string prefix = "quorbex-sandbox-";
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        char *after = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &after, 10);
-        if (after == name.c_str() + prefix.size() || *after != '-' || pid <= 0) continue;
-        std::error_code ignored;
-        if (pid != ProcessId() && !ProcessAlive(pid) && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+// The plugin's number in the host's list: the one it had when the same file was loaded before
+// (Metamod keeps an unloaded plugin's slot), else the lowest number no plugin has or keeps.
+int NumberFor(const std::string &realPath) {
+    HostState &h = TheHost();
+    for (const auto &kept : h.keptSlots)
+        if (kept.second == realPath) return kept.first;
+    for (int n = 1;; ++n) {
+        bool taken = h.keptSlots.count(n) != 0;
+        for (const auto &p : h.plugins) taken = taken || p->number == n;
+        if (!taken) return n;
     }
 }
 
-// The lowest number no loaded plugin has: the plugin's number in the host's list.
-int FreeNumber() {
-    for (int n = 1;; ++n) {
-        bool taken = false;
-        for (const auto &p : TheHost().plugins) taken = taken || p->number == n;
-        if (!taken) return n;
-    }
+// The file a path names with its links resolved, so that a link to a loaded plugin is known as
+// that plugin; the path made absolute when the file is not there.
+std::string RealPathOf(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    if (ec) real = fs::absolute(path, ec).lexically_normal();
+    return real.string();
 }
 
 // "M:m" as two numbers; false for any other text.
@@ -117,7 +118,20 @@ bool AcceptsVersion(ServerState &sv, const plugin_info_t &info) {
     return true;
 }
 
+// Every text of the record read through once, while a crash in it is still named as the
+// plugin's: a later read (meta list, a log line) finds the same pointers.
+void ReadRecord(const plugin_info_t &info) {
+    volatile size_t sum = 0;
+    for (const char *text : {info.ifvers, info.name, info.version, info.date, info.author, info.url, info.logtag})
+        if (text != nullptr) sum = sum + std::strlen(text);
+}
+
 }  // namespace
+
+const char *LoadTimeName(PLUG_LOADTIME t) {
+    static const char *const kNames[] = {"never", "startup", "changelevel", "anytime", "pause"};
+    return t >= PT_NEVER && t <= PT_ANYPAUSE ? kNames[t] : "unknown";
+}
 
 // The plugin the host is loading or calling now.
 PluginSlot &Current() { return *TheHost().current; }
@@ -128,23 +142,34 @@ const char *TagOf(const PluginSlot &p) {
 }
 const char *PluginTag() { return TagOf(Current()); }
 
-// The library leaves the process; the commands it registered stay, unavailable.
+// The library leaves the process; the commands it registered stay, unavailable. A plugin that
+// answered its query keeps its slot: the same file loaded again takes its number and its place.
 void ClosePlugin() {
-    PluginSlot *const p = TheHost().current;
-    for (const auto &command : TheHost().hostCommands)
+    HostState &h = TheHost();
+    PluginSlot *const p = h.current;
+    for (const auto &command : h.hostCommands)
         if (command->owner == p) {
             command->handler = nullptr;
             command->owner = nullptr;
         }
-    if (p->handle) CloseLibrary(p->handle);
-    std::error_code ec;
-    std::filesystem::remove(p->copyPath, ec);
-    for (auto it = TheHost().plugins.begin(); it != TheHost().plugins.end(); ++it)
+    for (const auto &cvar : h.hostCvars)
+        if (cvar->owner == p) cvar->owner = nullptr;
+    if (p->handle) {
+        CloseLibrary(p->handle);
+        // A library the system keeps mapped (a unique symbol, a thread's destructor) comes back
+        // as it was at the next load: a rebuilt file is read only by a new process, on a real
+        // server too.
+        if (p->attached && LibraryResident(p->fullPath))
+            TheServer().Print("[META] note: " + p->sourcePath +
+                              " stays in the process after its unload; a rebuilt file loads in a new server\n");
+    }
+    if (p->info) h.keptSlots[p->number] = p->realPath;
+    for (auto it = h.plugins.begin(); it != h.plugins.end(); ++it)
         if (it->get() == p) {
-            TheHost().plugins.erase(it);
+            h.plugins.erase(it);
             break;
         }
-    TheHost().current = nullptr;
+    h.current = nullptr;
 }
 
 // Attach and the table queries. A refused attach, or a rejected table, unloads the library.
@@ -154,8 +179,11 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     TheHost().gamedllFuncs.dllapi_table = &sv.gameTable;
     TheHost().gamedllFuncs.newapi_table = &sv.gameNewTable;
     Current().metaFunctions.Reset();
-    const int attached =
-        Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    int attached;
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Attach");
+        attached = Current().attach(now, &Current().metaFunctions, &TheHost().metaGlobals, &TheHost().gamedllFuncs);
+    }
     CheckGuard(sv, Current().metaFunctions, "table of queries (META_FUNCTIONS)", "Meta_Attach");
     CheckGuard(sv, TheHost().metaGlobals, "meta globals", "Meta_Attach");
     CheckGuard(sv, TheHost().gamedllFuncs, "game DLL's tables (gamedll_funcs_t)", "Meta_Attach");
@@ -168,6 +196,7 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     Current().attachAtMapChange = false;
 
     if (!QueryTables(sv)) {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Detach");
         Current().detach(now, PNL_NULL);
         ClosePlugin();
         return false;
@@ -175,50 +204,82 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     return true;
 }
 
-// Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query. Gives false when
-// the library is unusable or the plugin refused.
+// A load into a running server, as Metamod makes it: attached now when the plugin may load at
+// this time; one loadable at a map change waits for the next; one whose time has passed
+// (loadable at startup only, or never) is refused at once and never attached.
+bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now) {
+    PluginSlot &p = Current();
+    if (p.info->loadable >= now) return AttachPlugin(sv, now);
+    if (p.info->loadable == PT_CHANGELEVEL) {
+        p.attachAtMapChange = true;
+        sv.Print(std::string("[META] Plugin '") + p.info->name + "' loaded; it attaches at the next map change\n");
+        return true;
+    }
+    sv.Print(std::string("[META] Plugin '") + p.info->name + "' can't attach now (allowed=" +
+             LoadTimeName(p.info->loadable) + "; now=" + LoadTimeName(now) + "); not loaded\n");
+    ClosePlugin();
+    return false;
+}
+
+// Whether the host may open this file: a library of this word size, not loaded yet (its links
+// resolved, the file itself). Says why not.
+static bool MayOpen(ServerState &sv, const std::string &libraryPath, const std::string &realPath) {
+    const std::string problem = LibraryFileProblem(libraryPath);
+    if (!problem.empty()) {
+        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": it " + problem + "\n");
+        return false;
+    }
+    for (const auto &p : TheHost().plugins)
+        if (p->realPath == realPath) {
+            sv.Print("[META] Plugin '" + libraryPath + "' already loaded (plugin " + std::to_string(p->number) +
+                     ", '" + (p->info && p->info->name ? p->info->name : "") + "')\n");
+            return false;
+        }
+    return true;
+}
+
+// Opens the library at its own path and runs Meta_Init, GiveFnptrsToDll and Meta_Query. Gives
+// false when the library is unusable, already loaded, or the plugin refused.
 bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
-    // A fresh copy each time, so that no state of an earlier load survives in the process.
-    static int serial = 0;
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path source(libraryPath);
-    static bool swept = false;
-    if (!swept) {
-        swept = true;
-        SweepStaleCopies(fs::temp_directory_path(ec));
-    }
-    fs::path copy = fs::temp_directory_path(ec) / ("quorbex-sandbox-" + std::to_string(ProcessId()) + "-" +
-                                                   std::to_string(++serial) + source.extension().string());
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        sv.Print("[META] error: cannot copy plugin " + libraryPath + ": " + ec.message() + "\n");
-        return false;
-    }
+    // Opened at its path, as the host names it, so that the plugin finds the files beside it.
+    const std::string fullPath = fs::absolute(libraryPath, ec).lexically_normal().string();
+    const std::string realPath = RealPathOf(libraryPath);
+    if (!MayOpen(sv, libraryPath, realPath)) return false;
     std::string error;
-    void *handle = OpenLibrary(copy.string(), &error);
+    void *handle = OpenLibrary(fullPath, &error);
     if (!handle) {
         sv.Print("[META] error: Failed to dlopen " + libraryPath + ": " + error + "\n");
-        fs::remove(copy, ec);
         return false;
     }
+    auto init = reinterpret_cast<void (*)()>(LibrarySymbol(handle, "Meta_Init"));
     auto give = reinterpret_cast<GIVE_ENGINE_FUNCTIONS_FN>(LibrarySymbol(handle, "GiveFnptrsToDll"));
     auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
     auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
     auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
-    TheHost().plugins.push_back(std::make_unique<PluginSlot>());
-    TheHost().current = TheHost().plugins.back().get();
-    Current().number = FreeNumber();
+    auto slot = std::make_unique<PluginSlot>();
+    slot->number = NumberFor(realPath);
+    TheHost().keptSlots.erase(slot->number);
+    // The list in the order of the numbers, which is the hooks' order.
+    auto at = TheHost().plugins.begin();
+    while (at != TheHost().plugins.end() && (*at)->number < slot->number) ++at;
+    TheHost().current = TheHost().plugins.insert(at, std::move(slot))->get();
     Current().handle = handle;
-    Current().copyPath = copy.string();
     Current().sourcePath = libraryPath;
-    Current().fullPath = fs::absolute(source, ec).lexically_normal().string();
+    Current().fullPath = fullPath;
+    Current().realPath = realPath;
+    Current().crashName = fs::path(libraryPath).filename().string();
     Current().attach = attach;
     Current().detach = detach;
     if (!give || !query || !attach || !detach) {
         sv.Print("[META] error: plugin " + libraryPath + " lacks an entry point\n");
         ClosePlugin();
         return false;
+    }
+    if (init) {  // before anything else, and with no engine to call yet
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Init");
+        init();
     }
 
     // The engine's table as Metamod hands it over: the registrations go through the host.
@@ -229,24 +290,48 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     TheHost().pluginEngineTable.pfnRegUserMsg = HostRegUserMsg;
     TheHost().pluginEngineTable.pfnQueryClientCvarValue = HostQueryClientCvarValue;
     TrapUnservedSlots(&TheHost().pluginEngineTable.Table());
-    give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "GiveFnptrsToDll");
+        give(&TheHost().pluginEngineTable, sv.GlobalsRecord());
+    }
     CheckGuard(sv, TheHost().pluginEngineTable, "engine table", "GiveFnptrsToDll");
 
     std::vector<char> version(sv.options.interfaceVersion.begin(), sv.options.interfaceVersion.end());
     version.push_back('\0');
     // The record is known to the host as soon as the plugin stores it, before any log line.
-    int accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    int accepted;
+    {
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Query");
+        accepted = query(version.data(), &Current().info, reinterpret_cast<mutil_funcs_t *>(&TheHost().metaUtil));
+    }
     CheckGuard(sv, TheHost().metaUtil, "utility table", "Meta_Query");
-    if (Current().info == nullptr) sv.Fault("Meta_Query handed over no plugin information");
-    if (!accepted || Current().info == nullptr) {
-        sv.Print("[META] Plugin refused the query\n");
+    if (!accepted) {  // a refusal: the host reads nothing more of the plugin
+        Current().info = nullptr;  // nor keeps a slot for it
+        sv.Print("[META] Failed to query plugin '" + libraryPath + "': Meta_Query returned error\n");
         ClosePlugin();
         return false;
     }
-    if (!AcceptsVersion(sv, *Current().info)) {
+    if (Current().info == nullptr) {
+        sv.Fault("Meta_Query handed over no plugin information");
         ClosePlugin();
         return false;
     }
+    {
+        // The host's first reads of the record the plugin handed over: a bad pointer in it
+        // crashes here, and is the plugin's.
+        const InPluginCall mark(Current().crashName.c_str(), "Meta_Query (the plugin record it gave)");
+        if (!AcceptsVersion(sv, *Current().info)) {
+            ClosePlugin();
+            return false;
+        }
+        ReadRecord(*Current().info);
+    }
+    Current().desc = Current().info->name ? Current().info->name : "";
+    const std::time_t now = std::time(nullptr);
+    char when[64] = "";
+    std::strftime(when, sizeof(when), "%b %d %H:%M:%S %Y", std::localtime(&now));
+    Current().loadedAt = when;
+    Current().crashName = Current().info->name ? Current().info->name : Current().crashName;
     TheHost().lastPluginPath = libraryPath;  // a load that failed leaves the last one that worked
     return true;
 }
@@ -254,7 +339,9 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
 bool Host::LoadPlugin(const std::string &libraryPath) {
     ServerState &sv = TheServer();
     PluginSlot *const caller = TheHost().current;
-    const bool loaded = OpenAndQuery(sv, libraryPath) && AttachPlugin(sv, sv.options.loadTime);
+    bool loaded = OpenAndQuery(sv, libraryPath);
+    if (loaded) TheHost().current->source = "ini";
+    loaded = loaded && AttachPlugin(sv, sv.options.loadTime);
     TheHost().current = caller;
     return loaded;
 }
@@ -263,13 +350,8 @@ bool Host::LoadPluginWhileRunning(const std::string &libraryPath) {
     ServerState &sv = TheServer();
     PluginSlot *const caller = TheHost().current;
     bool loaded = OpenAndQuery(sv, libraryPath);
-    if (loaded && TheHost().current->info->loadable >= PT_ANYTIME) {
-        loaded = AttachPlugin(sv, PT_ANYTIME);
-    } else if (loaded) {
-        TheHost().current->attachAtMapChange = true;
-        sv.Print(std::string("[META] Plugin '") + TheHost().current->info->name +
-              "' loaded; it attaches at the next map change\n");
-    }
+    if (loaded) TheHost().current->source = "cmd";
+    loaded = loaded && AttachNowOrLater(sv, PT_ANYTIME);
     TheHost().current = caller;
     return loaded;
 }
@@ -290,13 +372,36 @@ bool Host::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON r
     return DetachAndClose(position, now, reason);
 }
 
+// An unload the host takes (meta unload, a plugin's pfnUnloadPlugin) is refused, with no call
+// to Meta_Detach, once the plugin's unloadable time has passed.
+bool UnloadAllowed(ServerState &sv, const PluginSlot &p, PLUG_LOADTIME now) {
+    if (!p.attached || p.info->unloadable >= now) return true;
+    sv.recorder.HostLog(std::string("[META] WARNING: dll: Not unloading plugin '") + p.info->name +
+                        "'; not allowed to unload now (allowed=" + LoadTimeName(p.info->unloadable) +
+                        "; now=" + LoadTimeName(now) + ")");
+    return false;
+}
+
+bool UnloadByCommand(ServerState &sv, size_t position) {
+    if (position >= TheHost().plugins.size()) return false;
+    if (!UnloadAllowed(sv, *TheHost().plugins[position], PT_ANYTIME)) return false;
+    return DetachAndClose(position, PT_ANYTIME, PNL_COMMAND);
+}
+
+bool Host::UnloadPluginByCommand(size_t position) { return UnloadByCommand(TheServer(), position); }
+
 bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     if (position >= TheHost().plugins.size()) return false;
     PluginSlot *const p = TheHost().plugins[position].get();
     PluginSlot *const caller = TheHost().current == p ? nullptr : TheHost().current;
     TheHost().current = p;
     // A plugin still waiting for its attach was only queried: it is closed without a detach.
-    if (p->attached && !p->detach(now, reason)) {
+    bool detached = true;
+    if (p->attached) {
+        const InPluginCall mark(p->crashName.c_str(), "Meta_Detach");
+        detached = p->detach(now, reason) != 0;
+    }
+    if (!detached) {
         TheHost().current = caller;
         return false;
     }

@@ -4,10 +4,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <signal.h>
-
-#include <unistd.h>
-#include <cerrno>
 #endif
 
 namespace sandbox {
@@ -33,14 +29,7 @@ void *LibrarySymbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
-long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
-bool ProcessAlive(long pid) {
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
-    const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return running;
-}
+bool LibraryResident(const std::string &path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 #else
 // Immediate binding and local symbols, as a Linux host opens a plugin.
 void *OpenLibrary(const std::string &path, std::string *error) {
@@ -50,8 +39,11 @@ void *OpenLibrary(const std::string &path, std::string *error) {
 }
 void *LibrarySymbol(void *handle, const char *name) { return dlsym(handle, name); }
 void CloseLibrary(void *handle) { dlclose(handle); }
-long ProcessId() { return static_cast<long>(getpid()); }
-bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool LibraryResident(const std::string &path) {
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+}
 #endif
 
 }  // namespace sandbox

@@ -8,8 +8,7 @@ namespace sandbox {
 void *OpenLibrary(const std::string &path, std::string *error);
 void *LibrarySymbol(void *handle, const char *name);
 void CloseLibrary(void *handle);
-long ProcessId();
-// Whether a process of this id is running (a process of another user counts).
-bool ProcessAlive(long pid);
+// Whether the library at this path is still mapped in the process (after its close).
+bool LibraryResident(const std::string &path);
 
 }  // namespace sandbox

@@ -12,7 +12,7 @@ namespace {
 // register its commands again): meta list shows it as "open".
 bool WaitsForAttach(const std::string &path) {
     for (const auto &p : TheHost().plugins)
-        if (p->attachAtMapChange && !p->attached && p->sourcePath == path) return true;
+        if (p->attachAtMapChange && !p->attached && p->realPath == path) return true;
     return false;
 }
 
@@ -26,6 +26,7 @@ void HostCommandDispatch() {
         if (command->handler) {
             PluginSlot *const caller = TheHost().current;
             TheHost().current = command->owner;
+            const InPluginCall mark(command->owner->crashName.c_str(), command->call.c_str());
             command->handler();
             TheHost().current = caller;
         } else if (WaitsForAttach(command->ownerPath)) {
@@ -65,6 +66,9 @@ void HostCVarRegister(cvar_t *pCvar) {
         TheHost().hostCvars.push_back(std::move(made));
         sv.engineTable.pfnCVarRegister(&copy->record);
     }
+    copy->owner = &Current();
+    copy->plugin = Current().number;
+    copy->pluginName = Current().desc;
     Current().cvars.push_back(&copy->record);
 }
 
@@ -78,18 +82,32 @@ void HostAddServerCommand(char *cmd_name, void (*function)(void)) {
         sv.Fault("pfnAddServerCommand called outside any call the host made to a plugin");
         return;
     }
+    if (cmd_name[0] == '\0') {
+        sv.Fault("pfnAddServerCommand given an empty name");
+        return;
+    }
     HostCommand *command = nullptr;
     for (const auto &known : TheHost().hostCommands)
         if (strcasecmp(known->name.c_str(), cmd_name) == 0) command = known.get();
+    // One entry a name: a name a loaded plugin holds is refused, its first registration kept; a
+    // name whose plugin was unloaded is taken by the one that registers it now.
+    if (command != nullptr && command->handler != nullptr) {
+        sv.Print(std::string("[META] Plugin '") + PluginTag() + "' tried to register command '" + cmd_name +
+                 "', which plugin '" + TagOf(*command->owner) + "' has registered; refused\n");
+        return;
+    }
     if (command == nullptr) {
         TheHost().hostCommands.push_back(std::make_unique<HostCommand>());
         command = TheHost().hostCommands.back().get();
         command->name = cmd_name;
+        command->call = "command " + command->name;
         sv.engineTable.pfnAddServerCommand(&command->name[0], HostCommandDispatch);
     }
     command->handler = function;
     command->owner = &Current();
-    command->ownerPath = Current().sourcePath;
+    command->plugin = Current().number;
+    command->pluginName = Current().desc;
+    command->ownerPath = Current().realPath;
     Current().commands.push_back(command->name.c_str());
 }
 

@@ -21,13 +21,14 @@ F SlotOf(const void *table, size_t offset) {
 }
 
 // After a hook: MRES_UNSET is a plugin fault, and so is MRES_SUPERCEDE from a post hook, which
-// comes too late to stop the call. Gives the result as it counts.
+// comes too late to stop the call. Gives the result as the host counts it: Metamod-R counts a
+// hook that set nothing as MRES_IGNORED.
 META_RES CheckResult(ServerState &sv, const PluginSlot &p, const char *slotName, bool post) {
     const META_RES res = TheHost().metaGlobals.mres;
     if (res == MRES_UNSET || res > MRES_SUPERCEDE) {
         sv.Fault("plugin %s: hook %s left mres %s", TagOf(p), slotName,
                  res == MRES_UNSET ? "MRES_UNSET" : "out of range");
-        return MRES_UNSET;
+        return sv.options.hostStyle == HostStyle::MetamodR ? MRES_IGNORED : MRES_UNSET;
     }
     if (post && res == MRES_SUPERCEDE) {
         sv.Fault("plugin %s: post hook %s gave MRES_SUPERCEDE, which a post hook cannot", TagOf(p), slotName);
@@ -60,20 +61,36 @@ struct NewGameSide {
     static constexpr bool kMissingIsFault = false;
 };
 
-// One hooked call as the host makes it. Each attached plugin that is not paused, in load order,
-// has its pre hook called: before it mres is MRES_UNSET, prev_mres the previous hook's result,
-// status the highest so far, orig_ret and override_ret point at the call's values; a hook that
-// gives MRES_OVERRIDE or MRES_SUPERCEDE gives its return value as the override. Then the real
+// A pre hook's MRES_OVERRIDE under Metamod-P: its value is thrown away, which the real host
+// does without a word. A plugin bug, said once for each plugin and slot.
+void NoteLostOverride(ServerState &sv, const PluginSlot &p, const char *slotName) {
+    const std::string key = std::string(TagOf(p)) + " " + slotName;
+    if (!TheHost().lostOverrides.insert(key).second) return;
+    sv.Print(std::string("[sandbox] plugin ") + TagOf(p) + ": pre hook " + slotName +
+             " set MRES_OVERRIDE; Metamod-P throws its value away (the caller gets the empty value; "
+             "a pre hook's value counts with MRES_SUPERCEDE)\n");
+}
+
+// One hooked call as the host makes it. Each attached plugin that is not paused, in the list's
+// order, has its pre hook called: before it mres is MRES_UNSET, prev_mres the previous hook's
+// result, status the highest so far, orig_ret points at the call's value. Then the real
 // function, unless superseded (a superseded call's original value is the override); then the
 // post hooks the same way (an MRES_OVERRIDE there gives the override). The caller gets the
-// override when status ended at MRES_OVERRIDE, else the original value. The globals are saved
-// and restored around the call, so that a call a hook makes keeps the outer call's.
+// override when status ended at MRES_OVERRIDE, else the original value. As each host differs:
+// - Metamod-P: override_ret is null but where a value is kept (before a pre hook, once one
+//   superseded; before a post hook, once status is MRES_OVERRIDE); a pre hook's value is kept
+//   with MRES_SUPERCEDE only, so a pre MRES_OVERRIDE leaves the caller the empty value.
+// - Metamod-R: override_ret always points at the value; a pre hook's value is kept with
+//   MRES_OVERRIDE or MRES_SUPERCEDE.
+// The globals are saved and restored around the call, so that a call a hook makes keeps the
+// outer call's.
 template <typename Side, typename F, typename R, typename Hook, typename Real>
 R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Real callReal) {
     using Value = std::conditional_t<std::is_void_v<R>, char, R>;
     meta_globals_t &g = TheHost().metaGlobals;
     const meta_globals_t saved = g;
     PluginSlot *const caller = TheHost().current;
+    const bool styleP = sv.options.hostStyle == HostStyle::MetamodP;
     Value orig{}, over{};
     META_RES status = MRES_UNSET;
     auto pass = [&](bool post) {
@@ -83,15 +100,21 @@ R HookedCall(ServerState &sv, size_t offset, const char *name, Hook callHook, Re
             if (!p.attached || p.paused) continue;
             F hook = SlotOf<F>(post ? Side::PostHooks(p) : Side::Hooks(p), offset);
             if (hook == nullptr) continue;
+            const bool overKept = !styleP || status == (post ? MRES_OVERRIDE : MRES_SUPERCEDE);
             g.mres = MRES_UNSET;
             g.prev_mres = prev;
             g.status = status;
             g.orig_ret = std::is_void_v<R> ? nullptr : &orig;
-            g.override_ret = std::is_void_v<R> ? nullptr : &over;
+            g.override_ret = std::is_void_v<R> || !overKept ? nullptr : &over;
             TheHost().current = &p;
+            const InPluginCall mark(p.crashName.c_str(), name);
             const Value value = callHook(hook);
             const META_RES res = CheckResult(sv, p, name, post);
-            if (res >= MRES_OVERRIDE) over = value;
+            if (styleP && !post && res == MRES_OVERRIDE) {
+                if (!std::is_void_v<R>) NoteLostOverride(sv, p, name);
+            } else if (res >= MRES_OVERRIDE) {
+                over = value;
+            }
             if (res > status) status = res;
             prev = res;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../sandbox.h"
+#include "crash.h"
 #include "state.h"
 
 namespace sandbox {
@@ -23,12 +24,23 @@ void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char
     for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
 }
 
-// Opens a fresh copy of the library and runs GiveFnptrsToDll and Meta_Query, the loaded plugin
-// then the current one. Gives false when the library is unusable or the plugin refused.
+// Opens the library at its path and runs Meta_Init, GiveFnptrsToDll and Meta_Query, the loaded
+// plugin then the current one. Gives false when the library is unusable, already loaded, or the
+// plugin refused.
 bool OpenAndQuery(ServerState &sv, const std::string &libraryPath);
 // Attach and the table queries of the current plugin. A refused attach, or a rejected table,
 // unloads the library.
 bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now);
+// The current plugin, loaded into a running server: attached now, at the next map change, or
+// refused at once, as its loadable time says.
+bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now);
+// Whether the host takes an unload of the plugin now; its log says so when it does not.
+bool UnloadAllowed(ServerState &sv, const PluginSlot &p, PLUG_LOADTIME now);
+// "meta unload" of the plugin at this position: refused once its unloadable time has passed,
+// else detached and closed. False when it was not unloaded.
+bool UnloadByCommand(ServerState &sv, size_t position);
+// The file a load names, found as Metamod finds it (meta.cpp); false when there is none.
+bool ResolvePluginPath(ServerState &sv, const std::string &word, std::string *path);
 // Detaches the plugin at this position of the list and closes it; false when it refused to
 // detach (a plugin still waiting for its attach is closed without a detach).
 bool DetachAndClose(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);

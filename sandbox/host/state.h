@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,21 @@ struct HostCvar {
     std::string name;
     std::string text;
     cvar_t record{};
+    struct PluginSlot *owner = nullptr;  // the plugin that registered it, while it is loaded
+    int plugin = 0;                      // that plugin's number, kept after its unload
+    std::string pluginName;
 };
 
 // A command registered through the host: the engine knows it under this copy of the name, with
 // the host's dispatcher, which calls the plugin's handler while there is one.
 struct HostCommand {
     std::string name;
+    std::string call;                    // "command NAME", as a crash report names the call
     void (*handler)() = nullptr;         // null once the plugin is unloaded
     struct PluginSlot *owner = nullptr;  // the plugin whose handler it is
-    std::string ownerPath;               // the library of the plugin that registered it last
+    int plugin = 0;                      // that plugin's number, kept after its unload
+    std::string pluginName;
+    std::string ownerPath;               // the file of the plugin that registered it last
 };
 
 // An unload a plugin asked for through the host's utility table, done at the next frame's start.
@@ -37,7 +44,8 @@ struct PendingUnload {
 // The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
 // it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
 struct HostState {
-    std::vector<std::unique_ptr<PluginSlot>> plugins;  // in load order
+    std::vector<std::unique_ptr<PluginSlot>> plugins;  // in the order of their numbers, the hooks' order
+    std::map<int, std::string> keptSlots;              // an unloaded plugin's number: its file
     PluginSlot *current = nullptr;                     // the plugin the host is loading or calling
     std::string lastPluginPath;                        // the library last loaded and queried
     std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life
@@ -52,6 +60,7 @@ struct HostState {
     int lastRequestId = 0;                             // MakeRequestID's
     std::vector<struct PendingUnload> pendingUnloads;  // asked for through the utility table
     std::string gameInfoText[6];                       // GetGameInfo's answers, by tag
+    std::set<std::string> lostOverrides;               // "TAG slot": a pre override said to be thrown away
 };
 
 // The state of the one host.

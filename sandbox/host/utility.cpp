@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "shared.h"
 #include "traps.h"
@@ -85,11 +86,40 @@ int GetUserMsgID(plid_t plid, const char *msgname, int *size) {
     return id;
 }
 
+// The engine's own messages as each host names them, each of size -1: Metamod-R all of 0..58,
+// Metamod-P six.
+const char *EngineMessageName(HostStyle style, int msgid) {
+    static const char *const kMetamodR[] = {
+        "svc_bad", "svc_nop", "svc_disconnect", "svc_event", "svc_version", "svc_setview", "svc_sound", "svc_time",
+        "svc_print", "svc_stufftext", "svc_setangle", "svc_serverinfo", "svc_lightstyle", "svc_updateuserinfo",
+        "svc_deltadescription", "svc_clientdata", "svc_stopsound", "svc_pings", "svc_particle", "svc_damage",
+        "svc_spawnstatic", "svc_event_reliable", "svc_spawnbaseline", "svc_temp_entity", "svc_setpause",
+        "svc_signonnum", "svc_centerprint", "svc_killedmonster", "svc_foundsecret", "svc_spawnstaticsound",
+        "svc_intermission", "svc_finale", "svc_cdtrack", "svc_restore", "svc_cutscene", "svc_weaponanim",
+        "svc_decalname", "svc_roomtype", "svc_addangle", "svc_newusermsg", "svc_packetentities",
+        "svc_deltapacketentities", "svc_choke", "svc_resourcelist", "svc_newmovevars", "svc_resourcerequest",
+        "svc_customization", "svc_crosshairangle", "svc_soundfade", "svc_filetxferfailed", "svc_hltv",
+        "svc_director", "svc_voiceinit", "svc_voicedata", "svc_sendextrainfo", "svc_timescale",
+        "svc_resourcelocation", "svc_sendcvarvalue", "svc_sendcvarvalue2"};
+    static const struct {
+        int id;
+        const char *name;
+    } kMetamodP[] = {{23, "tempentity?"}, {30, "intermission?"}, {32, "cdtrack?"},
+                     {35, "weaponanim?"}, {37, "roomtype?"},     {51, "director?"}};
+    if (style == HostStyle::MetamodR)
+        return msgid >= 0 && msgid < static_cast<int>(std::size(kMetamodR)) ? kMetamodR[msgid] : nullptr;
+    for (const auto &m : kMetamodP)
+        if (m.id == msgid) return m.name;
+    return nullptr;
+}
+
 const char *GetUserMsgName(plid_t plid, int msgid, int *size) {
     CheckPlid(plid, "pfnGetUserMsgName");
     ServerState &sv = TheServer();
-    // Of the engine's own messages the host names the temporary entity only, each host its own way.
-    if (msgid == SVC_TEMPENTITY) return sv.options.hostStyle == HostStyle::MetamodR ? "svc_temp_entity" : "tempentity?";
+    if (const char *name = EngineMessageName(sv.options.hostStyle, msgid)) {
+        if (size) *size = -1;
+        return name;
+    }
     const UserMessage *message = sv.UserMessageOf(msgid);
     if (message == nullptr) return nullptr;
     if (size) *size = message->size;
@@ -199,21 +229,19 @@ const char *IsQueryingClientCvar(plid_t plid, const edict_t *player) {
     return it == TheHost().cvarQueries.end() ? nullptr : it->second.c_str();
 }
 
-// The plugin's own hook tables, which it may change while it runs.
+// The host's own hooked tables: a call through them is a call as the game makes it of the
+// engine, or the engine of the game, through every running plugin's hooks and the real function.
 void GetHookTables(plid_t plid, enginefuncs_t **peng, DLL_FUNCTIONS **pdll, NEW_DLL_FUNCTIONS **pnewdll) {
     CheckPlid(plid, "pfnGetHookTables");
-    PluginSlot *p = PluginOf(plid);
-    if (p == nullptr) return;
-    PluginSlot &plugin = *p;
-    if (peng) *peng = &plugin.engineHooks;
-    if (pdll) *pdll = &plugin.dllHooks;
-    if (pnewdll) *pnewdll = &plugin.newDllHooks;
+    ServerState &sv = TheServer();
+    if (peng) *peng = &TheHost().routedEngineTable;
+    if (pdll) *pdll = &sv.routedGameTable;
+    if (pnewdll) *pnewdll = &sv.routedGameNewTable;
 }
 
 // ---- The utility table's loads and unloads, and the game's entity functions ----
 
-// A load happens at once: attached now when the plugin may load at this time, else at the next
-// map change, as "meta load" does. Gives 0, and the library's handle, when it loaded.
+// A load happens at once: attached now, at the next map change or refused, as "meta load" does. Gives 0, and the library's handle, when it loaded.
 int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, void **handle) {
     CheckPlid(plid, "pfnLoadPlugin");
     ServerState &sv = TheServer();
@@ -221,14 +249,9 @@ int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, voi
     if (words.empty()) return 1;
     PluginSlot *const caller = TheHost().current;
     bool loaded = OpenAndQuery(sv, words[0]);
-    PluginSlot *const p = loaded ? TheHost().current : nullptr;
-    void *const library = p ? p->handle : nullptr;
-    if (loaded && p->info->loadable >= now) {
-        loaded = AttachPlugin(sv, now);
-    } else if (loaded) {
-        p->attachAtMapChange = true;
-        sv.Print(std::string("[META] Plugin '") + p->info->name + "' loaded; it attaches at the next map change\n");
-    }
+    void *const library = loaded ? TheHost().current->handle : nullptr;
+    if (loaded) TheHost().current->source = caller && caller->info && caller->info->name ? caller->info->name : "plugin";
+    loaded = loaded && AttachNowOrLater(sv, now);
     TheHost().current = caller;
     if (!loaded) return 1;
     if (handle) *handle = library;
@@ -239,11 +262,7 @@ int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, voi
 // plugin may ask for its own from inside its own call, and the host's list of plugins may not
 // change under a call that walks it. Gives 0 when the unload was taken.
 int QueueUnload(ServerState &sv, PluginSlot *p, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
-    if (p == nullptr || p->info == nullptr) return 1;
-    if (p->info->unloadable < now) {
-        sv.Print(std::string("[META] Plugin '") + p->info->name + "' may not be unloaded now\n");
-        return 1;
-    }
+    if (p == nullptr || p->info == nullptr || !UnloadAllowed(sv, *p, now)) return 1;
     TheHost().pendingUnloads.push_back({p, now, reason});
     return 0;
 }

@@ -208,6 +208,39 @@ bool NewBox(const char *szCommand, const edict_t *pEntity, Write how, const entv
     return false;
 }
 
+// A new solid, movetype, model or modelindex that would make an entity the engine stops on,
+// refused with a line: a solid that names no solid type, a negative modelindex (one past the
+// models the engine holds it names when it reads it), a SOLID_BSP entity (the world apart) that
+// does not move as a pusher or has no brush model ("*N"), which a trace that meets it stops on.
+bool SoundShape(const char *szCommand, const edict_t *pEntity, const FieldRow &field, const entvars_t &vars) {
+    const char *szName = field.szName;
+    if (std::strcmp(szName, "solid") != 0 && std::strcmp(szName, "movetype") != 0 && std::strcmp(szName, "model") != 0 &&
+        std::strcmp(szName, "modelindex") != 0)
+        return true;
+    if (vars.solid < SOLID_NOT || vars.solid > SOLID_BSP) {
+        ConsolePrintf("%s: solid %d names no solid type (0 to 4), which the engine stops on\n", szCommand, vars.solid);
+        return false;
+    }
+    if (vars.modelindex < 0) {
+        ConsolePrintf("%s: modelindex %d names no model, which the engine stops on\n", szCommand, vars.modelindex);
+        return false;
+    }
+    if (vars.solid != SOLID_BSP || g_engfuncs.pfnIndexOfEdict(pEntity) == 0) return true;
+    if (vars.movetype != MOVETYPE_PUSH && vars.movetype != MOVETYPE_PUSHSTEP) {
+        ConsolePrintf("%s: a SOLID_BSP entity must move as MOVETYPE_PUSH or MOVETYPE_PUSHSTEP, which the engine stops "
+                      "on when a trace meets it\n",
+                      szCommand);
+        return false;
+    }
+    if (STRING(vars.model)[0] != '*') {
+        ConsolePrintf("%s: a SOLID_BSP entity needs a brush model (\"*N\"), which the engine stops on when a trace "
+                      "meets it\n",
+                      szCommand);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CmdSetent() {
@@ -234,6 +267,7 @@ void CmdSetent() {
     Vector vecMins, vecMaxs;
     if (how != Write::Record && how != Write::Origin && !NewBox(szCommand, pEntity, how, vars, &vecMins, &vecMaxs))
         return;
+    if (!SoundShape(szCommand, pEntity, *pField, vars)) return;
 
     PrintEntityField(pEntity->v, *pField);
     if (how == Write::Record)

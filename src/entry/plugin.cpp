@@ -56,7 +56,7 @@ static void Report(HostLog log, const char *fmt, ...) {
     char szLine[kOutputBufferSize];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(szLine, sizeof(szLine), fmt, args);
+    FormatHostText(szLine, fmt, args);
     va_end(args);
     gpMetaUtilFuncs->pfnLogConsole(PLID, "%s", szLine);
     if (log == HostLog::Message)

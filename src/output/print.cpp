@@ -24,13 +24,17 @@ static char szConsoleBuffer[kOutputBufferSize];
 
 namespace {
 
+// A cut never backs off more than the three bytes a UTF-8 character can have after its first.
+int CutBetweenCharacters(const char *szText, int iCut) {
+    for (int i = 0; i < 3 && iCut > 0 && (static_cast<unsigned char>(szText[iCut]) & 0xC0) == 0x80; ++i) --iCut;
+    return iCut;
+}
+
 // A text of iLength characters formatted into the buffer (what did not fit was dropped): over
-// 1023, cut between UTF-8 characters, never backing off more than the three bytes a character
-// can have after its first.
+// 1023, cut between UTF-8 characters, with a line end.
 void CutLongLine(char (&szBuffer)[kOutputBufferSize], size_t iLength) {
     if (iLength < static_cast<size_t>(kOutputBufferSize)) return;
-    int iCut = kOutputBufferSize - 2;
-    for (int i = 0; i < 3 && iCut > 0 && (static_cast<unsigned char>(szBuffer[iCut]) & 0xC0) == 0x80; ++i) --iCut;
+    const int iCut = CutBetweenCharacters(szBuffer, kOutputBufferSize - 2);
     szBuffer[iCut] = '\n';
     szBuffer[iCut + 1] = '\0';
 }
@@ -44,6 +48,13 @@ void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list ar
         return;
     }
     CutLongLine(szBuffer, static_cast<size_t>(iLength));
+}
+
+void FormatHostText(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args) {
+    const int iLength = std::vsnprintf(szBuffer, sizeof(szBuffer), fmt, args);
+    if (iLength < 0) szBuffer[0] = '\0';
+    if (iLength < kOutputBufferSize - 1) return;
+    szBuffer[CutBetweenCharacters(szBuffer, kOutputBufferSize - 2)] = '\0';
 }
 
 namespace {

@@ -36,6 +36,9 @@ void PrintConsoleLine(const TextWriter &line);
 // Formats into the buffer: a text over 1023 characters is cut between UTF-8 characters to at
 // most 1022 and ends with a line end, so that it never runs into the next line.
 void FormatLine(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args);
+// Formats a text the host ends with a line end of its own (its console and log lines): at most
+// 1022 characters, cut between UTF-8 characters, so that the host's line keeps to 1023.
+void FormatHostText(char (&szBuffer)[kOutputBufferSize], const char *fmt, va_list args);
 
 // Appends the tag and the text to the log file when logfile names one; a path that cannot be
 // opened or written is reported once, on the server console.
