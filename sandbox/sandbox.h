@@ -239,6 +239,9 @@ public:
     const std::string &MapName() const;
     const ClientSlot &Client(int index) const;
     void SetClientInfo(int index, const std::string &info);  // the buffer's whole text, as far as it fits
+    // What a simulated client's commands say from the next frame on, kept until changed (a bot's
+    // commands come from its plugin's pfnRunPlayerMove).
+    void SetClientCommands(int index, const ClientCommandSettings &settings);
     // A client sets one key of its userinfo (as its setinfo does): the engine changes the info
     // buffer and tells the game. A real client's info holds cl_updaterate and rate from its connect.
     void SetUserInfo(int index, const std::string &key, const std::string &value);

@@ -25,6 +25,7 @@ void FillEngineTable(enginefuncs_sdk_t *table) {
     FillWorldSlots(table);
     FillFileSlots(table);
     FillClientSlots(table);
+    FillMoveSlots(table);
     FillInfoSlots(table);
     FillClientCommandSlots(table);
     FillPlayerSlots(table);
@@ -184,6 +185,9 @@ const ClientSlot &Server::Client(int index) const { return engine.Client(index);
 void Server::SetClientInfo(int index, const std::string &info) { engine.SetClientInfo(index, info); }
 void Server::SetUserInfo(int index, const std::string &key, const std::string &value) {
     engine.SetUserInfo(index, key, value);
+}
+void Server::SetClientCommands(int index, const ClientCommandSettings &settings) {
+    engine.SetClientCommands(index, settings);
 }
 void Server::SetEntityBytes(int index, int bytes) { engine.SetEntityBytes(index, bytes); }
 void Server::SetTicrate(double framesPerSecond) { engine.SetTicrate(framesPerSecond); }

@@ -6,6 +6,7 @@
 typedef void (*pfnGameUnused_t)(void);  // a slot neither the plugin nor the sandbox calls
 
 struct playermove_s;  // the player's move (pmove.h), for the movement slots
+struct usercmd_s;     // one user command of a client (pmove.h)
 
 // The slot numbers stay in their hand-aligned column.
 // clang-format off
@@ -53,8 +54,8 @@ struct DLL_FUNCTIONS {
     pfnGameUnused_t pfnCreateBaseline;                                                // 40
     pfnGameUnused_t pfnRegisterEncoders;                                              // 41
     pfnGameUnused_t pfnGetWeaponData;                                                 // 42
-    pfnGameUnused_t pfnCmdStart;                                                      // 43
-    pfnGameUnused_t pfnCmdEnd;                                                        // 44
+    void (*pfnCmdStart)(const edict_t *player, const usercmd_s *cmd, unsigned int random_seed);  // 43
+    void (*pfnCmdEnd)(const edict_t *player);                                         // 44
     pfnGameUnused_t pfnConnectionlessPacket;                                          // 45
     int (*pfnGetHullBounds)(int hullnumber, float *mins, float *maxs);                // 46
     pfnGameUnused_t pfnCreateInstancedBaselines;                                      // 47

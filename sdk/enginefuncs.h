@@ -113,7 +113,8 @@ struct enginefuncs_t {
     void (*pfnFadeClientVolume)(const edict_t *pEdict, int fadePercent, int fadeOutSeconds, int holdTime, int fadeInSeconds); // 101
     void (*pfnSetClientMaxspeed)(const edict_t *pEdict, float fNewMaxspeed); // 102
     edict_t *(*pfnCreateFakeClient)(const char *netname);              // 103
-    pfnUnused_t pfnRunPlayerMove;                                      // 104
+    void (*pfnRunPlayerMove)(edict_t *fakeclient, const float *viewangles, float forwardmove, float sidemove,
+                             float upmove, unsigned short buttons, byte impulse, byte msec);  // 104
     int (*pfnNumberOfEntities)(void);                                  // 105
     char *(*pfnGetInfoKeyBuffer)(edict_t *e);                          // 106
     char *(*pfnInfoKeyValue)(char *infobuffer, char *key);             // 107
@@ -139,7 +140,7 @@ struct enginefuncs_t {
     pfnUnused_t pfnDeltaSetField;                                      // 127
     pfnUnused_t pfnDeltaUnsetField;                                    // 128
     pfnUnused_t pfnDeltaAddEncoder;                                    // 129
-    pfnUnused_t pfnGetCurrentPlayer;                                   // 130
+    int (*pfnGetCurrentPlayer)(void);                                  // 130
     int (*pfnCanSkipPlayer)(const edict_t *player);                    // 131
     pfnUnused_t pfnDeltaFindField;                                     // 132
     pfnUnused_t pfnDeltaSetFieldByIndex;                               // 133

@@ -366,6 +366,8 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
         if (text == "End of dump.\n") events.push_back("end");
     };
     const std::string console = Run("printent " + std::to_string(Index(target)));
+    // The box the dump drew: a player target's own commands move it in the frames that follow.
+    const Vector absmin = target->v.absmin, size = target->v.size, view_ofs = target->v.view_ofs;
     Deliver();  // what did not fit the command's frame follows, in order
     sv().Records().onBeam = nullptr;
     sv().Records().onConsole = nullptr;
@@ -384,7 +386,7 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
 
     std::vector<sandbox::Beam> beams = sv().Records().TakeBeams();
     ASSERT_THAT(beams, SizeIs(c.greenBeams + c.redBeams));
-    const Vector centre = target->v.absmin + target->v.size * 0.5f;
+    const Vector centre = absmin + size * 0.5f;
     for (size_t i = 0; i < beams.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(beams[i].client, Index(local));
@@ -393,12 +395,12 @@ TEST_P(OutlineTest, DrawsTheBoxAndEyeBeamOnlyForAnEntityInSightBeforeTheClosingL
         EXPECT_EQ(beams[i].brightness, 255);
     }
     if (c.greenBeams > 0) {
-        EXPECT_EQ(beams[0].start, target->v.absmin);
-        EXPECT_EQ(beams[0].end, Vector(target->v.absmin.x + target->v.size.x, target->v.absmin.y, target->v.absmin.z));
+        EXPECT_EQ(beams[0].start, absmin);
+        EXPECT_EQ(beams[0].end, Vector(absmin.x + size.x, absmin.y, absmin.z));
     }
     if (c.redBeams > 0) {
         EXPECT_EQ(beams.back().start, centre);
-        EXPECT_EQ(beams.back().end, centre + target->v.view_ofs);
+        EXPECT_EQ(beams.back().end, centre + view_ofs);
     }
 }
 

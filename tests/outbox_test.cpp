@@ -20,9 +20,16 @@ namespace {
 constexpr int kBudget = 1000;  // the plugin's bytes in any one packet
 constexpr int kBeamBytes = 26;
 
-// An open world: nothing between the player, at the origin facing +x, and what lies ahead.
+// An open world: nothing between the player, at the origin facing +x, and what lies ahead; a
+// floor for it to stand on, so that its commands leave it where it is.
 const char kOpenWorld[] =
-    "{\n\"classname\" \"worldspawn\"\n}\n"
+    "{\n\"classname\" \"worldspawn\"\n"
+    "{\n( -4096 -4096 -16 ) ( -4096 -4095 -16 ) ( -4096 -4096 -15 ) FLOOR 0 0 0 1 1\n"
+    "( 4096 4096 0 ) ( 4096 4096 1 ) ( 4096 4097 0 ) FLOOR 0 0 0 1 1\n"
+    "( -4096 -4096 -16 ) ( -4096 -4096 -15 ) ( -4095 -4096 -16 ) FLOOR 0 0 0 1 1\n"
+    "( 4096 4096 0 ) ( 4097 4096 0 ) ( 4096 4096 1 ) FLOOR 0 0 0 1 1\n"
+    "( -4096 -4096 -16 ) ( -4095 -4096 -16 ) ( -4096 -4095 -16 ) FLOOR 0 0 0 1 1\n"
+    "( 4096 4096 0 ) ( 4096 4097 0 ) ( 4097 4096 0 ) FLOOR 0 0 0 1 1\n}\n}\n"
     "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 36\"\n}\n";
 
 class OutboxTest : public SandboxTest {

@@ -160,6 +160,46 @@ bool CmdDisconnect(Console &c, const CommandWords &w) {
     return true;
 }
 
+// What a client's commands say from the next frame on, field by field, kept until changed; and
+// the whole of it, as it now stands.
+bool CmdUsercmd(Console &c, const CommandWords &w) {
+    int n = 0;
+    if (!ReadInt(w[1], 1, c.sv.Globals().maxClients, &n) || w.size() % 2 != 0) return false;
+    if (!c.sv.IsConnected(n)) {
+        Say(c, "usercmd: no client in slot %d\n", n);
+        return true;
+    }
+    if (c.sv.Client(n).fakeClient) {
+        Say(c, "usercmd: client %d is a bot: its commands come from its plugin\n", n);
+        return true;
+    }
+    sandbox::ClientCommandSettings says = c.sv.Client(n).commands;
+    for (size_t i = 2; i + 1 < w.size(); i += 2) {
+        float value = 0.0f;
+        int bits = 0;
+        const std::string &field = w[i];
+        if (field == "buttons" || field == "impulse") {
+            if (!ReadInt(w[i + 1], 0, field == "buttons" ? 65535 : 255, &bits)) return false;
+            if (field == "buttons") says.buttons = static_cast<unsigned short>(bits);
+            else says.impulse = static_cast<unsigned char>(bits);
+            continue;
+        }
+        if (!ReadFloat(w[i + 1], &value)) return false;
+        if (field == "pitch") says.viewangles[0] = value;
+        else if (field == "yaw") says.viewangles[1] = value;
+        else if (field == "roll") says.viewangles[2] = value;
+        else if (field == "forward") says.forwardmove = value;
+        else if (field == "side") says.sidemove = value;
+        else if (field == "up") says.upmove = value;
+        else return false;
+    }
+    c.sv.SetClientCommands(n, says);
+    Say(c, "client %d commands: pitch %g yaw %g roll %g forward %g side %g up %g buttons %d impulse %d\n", n,
+        says.viewangles[0], says.viewangles[1], says.viewangles[2], says.forwardmove, says.sidemove, says.upmove,
+        says.buttons, says.impulse);
+    return true;
+}
+
 // A client's userinfo, and the packets the engine sends it; or one key set, as its setinfo does.
 bool CmdUserinfo(Console &c, const CommandWords &w) {
     int n = 0;
@@ -373,6 +413,11 @@ bool CmdSetang(Console &c, const CommandWords &w) {
     if (edict_t *local = LocalPlayerOrSay(c, w)) {
         local->v.v_angle = v;
         local->v.angles = Vector(0.0f, v.y, 0.0f);  // a player's body turns with its view's yaw
+        // The client turned its view: its commands carry the new angles from now on.
+        const int n = c.sv.IndexOf(local);
+        sandbox::ClientCommandSettings says = c.sv.Client(n).commands;
+        says.viewangles[0] = v.x, says.viewangles[1] = v.y, says.viewangles[2] = v.z;
+        c.sv.SetClientCommands(n, says);
     }
     return true;
 }
@@ -453,6 +498,10 @@ const Command kCommands[] = {
      1, 2, CmdFiles},
     {"userinfo", "N [KEY VALUE]",
      "client N's userinfo and packets; or set a key, as its setinfo does (cl_updaterate, rate)", 2, 4, CmdUserinfo},
+    {"usercmd", "N [FIELD VALUE]...",
+     "what client N's commands say each frame from now on, kept until changed: pitch, yaw, roll, forward, side, "
+     "up (speeds), buttons (IN_ bits: 1 attack, 2 jump, 4 duck, 32 use), impulse (the next command only)",
+     2, kAny, CmdUsercmd},
     {"entitybytes", "N BYTES", "the client data and entity updates in each packet to client N (a crowded map's)", 3, 3,
      CmdEntitybytes},
     {"frame", "[N]", "run N server frames, 1 to 1000000 (entities think); Ctrl-C stops", 1, 2, CmdFrame},

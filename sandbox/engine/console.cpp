@@ -228,6 +228,14 @@ void RegisterEngineCvars(ServerState &server) {
         {"sv_maxrate", "0"},    {"sv_minrate", "0"},        {"sv_lan", "0"},
         {"sv_lan_rate", "20000"},
     };
+    // The movement's variables, which each player's move reads (sv_gravity is above).
+    static const char *const kMovementNames[][2] = {
+        {"sv_stopspeed", "100"},        {"sv_maxspeed", "320"},     {"sv_spectatormaxspeed", "500"},
+        {"sv_accelerate", "10"},        {"sv_airaccelerate", "10"}, {"sv_wateraccelerate", "10"},
+        {"sv_friction", "4"},           {"edgefriction", "2"},      {"sv_waterfriction", "1"},
+        {"sv_bounce", "1"},             {"sv_stepsize", "18"},      {"sv_maxvelocity", "2000"},
+        {"sv_zmax", "4096"},            {"mp_footsteps", "1"},      {"sv_skyname", "desert"},
+    };
     auto registerRows = [&server](const auto &rows) {
         for (const auto &row : rows) {
             TheEngine().ownCvarNames.push_back(std::make_unique<std::string>(row[0]));
@@ -239,6 +247,7 @@ void RegisterEngineCvars(ServerState &server) {
     };
     registerRows(kNames);
     registerRows(kNetworkNames);
+    registerRows(kMovementNames);
 }
 
 cvar_t *ServerState::FindCvar(const std::string &name) {

@@ -13,6 +13,15 @@
 
 namespace sandbox {
 
+// What a simulated client's commands say, one a frame, kept until changed: its view angles,
+// its forward, side and up speeds and its buttons (IN_JUMP, IN_DUCK...); an impulse goes with
+// the next command only, as a client sends one for a key pressed.
+struct ClientCommandSettings {
+    float viewangles[3] = {0.0f, 0.0f, 0.0f};
+    float forwardmove = 0.0f, sidemove = 0.0f, upmove = 0.0f;
+    unsigned short buttons = 0;
+    unsigned char impulse = 0;
+};
 // An info buffer of a client: "\key\value" pairs and the terminator.
 constexpr size_t kInfoSize = 256;
 constexpr size_t kMaxNameLength = 31;  // a client's name, as the engine keeps it
@@ -49,6 +58,8 @@ struct ClientSlot {
     double lastPacketTime = 0.0;
     double clearTime = 0.0;
     int chokes = 0;
+    ClientCommandSettings commands;  // what its commands say (a bot's come from its plugin)
+    double commandTime = 0.0;        // the time its commands have reached
 };
 
 // The engine's network limits, in wire bytes.
@@ -109,6 +120,8 @@ public:
     double UpdateInterval(int index);
     double Rate(int index);
     void SetUserInfo(int index, const std::string &key, const std::string &value);
+    // The players' commands (engine/usercmd.cpp).
+    void SetClientCommands(int index, const ClientCommandSettings &settings);
     // The console (engine/console.cpp).
     void QueueCommand(const std::string &line);
     void Exec(const std::string &line);

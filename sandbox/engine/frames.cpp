@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "moves.h"
 #include "shared.h"
 #include "state.h"
 
@@ -35,6 +36,7 @@ static edict_t *SignOn(ServerState &sv, int slot, const std::string &name) {
     }
     sv.routedGameTable.pfnClientPutInServer(e);
     if (TheEngine().clients[slot].connected) TheEngine().clients[slot].inGame = true;
+    if (TheEngine().clients[slot].connected) SendFixedAngles(slot);  // its view starts where it was put
     return e;
 }
 
@@ -146,6 +148,7 @@ bool Engine::LoadMapText(const std::string &text, const std::string &name) {
         SpawnWithKeys(sv, e, source, true);
     }
     sv.routedGameTable.pfnServerActivate(TheEngine().edicts.get(), sv.options.maxEntities, sv.options.maxClients);
+    InitPlayerMovement(sv);
     TheEngine().spawning = false;
     TheEngine().active = true;
     // Clients still connected sign on to the new map, with no disconnect before.
@@ -229,18 +232,16 @@ void Engine::RunFrames(int count) {
         lines.swap(TheEngine().commandBuffer);
         for (const std::string &line : lines) Exec(line);
         AnswerCvarQueries(sv);
+        RunClientCommands(sv);
         sv.routedGameTable.pfnStartFrame();
-        for (int i = 1; i <= sv.options.maxClients; ++i)
-            if (TheEngine().clients[i].connected) sv.routedGameTable.pfnPlayerPreThink(&TheEngine().edicts[i]);
-        for (int i = 1; i < sv.options.maxEntities; ++i) {
+        // The physics leaves out the client slots: players think and move in their commands.
+        for (int i = sv.options.maxClients + 1; i < sv.options.maxEntities; ++i) {
             edict_t *e = &TheEngine().edicts[i];
             if (e->free || e->v.nextthink <= 0.0f || e->v.nextthink > TheEngine().globals.time) continue;
             e->v.nextthink = 0.0f;
             sv.routedGameTable.pfnThink(e);
         }
         TouchTriggers(sv);
-        for (int i = 1; i <= sv.options.maxClients; ++i)
-            if (TheEngine().clients[i].connected) sv.routedGameTable.pfnPlayerPostThink(&TheEngine().edicts[i]);
         EndOfPhysics();
         SendPackets();
     }

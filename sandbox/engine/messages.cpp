@@ -435,6 +435,7 @@ void SendPackets() {
         slot.sentPacket = true;
         slot.lastPacketTime = TheEngine().realtime;
         sv.recorder.SentPacket(packet);
+        SendFixedAngles(client);
     }
     for (int client : dropped) {
         sv.Print("Dropped " + ClientName(client) + " from server\nReason:  Reliable channel overflowed\n");

@@ -12,6 +12,7 @@ void FillMessageSlots(enginefuncs_t *t);
 void FillWorldSlots(enginefuncs_t *t);
 void FillFileSlots(enginefuncs_t *t);
 void FillClientSlots(enginefuncs_sdk_t *t);
+void FillMoveSlots(enginefuncs_t *t);  // pfnRunPlayerMove, pfnGetCurrentPlayer
 void FillInfoSlots(enginefuncs_sdk_t *t);
 void FillClientCommandSlots(enginefuncs_sdk_t *t);
 void FillPlayerSlots(enginefuncs_sdk_t *t);
@@ -69,6 +70,9 @@ void BeginSignOn(ClientSlot &slot);
 // The end of a frame: a packet to each connected client whose time has come, from its datagram
 // and reliable buffer.
 void SendPackets();
+// A packet to a client whose player's angles are fixed (fixangle) sets its view to them: its
+// commands carry them from then on, and the flag is cleared.
+void SendFixedAngles(int client);
 // What the engine computes from a client's userinfo and the server's variables: the seconds
 // between its packets and its rate (bytes a second).
 double ClientUpdateInterval(int client);
@@ -77,6 +81,8 @@ double ClientRate(int client);
 // The engine's touches at each frame: every trigger whose box meets the box of a solid entity
 // is touched by it (the game's Touch through the host).
 void TouchTriggers(ServerState &server);
+// The same for one entity just linked: a player after its move.
+void TouchTriggersOf(ServerState &server, edict_t *other);
 
 // Links an entity after a move: the game sets its box through the host.
 void LinkEntity(edict_t *pEntity);

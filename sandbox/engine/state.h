@@ -29,6 +29,8 @@ struct CvarQuery {
     int requestID;
 };
 
+struct MoveState;  // the players' movement (moves.h)
+
 // The engine's state: the entities in one array laid out as edict_t, the string pool, the
 // globals, console variables and commands, the message being written, the clients and their
 // buffers, precaching, the saved game and the file buffers lent.
@@ -68,6 +70,7 @@ struct EngineState {
     std::vector<SavedEntity> savedEntities;
     std::map<const void *, size_t> lentBuffers;  // file buffers handed out and not yet freed
     std::vector<CvarQuery> cvarQueries;          // asked of clients, answered at the next frame
+    std::shared_ptr<MoveState> moves;            // made at its first use (TheMoves())
     // The server's info (entity 0's buffer) and the engine's local info (a null entity's).
     char serverInfo[512] = {};
     char localInfo[32768] = {};

@@ -31,10 +31,24 @@ void TouchTriggers(ServerState &sv) {
         for (size_t k = 0; k < near.size() && InWorld(*trigger); ++k) {
             const int o = near[k];
             if (o >= TheEngine().globals.maxEntities) break;
+            // Players are out of the frame's physics: they touch when their commands link them.
+            if (o <= TheEngine().globals.maxClients) continue;
             edict_t *other = &TheEngine().edicts[o];
             if (o == t || !InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) continue;
             if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
         }
+    }
+}
+
+void TouchTriggersOf(ServerState &sv, edict_t *other) {
+    if (!InWorld(*other) || other->v.solid == SOLID_NOT || other->v.solid == SOLID_TRIGGER) return;
+    std::vector<int> near;
+    sv.world.EntitiesInBox(other->v.absmin, other->v.absmax, &near);
+    for (size_t k = 0; k < near.size() && InWorld(*other); ++k) {
+        if (near[k] >= TheEngine().globals.maxEntities) break;
+        edict_t *trigger = &TheEngine().edicts[near[k]];
+        if (trigger == other || !InWorld(*trigger) || trigger->v.solid != SOLID_TRIGGER) continue;
+        if (BoxesMeet(trigger->v, other->v)) sv.routedGameTable.pfnTouch(trigger, other);
     }
 }
 

@@ -88,6 +88,7 @@ void ClientKill(edict_t *pEntity) {
     v.health = 0.0f;
     v.deadflag = DEAD_DEAD;
     v.takedamage = DAMAGE_NO;
+    NoteDeath(pEntity);
     GameLogPlayer(pEntity, Str(v.netname), TeamOf(pEntity).c_str(), "committed suicide with \"world\"");
 }
 

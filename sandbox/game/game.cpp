@@ -61,6 +61,7 @@ void GameInit() {
         MessageId &m = gMessageIds[i];
         m.id = (i == 0 && !gSetup.hasSayText) ? 0 : gEngine.pfnRegUserMsg(m.name, kSizes[i]);
     }
+    gEngine.pfnAddServerCommand(const_cast<char *>("hurt"), HurtCommand);
 }
 
 void KeyValue(edict_t *pent, KeyValueData *pkvd) {
@@ -252,28 +253,7 @@ void ClientPutInServer(edict_t *pent) {
     v.netname = e.pfnAllocString(e.pfnInfoKeyValue(info, const_cast<char *>("name")));
     v.model = e.pfnAllocString("models/player.mdl");
     v.flags = FL_CLIENT | (v.flags & FL_FAKECLIENT);  // a bot stays one
-    v.health = 100.0f;
-    v.max_health = 100.0f;
-    v.takedamage = DAMAGE_AIM;
-    v.deadflag = DEAD_NO;
-    v.solid = SOLID_SLIDEBOX;
-    v.movetype = MOVETYPE_WALK;
-    v.view_ofs = Vector(0, 0, kPlayerEyeHeight);
-    v.fov = 90.0f;
-    v.maxspeed = 320.0f;
-    v.gravity = 1.0f;
-    v.friction = 1.0f;
-    v.scale = 1.0f;
-    edict_t *start = e.pfnFindEntityByString(nullptr, "classname", "info_player_start");
-    if (start != nullptr) {
-        v.origin = start->v.origin;
-        v.angles = start->v.angles;
-    }
-    v.v_angle = v.angles;
-    v.fixangle = 1;
-    SetSizeOf(pent, Vector(-kPlayerHalfWidth, -kPlayerHalfWidth, -kPlayerHalfHeight),
-              Vector(kPlayerHalfWidth, kPlayerHalfWidth, kPlayerHalfHeight));
-    e.pfnSetOrigin(pent, v.origin.Base());
+    SpawnPlayer(pent);
     SendJoinMessages(pent);
     LogPlayer(pent, Str(v.netname), "entered the game");
 }
@@ -281,8 +261,6 @@ void ClientPutInServer(edict_t *pent) {
 void ServerActivate(edict_t *, int, int) {}
 void ServerDeactivate() {}
 void StartFrame() {}
-void PlayerPreThink(edict_t *) {}
-void PlayerPostThink(edict_t *) {}
 const char *GetGameDescription() { return "Quorbex Sandbox Game"; }
 char PM_FindTextureType(char *name) { return MaterialType(name); }
 

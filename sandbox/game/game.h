@@ -42,6 +42,32 @@ bool UseDoor(edict_t *pent);
 bool UseButton(edict_t *pent);
 bool ThinkDoor(edict_t *pent);
 
+// The game's players (players.cpp): put at a player start, hurt by TakeDamage (which honours
+// takedamage) and by a hard landing, killed, and spawned again at a player start.
+// Falls faster than this hurt on landing; one at the fatal speed takes 100 health.
+constexpr float kMaxSafeFallSpeed = 580.0f;
+constexpr float kFatalFallSpeed = 1024.0f;
+constexpr int DMG_GENERIC = 0;
+constexpr int DMG_FALL = 1 << 5;
+// A dead player comes back when it presses attack, jump or use after this long, or after the
+// longer time in any case.
+constexpr float kRespawnDelay = 1.0f;
+constexpr float kForcedRespawnDelay = 5.0f;
+
+// Sets a player up for life and puts it at the level's player start: health, damage and
+// movement, the standing box, the view of the start's angles (fixangle).
+void SpawnPlayer(edict_t *pent);
+// Hurts an entity as the game's TakeDamage does: nothing when its takedamage is DAMAGE_NO;
+// else its health goes down by the damage, and at 0 or below it is killed. Gives whether it
+// took the damage.
+bool TakeDamage(edict_t *victim, edict_t *inflictor, float damage, int damageBits);
+// When a player died, which its respawn waits from (a kill, a hurt).
+void NoteDeath(edict_t *pent);
+// A dead player's respawn, before its move; the falling damage of a landing, after it.
+void PlayerPreThink(edict_t *pent);
+void PlayerPostThink(edict_t *pent);
+// The game's server command "hurt ENTITY DAMAGE".
+void HurtCommand();
 // The game's log line of a player, "NAME<USERID><AUTHID><TEAM>" WHAT, and the id the engine
 // gave one of its user messages (0: not registered).
 void GameLogPlayer(edict_t *pent, const char *name, const char *team, const char *what);
