@@ -34,9 +34,10 @@ trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --collect-atstart=no --compress-strings=no --callgrind-out-file="$out/cg" \
   "$bench" --callgrind >"$out/stdout" 2>"$out/stderr" || { cat "$out/stderr" >&2; exit 1; }
 
-# One line per dump: label, own code, C library, lookups, whole.
+# One line per dump: label, own code, C library, lookups, whole. The plugin libraries are those
+# the host loaded from where they lie: Quorbex and the null plugin.
 for dump in "$out"/cg.*; do
-  awk '
+  awk -v plugins='/(quorbex_mm_[a-z0-9]+|null_plugin)[.]so$' '
     /^desc: Trigger: Client Request: / { label = $0; sub(/^desc: Trigger: Client Request: /, "", label) }
     /^ob=/ { ob = substr($0, 4); next }
     /^cob=/ { cob = substr($0, 5); next }
@@ -48,14 +49,14 @@ for dump in "$out"/cg.*; do
         inclusive = 0
         target = (cob != "") ? cob : ob
         cob = ""
-        if (ob ~ /quorbex-sandbox-/) {
+        if (ob ~ plugins) {
           if (callee ~ /(CVarGet|CountedGet)(Float|String)\(/) lookups += cost
           else if (target ~ /\/lib(c|m)\.so/) libc += cost
         }
         next
       }
       whole += cost
-      if (ob ~ /quorbex-sandbox-/) own += cost
+      if (ob ~ plugins) own += cost
       next
     }
     END { if (label != "") printf "%s %.0f %.0f %.0f %.0f\n", label, own, libc, lookups, whole }
