@@ -304,16 +304,16 @@ TEST(SandboxLimits, OneEntryACommandNameAndLinesWithinTheCommandBuffer) {
     EXPECT_THAT(server.Records().TakeFaults(), IsEmpty());
 }
 
-// A client's name as the engine's info functions keep it: at most 31 characters, and one they
-// refuse (a backslash or a quote in it) not set, so that the client enters as "unnamed"; the
+// A client's name as the engine keeps it: at most 31 characters, and one the info functions
+// refuse (a backslash or a quote in it) never set, so that the client enters as "unnamed"; the
 // name the game is told at its connect is the one it enters as.
 TEST(SandboxLimits, AClientsNameIsWhatTheEngineKeeps) {
     const struct {
         std::string given, entered, console;
     } cases[] = {
         {std::string(5000, 'n'), std::string(31, 'n'), ""},
-        {"Ann\\model\\x", "unnamed", "Can't use keys or values with a \\\n"},
-        {"Ann \"Quoted\"", "unnamed", "Can't use keys or values with a \"\n"},
+        {"Ann\\model\\x", "unnamed", ""},
+        {"Ann \"Quoted\"", "unnamed", ""},
         {"", "unnamed", ""},
         {"Bob", "Bob", ""},
     };

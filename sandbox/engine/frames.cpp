@@ -181,14 +181,15 @@ static edict_t *ConnectClient(ServerState &sv, const std::string &name, const st
     TheEngine().clients[slot].fakeClient = bot;
     TheEngine().clients[slot].address = address;
     // A real client's userinfo carries what its game sends by default: 20 updates a second and
-    // a rate of 30000 bytes a second. A bot's has neither. Each key is set as the engine's info
-    // functions set it, so a name they refuse (a backslash or a quote in it) is not set, and the
-    // client enters as the engine names a client without one; a name is at most 31 characters.
+    // a rate of 30000 bytes a second. A bot's has neither. A name is at most 31 characters; one
+    // the info functions refuse (a backslash, a quote or ".." in it) never leaves a real client,
+    // whose own side refuses it, so the client enters as the engine names one without a name.
     char *info = TheEngine().clients[slot].info;
     InfoAssign(info, kInfoSize, "");
     const std::string wanted = name.substr(0, kMaxNameLength);
-    if (wanted.empty() || !InfoSet(info, kInfoSize, "name", wanted.c_str(), false))
-        InfoSet(info, kInfoSize, "name", "unnamed", false);
+    const bool usable = !wanted.empty() && wanted.find_first_of("\\\"") == std::string::npos &&
+                        wanted.find("..") == std::string::npos;
+    InfoSet(info, kInfoSize, "name", usable ? wanted.c_str() : "unnamed", false);
     InfoAssign(info, kInfoSize,
                std::string(info) + "\\model\\gordon\\topcolor\\30\\bottomcolor\\6" +
                    (bot ? "" : "\\cl_updaterate\\20\\rate\\30000"));
