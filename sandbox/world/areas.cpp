@@ -16,11 +16,8 @@ int AreaTree::MakeNode(int depth, const Vector &mins, const Vector &maxs) {
     const int index = static_cast<int>(nodes_.size());
     nodes_.emplace_back();
     const int axis = (maxs.x - mins.x) >= (maxs.y - mins.y) ? 0 : 1;
-    // A leaf at the tree's depth, or where halves would be narrower than a cell: on a small map
-    // a query of a player's surroundings then walks a few nodes, not thousands of tiny ones.
-    const bool leaf = depth == kDepth || maxs.Base()[axis] - mins.Base()[axis] < 2.0f * kMinCell;
-    nodes_[index].along = leaf ? axis : 1 - axis;
-    if (leaf) return index;
+    nodes_[index].along = depth == kDepth ? axis : 1 - axis;
+    if (depth == kDepth) return index;
     const float dist = 0.5f * (mins.Base()[axis] + maxs.Base()[axis]);
     Vector upperMins = mins, lowerMaxs = maxs;
     upperMins.Base()[axis] = dist;

@@ -17,8 +17,6 @@ public:
     // The engine's tree has depth 4; the sandbox's maps of many thousand entities need more
     // nodes for a trace to meet only its neighbours.
     static constexpr int kDepth = 12;
-    // No node is cut into halves narrower than this.
-    static constexpr float kMinCell = 64.0f;
 
     // Empties the tree and builds its nodes over the bounds, for entities 0 to count - 1.
     void Build(const Vector &mins, const Vector &maxs, int count);
