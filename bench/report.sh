@@ -202,8 +202,10 @@ the C library routines it calls); it builds each entity line with its own number
 formatting). The whole cost and the timings hold the engine's line traces too: \`listent\` traces
 a line to each entity, and the sandbox's engine, as a real one, links the entities into area
 nodes (\`sandbox/world/areas.h\`: a tree of fixed depth over the map's bounds), so a trace tests
-only the entities near its line, not every entity of the map. What still grows faster than the
-entities is the line's walk through the tree, whose lines across a bigger map pass more nodes.
+only the entities near its line, not every entity of the map. Each node counts the entities
+linked under it, by kind (brush entities, solid boxes, the others), so a walk passes over the
+parts of the map that hold nothing it looks for: \`listent\`'s traces ignore monsters, so they
+read only the brush entities, of which the grid has none.
 
 Instructions (\`bench/callgrind.sh $run\`):
 
