@@ -230,6 +230,18 @@ TEST_F(SandboxEngineTest, TheEnginesFatalErrorsAreFaults) {
              door->v.movetype = MOVETYPE_PUSH;
          },
          "SV_HullForEntity: SOLID_BSP without MOVETYPE_PUSH (entity"},
+        // The engine tests every solid entity in the box of the whole move: a diagonal line
+        // passing 35 units off the door's corner stops it too.
+        {"SOLID_BSP that does not push, off the line but in the move's box",
+         [&] {
+             door->v.movetype = MOVETYPE_NONE;
+             const float x0 = door->v.absmin.x, y1 = door->v.absmax.y,
+                         z = 0.5f * (door->v.absmin.z + door->v.absmax.z);
+             const Vector p(x0 - 150, y1 - 100, z), q(x0 + 100, y1 + 150, z);
+             e.pfnTraceLine(p.Base(), q.Base(), 0, nullptr, &tr);
+             door->v.movetype = MOVETYPE_PUSH;
+         },
+         "SV_HullForEntity: SOLID_BSP without MOVETYPE_PUSH (entity"},
         {"SOLID_BSP of no brush model",
          [&] {
              const string_t model = door->v.model;

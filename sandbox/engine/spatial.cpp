@@ -142,7 +142,10 @@ bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
 }
 
 // A trace whose box meets a SOLID_BSP entity stops the engine when the entity cannot be traced as
-// a brush: it does not move as a pusher, or its model is no brush model. False after the fault.
+// a brush: it does not move as a pusher, or its model is no brush model. The engine meets the
+// entities linked as solid in its area nodes within the box of the whole move: those linked as
+// brushes there, and one linked as a box whose solid has since become SOLID_BSP where the trace
+// itself tests it. False after the fault.
 bool BrushEntitiesTraceable(const Vector &start, const Vector &end, int hull, const edict_t *pSkip) {
     ServerState &sv = TheServer();
     auto at = [](const Vector &v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
@@ -151,8 +154,14 @@ bool BrushEntitiesTraceable(const Vector &start, const Vector &end, int hull, co
         lo[k] = std::min(at(start, k), at(end, k)) + at(kHullSizes[hull].mins, k) - 1.0f;
         hi[k] = std::max(at(start, k), at(end, k)) + at(kHullSizes[hull].maxs, k) + 1.0f;
     }
-    for (int i = 1; i < TheEngine().globals.maxEntities; ++i) {
-        const edict_t *e = &TheEngine().edicts[i];
+    static std::vector<int> near, along;
+    sv.world.BrushEntitiesInBox(Vector(lo[0], lo[1], lo[2]), Vector(hi[0], hi[1], hi[2]), &near);
+    sv.world.SolidEntitiesAlong(start, end, kHullSizes[hull].mins, kHullSizes[hull].maxs, &along);
+    near.insert(near.end(), along.begin(), along.end());
+    std::sort(near.begin(), near.end());
+    const EngineState &engine = TheEngine();
+    for (int i : near) {
+        const edict_t *e = &engine.edicts[i];
         if (e->free || e == pSkip || e->v.solid != SOLID_BSP) continue;
         bool meets = true;
         for (int k = 0; k < 3; ++k)

@@ -10,11 +10,16 @@ namespace {
 // How near a box must come to count: a unit, well above the rounding of floats across a map.
 constexpr double kMargin = 1.0;
 
+// The list of a kind, and whether a query of the kinds reads the list.
+int ListOf(AreaTree::Kind kind) { return kind == AreaTree::kBrushes ? 0 : kind == AreaTree::kOthers ? 1 : 2; }
+bool Reads(int kinds, int list) { return (kinds & (1 << list)) != 0; }
+
 }  // namespace
 
-int AreaTree::MakeNode(int depth, const Vector &mins, const Vector &maxs) {
+int AreaTree::MakeNode(int depth, int parent, const Vector &mins, const Vector &maxs) {
     const int index = static_cast<int>(nodes_.size());
     nodes_.emplace_back();
+    nodes_[index].parent = parent;
     const int axis = (maxs.x - mins.x) >= (maxs.y - mins.y) ? 0 : 1;
     nodes_[index].along = depth == kDepth ? axis : 1 - axis;
     if (depth == kDepth) return index;
@@ -22,8 +27,8 @@ int AreaTree::MakeNode(int depth, const Vector &mins, const Vector &maxs) {
     Vector upperMins = mins, lowerMaxs = maxs;
     upperMins.Base()[axis] = dist;
     lowerMaxs.Base()[axis] = dist;
-    const int upper = MakeNode(depth + 1, upperMins, maxs);
-    const int lower = MakeNode(depth + 1, mins, lowerMaxs);
+    const int upper = MakeNode(depth + 1, index, upperMins, maxs);
+    const int lower = MakeNode(depth + 1, index, mins, lowerMaxs);
     nodes_[index].axis = axis;
     nodes_[index].dist = dist;
     nodes_[index].children[0] = upper;
@@ -34,15 +39,18 @@ int AreaTree::MakeNode(int depth, const Vector &mins, const Vector &maxs) {
 void AreaTree::Build(const Vector &mins, const Vector &maxs, int count) {
     nodes_.clear();
     nodes_.reserve((2u << kDepth) - 1);
-    MakeNode(0, mins, maxs);
+    MakeNode(0, -1, mins, maxs);
     entries_.assign(static_cast<size_t>(count > 0 ? count : 0), Entry());
-    unbounded_[0].clear();
-    unbounded_[1].clear();
+    for (std::vector<Item> &list : unbounded_) list.clear();
     ++generation_;
 }
 
 void AreaTree::Renumber(std::vector<Item> &list, size_t from) {
     for (size_t i = from; i < list.size(); ++i) entries_[list[i].index].slot = static_cast<int>(i);
+}
+
+void AreaTree::Count(int node, int list, int by) {
+    for (; node >= 0; node = nodes_[node].parent) nodes_[node].below[list] += by;
 }
 
 void AreaTree::Unlink(int index) {
@@ -53,6 +61,7 @@ void AreaTree::Unlink(int index) {
         entry.node == kUnbounded ? unbounded_[entry.list] : nodes_[entry.node].entities[entry.list];
     list.erase(list.begin() + entry.slot);
     Renumber(list, static_cast<size_t>(entry.slot));
+    if (entry.node != kUnbounded) Count(entry.node, entry.list, -1);
     entry.node = -1;
     ++generation_;
 }
@@ -61,7 +70,7 @@ void AreaTree::Link(int index, Kind kind, const Vector &mins, const Vector &maxs
     if (index < 0 || index >= static_cast<int>(entries_.size()) || nodes_.empty()) return;
     Unlink(index);
     Entry &entry = entries_[index];
-    entry.list = kind == kBlocks ? 0 : 1;
+    entry.list = ListOf(kind);
     ++generation_;
     const Item item{index, mins, maxs};
     if (!(std::isfinite(mins.x) && std::isfinite(mins.y) && std::isfinite(mins.z) && std::isfinite(maxs.x) &&
@@ -89,6 +98,7 @@ void AreaTree::Link(int index, Kind kind, const Vector &mins, const Vector &maxs
     const size_t slot = static_cast<size_t>(at - list.begin());
     list.insert(at, item);
     Renumber(list, slot);
+    Count(node, entry.list, 1);
     entry.node = node;
     n.widest[entry.list] = std::max(n.widest[entry.list], maxs.Base()[along] - mins.Base()[along]);
 }
@@ -119,18 +129,21 @@ bool AreaTree::Meets(const Item &entry) const {
 // margin added, so that no cut is too tight).
 void AreaTree::Walk(int node, double t0, double t1, std::vector<int> *out) const {
     const Node &n = nodes_[node];
+    bool bEmpty = true;
+    for (int list = 0; list < kLists; ++list) bEmpty = bEmpty && (!Reads(kinds_, list) || n.below[list] == 0);
+    if (bEmpty) return;
     // The box this part of the line sweeps (widened by the margin): an entity's box apart from it
     // on an axis is passed over without the slab test.
     float sweptLo[3], sweptHi[3];
-    const bool bEmpty =
-        (n.entities[0].empty() || (kinds_ & kBlocks) == 0) && (n.entities[1].empty() || (kinds_ & kOthers) == 0);
-    for (int axis = 0; axis < 3 && !bEmpty; ++axis) {
+    bool bNone = true;
+    for (int list = 0; list < kLists; ++list) bNone = bNone && (!Reads(kinds_, list) || n.entities[list].empty());
+    for (int axis = 0; axis < 3 && !bNone; ++axis) {
         const double a = start_[axis] + delta_[axis] * t0, b = start_[axis] + delta_[axis] * t1;
         sweptLo[axis] = static_cast<float>(std::min(a, b) + lo_[axis] - 2.0 * kMargin);
         sweptHi[axis] = static_cast<float>(std::max(a, b) + hi_[axis] + 2.0 * kMargin);
     }
-    for (int list = 0; list < 2 && !bEmpty; ++list) {
-        if ((kinds_ & (list == 0 ? kBlocks : kOthers)) == 0) continue;
+    for (int list = 0; list < kLists && !bNone; ++list) {
+        if (!Reads(kinds_, list)) continue;
         // From the first whose low side lies within the widest box of the swept box's low side, to
         // the last whose low side lies before its high side.
         const std::vector<Item> &items = n.entities[list];
@@ -180,8 +193,8 @@ void AreaTree::Along(const Vector &start, const Vector &end, const Vector &lo, c
         lo_[axis] = lo.Base()[axis];
         hi_[axis] = hi.Base()[axis];
     }
-    for (int list = 0; list < 2; ++list)
-        if ((kinds & (list == 0 ? kBlocks : kOthers)) != 0)
+    for (int list = 0; list < kLists; ++list)
+        if (Reads(kinds, list))
             for (const Item &item : unbounded_[list]) out->push_back(item.index);
     Walk(0, 0.0, 1.0, out);
     std::sort(out->begin(), out->end());

@@ -20,9 +20,11 @@ public:
 
     // Empties the tree and builds its nodes over the bounds, for entities 0 to count - 1.
     void Build(const Vector &mins, const Vector &maxs, int count);
-    // What an entity is linked as: one that blocks traces (a box or brush that is solid), or any
-    // other (a trigger, or not solid at all); a query names the kinds it looks for.
-    enum Kind { kBlocks = 1, kOthers = 2, kAny = 3 };
+    // What an entity is linked as: a solid brush entity or a solid box (together, those that
+    // block traces), or any other (a trigger, or not solid at all); a query names the kinds it
+    // looks for.
+    enum Kind { kBrushes = 1, kOthers = 2, kBoxes = 4, kBlocks = kBrushes | kBoxes, kAny = 7 };
+    static constexpr int kLists = 3;
     // Links the entity with the box (moving it when it is linked already), or takes it out.
     void Link(int index, Kind kind, const Vector &mins, const Vector &maxs);
     void Unlink(int index);
@@ -48,22 +50,26 @@ private:
         int along = 0;  // the axis the lists are sorted by
         float dist = 0.0f;
         int children[2] = {-1, -1};      // above the cut, below it
-        std::vector<Item> entities[2];   // the entities of each kind
-        float widest[2] = {0.0f, 0.0f};  // the widest box ever linked to each list, along that axis
+        std::vector<Item> entities[kLists];  // the entities of each kind
+        float widest[kLists] = {};           // the widest box ever linked to each list, along that axis
+        int parent = -1;
+        int below[kLists] = {};  // the entities of each kind linked here and under it: a walk passes
+                                 // over a part of the map where none is
     };
     struct Entry {
         int node = -1;  // -1 when not linked, kUnbounded when its box is no number
         int slot = 0;   // its place in the node's list
-        int list = 0;   // which list: 0 blocks, 1 the others
+        int list = 0;   // which list: the kind's bit
     };
-    int MakeNode(int depth, const Vector &mins, const Vector &maxs);
+    int MakeNode(int depth, int parent, const Vector &mins, const Vector &maxs);
+    void Count(int node, int list, int by);
     void Walk(int node, double t0, double t1, std::vector<int> *out) const;
     void Renumber(std::vector<Item> &list, size_t from);
     bool Meets(const Item &item) const;
 
     static constexpr int kUnbounded = -2;
     std::vector<Node> nodes_;
-    std::vector<Item> unbounded_[2];  // the entities whose box is no number: every query meets them
+    std::vector<Item> unbounded_[kLists];  // the entities whose box is no number: every query meets them
     std::vector<Entry> entries_;
     unsigned generation_ = 0;
     // The query that Along walks the tree with.

@@ -63,7 +63,8 @@ void World::Link(const edict_t *pEntity) {
     hold(v.origin + v.mins, v.origin + v.maxs);
     if (const BrushModel *model = BrushModelOf(pEntity)) hold(v.origin + model->mins, v.origin + model->maxs);
     const bool bBlocks = v.solid != SOLID_NOT && v.solid != SOLID_TRIGGER;
-    areas_.Link(index, bBlocks ? AreaTree::kBlocks : AreaTree::kOthers, mins, maxs);
+    areas_.Link(index, !bBlocks ? AreaTree::kOthers : v.solid == SOLID_BSP ? AreaTree::kBrushes : AreaTree::kBoxes, mins,
+                maxs);
 }
 
 void World::Unlink(const edict_t *pEntity) { areas_.Unlink(static_cast<int>(pEntity - edicts_)); }
@@ -85,6 +86,15 @@ void World::EntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<in
 
 void World::SolidEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const {
     *out = Candidates(mins, mins, Vector(), maxs - mins, AreaTree::kBlocks);
+}
+
+void World::BrushEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const {
+    *out = Candidates(mins, mins, Vector(), maxs - mins, AreaTree::kBrushes);
+}
+
+void World::SolidEntitiesAlong(const Vector &start, const Vector &end, const Vector &lo, const Vector &hi,
+                               std::vector<int> *out) const {
+    *out = Candidates(start, end, lo, hi, AreaTree::kBlocks);
 }
 
 }  // namespace sandbox

@@ -62,8 +62,36 @@ struct Volume {
     int contents = CONTENTS_SOLID;
 };
 
-std::vector<Plane> BoxPlanes(const Vector &mins, const Vector &maxs) {
-    std::vector<Plane> planes;
+// The volumes of one object's trace. Traces run by the thousand a frame, so the storage is kept
+// from one to the next: a volume taken again reuses its planes' room.
+class Volumes {
+public:
+    void Clear() { count_ = 0; }
+    Volume &Add() {
+        if (count_ == items_.size()) items_.emplace_back();
+        Volume &v = items_[count_++];
+        v.planes.clear();
+        v.contents = CONTENTS_SOLID;
+        return v;
+    }
+    size_t size() const { return count_; }
+    const Volume &operator[](size_t i) const { return items_[i]; }
+
+private:
+    std::vector<Volume> items_;
+    size_t count_ = 0;
+};
+
+// The one set of volumes that the traces fill in turn (a trace is over before the next begins).
+Volumes &ScratchVolumes() {
+    static Volumes volumes;
+    volumes.Clear();
+    return volumes;
+}
+
+void BoxPlanes(const Vector &mins, const Vector &maxs, std::vector<Plane> *out) {
+    std::vector<Plane> &planes = *out;
+    planes.clear();
     for (int axis = 0; axis < 3; ++axis) {
         Plane hi, lo;
         hi.normal.Base()[axis] = 1.0f;
@@ -73,23 +101,10 @@ std::vector<Plane> BoxPlanes(const Vector &mins, const Vector &maxs) {
         planes.push_back(hi);
         planes.push_back(lo);
     }
-    return planes;
 }
 
 // A box of no size is the point hull: it sees every brush but clip brushes, by their contents.
 bool IsPoint(const HullSize &h) { return h.mins == Vector() && h.maxs == Vector(); }
-
-void AddBrushVolumes(std::vector<Volume> *out, const MapEntity &entity, const Vector &offset, const HullSize &h) {
-    for (const Brush &brush : entity.brushes) {
-        int contents = HullContents(brush.contents, IsPoint(h));
-        if (contents == 0) continue;
-        Volume v;
-        v.contents = contents;
-        for (const BrushFace &face : brush.faces) v.planes.push_back(Expanded(face.plane, offset, h));
-        for (const Plane &bevel : brush.bevels) v.planes.push_back(Expanded(bevel, offset, h));
-        out->push_back(v);
-    }
-}
 
 // Where a line crosses a volume: the part of [0, 1] strictly inside it, and the plane by
 // which it enters.
@@ -134,6 +149,34 @@ Crossing CrossVolume(const std::vector<Plane> &planes, const Vector &s, const Ve
 bool StrictlyInside(const std::vector<Plane> &planes, const Vector &p) {
     for (const Plane &plane : planes)
         if (DotProduct(plane.normal, p) - plane.dist >= 0.0f) return false;
+    return true;
+}
+
+// The brushes of an entity's model, moved out by the hull, that a line from s to e reaches: the
+// others add nothing to its trace (a line that starts inside a volume crosses it), so they are
+// left out before they are copied.
+void AddBrushVolumes(Volumes *out, const MapEntity &entity, const Vector &offset, const HullSize &h,
+                     const Vector &s, const Vector &e) {
+    static std::vector<Plane> planes;
+    for (const Brush &brush : entity.brushes) {
+        int contents = HullContents(brush.contents, IsPoint(h));
+        if (contents == 0) continue;
+        planes.clear();
+        for (const BrushFace &face : brush.faces) planes.push_back(Expanded(face.plane, offset, h));
+        for (const Plane &bevel : brush.bevels) planes.push_back(Expanded(bevel, offset, h));
+        if (!CrossVolume(planes, s, e).inside) continue;
+        Volume &v = out->Add();
+        v.contents = contents;
+        v.planes = planes;
+    }
+}
+
+// The same of a brush's faces placed at offset (as the point hull sees them).
+bool StrictlyInsideFaces(const Brush &brush, const Vector &offset, const Vector &p) {
+    for (const BrushFace &face : brush.faces) {
+        const Plane plane = offset == Vector() ? face.plane : Expanded(face.plane, offset, kHullSizes[0]);
+        if (DotProduct(plane.normal, p) - plane.dist >= 0.0f) return false;
+    }
     return true;
 }
 
@@ -184,15 +227,16 @@ BoxExit ExitOfBox(const std::vector<Plane> &boxPlanes, const Vector &s, const Ve
 }
 
 // One object's trace: the world (with the void around it) or one entity.
-ObjectTrace TraceObject(const std::vector<Volume> &volumes, const VoidBox &world, const Vector &s, const Vector &e) {
+ObjectTrace TraceObject(const Volumes &volumes, const VoidBox &world, const Vector &s, const Vector &e) {
     auto isSolid = [](int contents) { return contents == CONTENTS_SOLID; };
-    std::vector<Crossing> crossings;
-    crossings.reserve(volumes.size());
-    for (const Volume &v : volumes) crossings.push_back(CrossVolume(v.planes, s, e));
+    static std::vector<Crossing> crossings;
+    crossings.clear();
+    for (size_t i = 0; i < volumes.size(); ++i) crossings.push_back(CrossVolume(volumes[i].planes, s, e));
     Crossing box;
     BoxExit exit;
     if (world.present) {
-        std::vector<Plane> boxPlanes = BoxPlanes(world.mins, world.maxs);
+        static std::vector<Plane> boxPlanes;
+        BoxPlanes(world.mins, world.maxs, &boxPlanes);
         box = CrossVolume(boxPlanes, s, e);
         // The box is closed: a line lying in one of its faces still counts as inside.
         if (!box.inside && !OutsideBox(world, s) && !OutsideBox(world, e)) box.inside = true, box.a = 0, box.b = 1;
@@ -214,7 +258,8 @@ ObjectTrace TraceObject(const std::vector<Volume> &volumes, const VoidBox &world
         (startContents == CONTENTS_EMPTY ? out.inOpen : out.inWater) = true;
     }
 
-    std::vector<float> cuts = {0.0f, 1.0f};
+    static std::vector<float> cuts;
+    cuts.assign({0.0f, 1.0f});
     for (const Crossing &c : crossings)
         if (c.inside) cuts.push_back(c.a), cuts.push_back(c.b);
     if (box.inside) cuts.push_back(box.a), cuts.push_back(box.b);
@@ -292,17 +337,15 @@ VoidBox WorldVoid(const World &w, const HullSize &hull) {
     return box;
 }
 
-std::vector<Volume> EntityVolumes(const World &w, const edict_t *e, int hull) {
-    std::vector<Volume> volumes;
+const Volumes &EntityVolumes(const World &w, const edict_t *e, int hull, const Vector &start, const Vector &end) {
+    Volumes &volumes = ScratchVolumes();
     const BrushModel *model = e->v.solid == SOLID_BSP ? w.BrushModelOf(e) : nullptr;
     if (model != nullptr) {
-        AddBrushVolumes(&volumes, w.Map().entities[model->entity], e->v.origin, kHullSizes[hull]);
+        AddBrushVolumes(&volumes, w.Map().entities[model->entity], e->v.origin, kHullSizes[hull], start, end);
         return volumes;
     }
     const HullSize &h = kHullSizes[hull];
-    Volume v;
-    v.planes = BoxPlanes(e->v.origin + e->v.mins - h.maxs, e->v.origin + e->v.maxs - h.mins);
-    volumes.push_back(v);
+    BoxPlanes(e->v.origin + e->v.mins - h.maxs, e->v.origin + e->v.maxs - h.mins, &volumes.Add().planes);
     return volumes;
 }
 
@@ -319,8 +362,8 @@ const BrushModel *World::BrushModelOf(const edict_t *pEntity) const {
 }
 
 void World::Trace(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) const {
-    std::vector<Volume> worldVolumes;
-    if (!map_.entities.empty()) AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), kHullSizes[hull]);
+    Volumes &worldVolumes = ScratchVolumes();
+    if (!map_.entities.empty()) AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), kHullSizes[hull], start, end);
     ObjectTrace best = TraceObject(worldVolumes, WorldVoid(*this, kHullSizes[hull]), start, end);
     edict_t *pHit = (best.hit || best.startSolid) ? &edicts_[0] : nullptr;
     int hitgroup = 0;
@@ -335,7 +378,7 @@ void World::Trace(const Vector &start, const Vector &end, int flags, int hull, e
         if (type == ignore_monsters && e->v.solid != SOLID_BSP) continue;
         if (ignoreGlass && e->v.rendermode != 0) continue;
         if (pSkip != nullptr && (e->v.owner == pSkip || pSkip->v.owner == e)) continue;
-        ObjectTrace t = TraceObject(EntityVolumes(*this, e, hull), VoidBox(), start, end);
+        ObjectTrace t = TraceObject(EntityVolumes(*this, e, hull, start, end), VoidBox(), start, end);
         if (t.allSolid || t.startSolid || (t.hit && t.fraction < best.fraction)) {
             bool wasStartSolid = best.startSolid;
             best = t;
@@ -370,9 +413,7 @@ int World::ContentsAt(const Vector &point) const {
         for (const Brush &brush : map_.entities[0].brushes) {
             int c = HullContents(brush.contents, true);
             if (c == 0) continue;
-            std::vector<Plane> planes;
-            for (const BrushFace &face : brush.faces) planes.push_back(face.plane);
-            if (StrictlyInside(planes, point)) contents = Stronger(contents, c);
+            if (StrictlyInsideFaces(brush, Vector(), point)) contents = Stronger(contents, c);
         }
     if (contents == CONTENTS_SOLID) return contents;
     // The engine reports currents as plain water.
@@ -383,27 +424,21 @@ int World::ContentsAt(const Vector &point) const {
         if (e->free || e->v.solid != SOLID_NOT || e->v.skin == 0) continue;
         const BrushModel *model = BrushModelOf(e);
         if (model == nullptr) continue;
-        for (const Brush &brush : map_.entities[model->entity].brushes) {
-            std::vector<Plane> planes;
-            for (const BrushFace &face : brush.faces)
-                planes.push_back(Expanded(face.plane, e->v.origin, kHullSizes[0]));
-            if (StrictlyInside(planes, point)) return e->v.skin;
-        }
+        for (const Brush &brush : map_.entities[model->entity].brushes)
+            if (StrictlyInsideFaces(brush, e->v.origin, point)) return e->v.skin;
     }
     return contents;
 }
 
 ObjectTrace World::TraceOne(const BrushModel *model, const Vector &origin, const Vector &boxMins, const Vector &boxMaxs,
                             const HullSize &hull, const Vector &start, const Vector &end) const {
-    std::vector<Volume> volumes;
+    Volumes &volumes = ScratchVolumes();
     VoidBox around;
     if (model != nullptr) {
-        AddBrushVolumes(&volumes, map_.entities[model->entity], origin, hull);
+        AddBrushVolumes(&volumes, map_.entities[model->entity], origin, hull, start, end);
         if (model == &map_.models[0]) around = WorldVoid(*this, hull);
     } else {
-        Volume v;
-        v.planes = BoxPlanes(origin + boxMins - hull.maxs, origin + boxMaxs - hull.mins);
-        volumes.push_back(v);
+        BoxPlanes(origin + boxMins - hull.maxs, origin + boxMaxs - hull.mins, &volumes.Add().planes);
     }
     return TraceObject(volumes, around, start, end);
 }

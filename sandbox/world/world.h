@@ -92,8 +92,14 @@ public:
     // The entities linked whose box may meet the box from mins to maxs, in increasing order of
     // index (a few within a unit of it among them); and the count of links and unlinks so far.
     void EntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
-    // The same of those linked as blocking traces (solid boxes and brushes).
+    // The same of those linked as blocking traces (solid boxes and brushes), and of those linked
+    // as solid brush entities.
     void SolidEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
+    void BrushEntitiesInBox(const Vector &mins, const Vector &maxs, std::vector<int> *out) const;
+    // Those linked as blocking traces that a box from lo to hi about a point moving from start to
+    // end may meet (the ones a trace tests).
+    void SolidEntitiesAlong(const Vector &start, const Vector &end, const Vector &lo, const Vector &hi,
+                            std::vector<int> *out) const;
     unsigned LinkGeneration() const { return areas_.Generation(); }
     // Every query tests every entity instead of walking the area nodes: the plain scan that the
     // nodes' answers are checked against.
