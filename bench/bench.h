@@ -55,8 +55,17 @@ std::unique_ptr<sandbox::Server> MakeServer(Variant variant, const sandbox::Opti
 void CountLookups(sandbox::Server &server);
 extern long g_lookups;
 
-// A map source with a world, a player start and `count` point entities of the classes given
-// in turn, spread over a grid inside the world's box.
+// A map source with a world (its brushes given in the .map form, or none), a player start and
+// `count` point entities of the classes given in turn, spread over a square grid `spacing` units
+// apart in x and y, from -columns * spacing / 2 in each, at height 0.
+struct Grid {
+    int count;
+    std::vector<std::string> classes;
+    std::string world;
+    std::string start = "0 0 36";
+    int spacing = 64;
+};
+std::string GridMap(const Grid &grid);
 std::string GridMap(int count, const std::vector<std::string> &classes);
 
 // Throws away what the server recorded (console, chat, beams, messages, packets), so long loops keep a
@@ -72,6 +81,7 @@ void Heading(const std::string &title);
 // The benchmarks.
 void BenchHooks();
 void BenchFrame();
+void BenchBots();
 void BenchLogfile();
 void BenchListing();
 void BenchExtract();
@@ -79,6 +89,7 @@ void BenchMemory();
 void BenchOutbox();
 void CallgrindHooks();
 void CallgrindFrame();
+void CallgrindBots();
 void CallgrindListing();
 void CallgrindOutbox();
 

@@ -20,6 +20,7 @@
 # least-squares slope of log(instructions) over log(entities), with the whole cost's.
 # Frame: the whole instructions of ten server frames of 1000 monsters with Quorbex (tracing off)
 # and with the null plugin; their ratio is the frame rate Quorbex leaves, counted in instructions.
+# Moving bots: the same of ten frames of 32 bots walking among 1000 monsters.
 # Outbox: the plugin's own code to queue one beam (an asearch whose beams are queued, less one
 # whose beams all find the queue full), and to send one from the queue at a frame's start (the
 # frames that empty a full queue, less as many frames with nothing queued).
@@ -93,6 +94,14 @@ awk '
       printf "  whole frame, null plugin                     %10.0f\n", whole["frame-null"] / frameCount["frame-null"]
       printf "  quorbex own code                             %10.0f\n", own["frame-quorbex"] / frameCount["frame-quorbex"]
       printf "  frame rate by instructions, quorbex / null   %10.3f\n", whole["frame-null"] / whole["frame-quorbex"]
+    }
+    if (frameCount["bots-quorbex"] > 0) {
+      printf "moving bots frame (32 bots walking among 1000 monsters), instructions per frame:\n"
+      printf "  whole frame, quorbex tracing off             %10.0f\n", whole["bots-quorbex"] / frameCount["bots-quorbex"]
+      printf "  whole frame, null plugin                     %10.0f\n", whole["bots-null"] / frameCount["bots-null"]
+      printf "  quorbex own code                             %10.0f\n", own["bots-quorbex"] / frameCount["bots-quorbex"]
+      printf "  frame rate by instructions, quorbex / null   %10.3f\n", whole["bots-null"] / whole["bots-quorbex"]
+      printf "  whole frame per bot, null plugin             %10.0f\n", whole["bots-null"] / frameCount["bots-null"] / 32
     }
     if (queued > 0) {
       printf "outbox, instructions per queued message (asearch among 1000 entities):\n"

@@ -87,20 +87,23 @@ std::unique_ptr<sandbox::Server> MakeServer(Variant variant, const sandbox::Opti
     return server;
 }
 
-std::string GridMap(int count, const std::vector<std::string> &classes) {
-    std::string text =
-        "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 36\"\n}\n";
+std::string GridMap(const Grid &grid) {
+    std::string text = "{\n\"classname\" \"worldspawn\"\n" + grid.world +
+                       "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"" + grid.start + "\"\n}\n";
     int columns = 1;
-    while (columns * columns < count) ++columns;
+    while (columns * columns < grid.count) ++columns;
     char entity[256];
-    for (int i = 0; i < count; ++i) {
-        const int x = (i % columns) * 64 - columns * 32, y = (i / columns) * 64 - columns * 32;
+    for (int i = 0; i < grid.count; ++i) {
+        const int x = (i % columns) * grid.spacing - columns * grid.spacing / 2,
+                  y = (i / columns) * grid.spacing - columns * grid.spacing / 2;
         std::snprintf(entity, sizeof(entity), "{\n\"classname\" \"%s\"\n\"origin\" \"%d %d 0\"\n}\n",
-                      classes[i % classes.size()].c_str(), x, y);
+                      grid.classes[i % grid.classes.size()].c_str(), x, y);
         text += entity;
     }
     return text;
 }
+
+std::string GridMap(int count, const std::vector<std::string> &classes) { return GridMap(Grid{count, classes, ""}); }
 
 void Drain(sandbox::Server &server, const char *where) {
     server.Records().TakeConsole();
@@ -163,6 +166,7 @@ int main(int argc, char **argv) {
     if (g_settings.callgrind) {
         CallgrindHooks();
         CallgrindFrame();
+        CallgrindBots();
         CallgrindListing();
         CallgrindOutbox();
     } else {
@@ -171,8 +175,8 @@ int main(int argc, char **argv) {
             void (*run)();
         };
         static const Row kBenches[] = {
-            {"hooks", BenchHooks},     {"frame", BenchFrame},   {"logfile", BenchLogfile}, {"listing", BenchListing},
-            {"extract", BenchExtract}, {"memory", BenchMemory}, {"outbox", BenchOutbox},
+            {"hooks", BenchHooks},     {"frame", BenchFrame},     {"bots", BenchBots},     {"logfile", BenchLogfile},
+            {"listing", BenchListing}, {"extract", BenchExtract}, {"memory", BenchMemory}, {"outbox", BenchOutbox},
         };
         if (!g_settings.tsv)
             std::printf("quorbex_bench: lane %s%s\n", QUORBEX_LANE, g_settings.smoke ? ", smoke run" : "");

@@ -100,7 +100,7 @@ is doing.
 | load average (1, 5, 15 min) | $load_before before the run, $load_after after it |
 
 Reproduce everything: \`bench/report.sh\` (this file), or one part: \`$run --only NAME\`
-(NAME: hooks, frame, logfile, listing, extract, memory, outbox) and \`bench/callgrind.sh $run\`.
+(NAME: hooks, frame, bots, logfile, listing, extract, memory, outbox) and \`bench/callgrind.sh $run\`.
 CI runs one short round of each (\`ctest -R bench.smoke\`), which checks that it works, not what
 it measures. The console variable list of every benchmark server holds 415 variables, as an
 engine's does (the sandbox engine's 8, 200 registered before the plugin, its own and 200 after);
@@ -156,6 +156,25 @@ EOF
 table frame
 cat <<EOF
 
+### Moving bots on a crowded level
+
+32 bots (fake clients) walk among 1000 monsters on a floor under a ceiling (a grid 128 units
+apart), each given one \`pfnRunPlayerMove\` a frame of 100 ms, as a bot plugin moves its bots,
+forward at full speed and turning 9 degrees a frame. Each move runs the game's movement
+against the monsters near the bot (the physents the engine gathers from its area nodes), so the
+bots collide and slide among them; the monsters think as above. The benchmark fails when a bot
+does not move. Instructions per frame (\`bench/callgrind.sh $run\`, ten frames):
+
+EOF
+counts "moving bots"
+cat <<EOF
+
+Frames per second (\`$run --only bots\`, best of 5 rounds of 100 frames):
+
+EOF
+table bots
+cat <<EOF
+
 ## 3. Tracing throughput with a log file
 
 Think lines at \`hook_dispatch 2\` with \`logfile\` set and no local client: each line is printed
@@ -183,8 +202,10 @@ the C library routines it calls); it builds each entity line with its own number
 formatting). The whole cost and the timings hold the engine's line traces too: \`listent\` traces
 a line to each entity, and the sandbox's engine, as a real one, links the entities into area
 nodes (\`sandbox/world/areas.h\`: a tree of fixed depth over the map's bounds), so a trace tests
-only the entities near its line, not every entity of the map. What still grows faster than the
-entities is the line's walk through the tree, whose lines across a bigger map pass more nodes.
+only the entities near its line, not every entity of the map. Each node counts the entities
+linked under it, by kind (brush entities, solid boxes, the others), so a walk passes over the
+parts of the map that hold nothing it looks for: \`listent\`'s traces ignore monsters, so they
+read only the brush entities, of which the grid has none.
 
 Instructions (\`bench/callgrind.sh $run\`):
 

@@ -238,18 +238,21 @@ TEST(AreaNodes, EveryQueryAnswersAsThePlainScanOnRandomLevels) {
                     ADD_FAILURE() << "level " << round << ": the sphere of " << radius << " about (" << centre.x << ' '
                                   << centre.y << ' ' << centre.z << ") finds other entities";
             }
-            // The touches of a trigger's box: the solid entities whose box meets it.
+            // The touches of a trigger's box: the solid entities whose box meets it; and the brush
+            // entities in a trace's box, which the engine checks before it traces.
             for (int k = 0; k < 50; ++k) {
                 const Vector lo = level.Inside(),
                              hi = lo + Vector(level.Uniform(0, 300), level.Uniform(0, 300), level.Uniform(0, 100));
-                std::vector<int> candidates, all;
+                std::vector<int> candidates, brushes, all;
                 level.world().SolidEntitiesInBox(lo, hi, &candidates);
+                level.world().BrushEntitiesInBox(lo, hi, &brushes);
                 for (int i = 1; i < level.Count(); ++i) all.push_back(i);
-                auto touched = [&level, &lo, &hi](const std::vector<int> &from) {
+                auto touched = [&level, &lo, &hi](const std::vector<int> &from, bool bBrushesOnly = false) {
                     std::vector<int> out;
                     for (int i : from) {
                         const entvars_t &v = level.Edict(i)->v;
                         if (level.Edict(i)->free || v.solid == SOLID_NOT || v.solid == SOLID_TRIGGER) continue;
+                        if (bBrushesOnly && v.solid != SOLID_BSP) continue;
                         if (v.absmin.x <= hi.x && lo.x <= v.absmax.x && v.absmin.y <= hi.y && lo.y <= v.absmax.y &&
                             v.absmin.z <= hi.z && lo.z <= v.absmax.z)
                             out.push_back(i);
@@ -259,6 +262,9 @@ TEST(AreaNodes, EveryQueryAnswersAsThePlainScanOnRandomLevels) {
                 if (touched(candidates) != touched(all) && ++iFaults <= 5)
                     ADD_FAILURE() << "level " << round << ": a trigger's box at (" << lo.x << ' ' << lo.y << ' ' << lo.z
                                   << ") meets other entities";
+                if (touched(brushes, true) != touched(all, true) && ++iFaults <= 5)
+                    ADD_FAILURE() << "level " << round << ": a box at (" << lo.x << ' ' << lo.y << ' ' << lo.z
+                                  << ") meets other brush entities";
             }
             // Between the phases entities move, change size, are freed and made anew.
             for (int k = level.Count() / 4; k > 0; --k) {

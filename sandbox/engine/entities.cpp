@@ -308,8 +308,10 @@ void EndOfPhysics() {
 // The first free slot after the client slots.
 edict_t *AllocEdict() {
     ServerState &sv = TheServer();
-    for (int i = TheEngine().globals.maxClients + 1; i < TheEngine().globals.maxEntities; ++i) {
-        edict_t *e = &TheEngine().edicts[i];
+    EngineState &engine = TheEngine();
+    edict_t *const edicts = engine.edicts.get();
+    for (int i = engine.globals.maxClients + 1; i < engine.globals.maxEntities; ++i) {
+        edict_t *e = &edicts[i];
         if (e->free) {
             e->free = 0;
             e->serialnumber++;

@@ -144,9 +144,9 @@ bool CheckedSkip(const char *caller, edict_t *pentToSkip) {
 // A trace whose box meets a SOLID_BSP entity stops the engine when the entity cannot be traced as
 // a brush: it does not move as a pusher, or its model is no brush model. The engine meets the
 // entities linked as solid in its area nodes within the box of the whole move: those linked as
-// brushes there, and one linked as a box whose solid has since become SOLID_BSP where the trace
-// itself tests it. False after the fault.
-bool BrushEntitiesTraceable(const Vector &start, const Vector &end, int hull, const edict_t *pSkip) {
+// brushes there, and, when the trace does not ignore monsters, one linked as a box whose solid
+// has since become SOLID_BSP where the trace itself tests it. False after the fault.
+bool BrushEntitiesTraceable(const Vector &start, const Vector &end, int flags, int hull, const edict_t *pSkip) {
     ServerState &sv = TheServer();
     auto at = [](const Vector &v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
     float lo[3], hi[3];
@@ -156,8 +156,10 @@ bool BrushEntitiesTraceable(const Vector &start, const Vector &end, int hull, co
     }
     static std::vector<int> near, along;
     sv.world.BrushEntitiesInBox(Vector(lo[0], lo[1], lo[2]), Vector(hi[0], hi[1], hi[2]), &near);
-    sv.world.SolidEntitiesAlong(start, end, kHullSizes[hull].mins, kHullSizes[hull].maxs, &along);
-    near.insert(near.end(), along.begin(), along.end());
+    if ((flags & 0xFF) != ignore_monsters) {
+        sv.world.SolidEntitiesAlong(start, end, kHullSizes[hull].mins, kHullSizes[hull].maxs, &along);
+        near.insert(near.end(), along.begin(), along.end());
+    }
     std::sort(near.begin(), near.end());
     const EngineState &engine = TheEngine();
     for (int i : near) {
@@ -189,7 +191,7 @@ void NoTrace(const Vector &end, TraceResult *out) {
 
 void TraceLine(const float *v1, const float *v2, int fNoMonsters, edict_t *pentToSkip, TraceResult *ptr) {
     if (!CheckedVectors("pfnTraceLine", v1, v2, ptr) || !CheckedSkip("pfnTraceLine", pentToSkip)) return;
-    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), 0, pentToSkip)) {
+    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), fNoMonsters, 0, pentToSkip)) {
         NoTrace(Vector(v2), ptr);
         ptr->pHit = TheServer().Edict(0);
         return;
@@ -207,7 +209,7 @@ void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber
         TheServer().Fault("pfnTraceHull given hull number %d", hullNumber);
         hullNumber = 0;
     }
-    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), hullNumber, pentToSkip)) return NoTrace(Vector(v2), ptr);
+    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip)) return NoTrace(Vector(v2), ptr);
     TheServer().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
 }
 

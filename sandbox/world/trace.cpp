@@ -370,7 +370,9 @@ void World::Trace(const Vector &start, const Vector &end, int flags, int hull, e
 
     const int type = flags & 0xFF;
     const bool ignoreGlass = (flags & ignore_glass) != 0;
-    for (int i : Candidates(start, end, kHullSizes[hull].mins, kHullSizes[hull].maxs, AreaTree::kBlocks)) {
+    // A trace that ignores monsters meets only the entities linked as brush entities.
+    const int kinds = type == ignore_monsters ? AreaTree::kBrushes : AreaTree::kBlocks;
+    for (int i : Candidates(start, end, kHullSizes[hull].mins, kHullSizes[hull].maxs, kinds)) {
         if (best.allSolid) break;
         edict_t *e = &edicts_[i];
         if (e->free || e == pSkip) continue;

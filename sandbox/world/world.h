@@ -47,8 +47,9 @@ public:
     const MapData &Map() const { return map_; }
 
     // A trace from start to end through the world and the entities. flags: ignore_monsters (1)
-    // leaves out every entity that is not a brush entity; ignore_glass (0x100) those drawn
-    // translucent. pSkip (may be null) and what it owns are passed through.
+    // leaves out every entity that is not a brush entity (solid BSP now and when last linked);
+    // ignore_glass (0x100) those drawn translucent. pSkip (may be null) and what it owns are
+    // passed through.
     void Trace(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) const;
     // The contents at a point: the world's brushes (outside the world's bounds is solid), then
     // the non-solid brush entities that carry contents in their skin (water, ladders...).
