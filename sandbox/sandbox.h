@@ -109,13 +109,20 @@ public:
     Server &operator=(const Server &) = delete;
 
     // Host: load the plugin library (opened where it lies), run query, attach and table queries
-    // at the load time the options give. Gives false when the library is unusable, already
-    // loaded, or the plugin refused.
+    // at the load time the options give; the attach is the host's log line "dll: Loaded plugin".
+    // Gives false when the library is unusable (a file that is no library stays in the host's
+    // list as "badf"), already loaded, or the plugin refused.
     bool LoadPlugin(const std::string &libraryPath);
     // Host, in a running server ("meta load"): loads and queries the plugin now; attaches it now
     // when it may load at any time, at the next map change when it may load then, and refuses
     // it at once otherwise. Gives false when it did not load.
     bool LoadPluginWhileRunning(const std::string &libraryPath);
+    // Host, at startup: the plugins of a Metamod plugins.ini ("linux PATH [description]" or
+    // "win32 PATH [description]" lines, ; and // comments), each found as "meta load" finds it
+    // and loaded as LoadPlugin loads one, in the file's order, after the host's log line "ini:
+    // Begin reading plugins list: FILE". A line that fails is said and passed over; the answer
+    // is then false.
+    bool LoadPluginsIni(const std::string &file);
     // Host: detach and unload. Gives false when the plugin refused to detach. The commands and
     // variables it registered stay with the engine: the host's copies.
     bool UnloadPlugin(PLUG_LOADTIME now = PT_ANYTIME, PL_UNLOAD_REASON reason = PNL_COMMAND);

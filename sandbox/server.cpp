@@ -209,6 +209,7 @@ void Server::TrimStringPool(size_t used) { engine.TrimStringPool(used); }
 // The host's behaviour, likewise.
 bool Server::LoadPlugin(const std::string &libraryPath) { return host.LoadPlugin(libraryPath); }
 bool Server::LoadPluginWhileRunning(const std::string &libraryPath) { return host.LoadPluginWhileRunning(libraryPath); }
+bool Server::LoadPluginsIni(const std::string &file) { return host.LoadPluginsIni(file); }
 bool Server::UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason) { return host.UnloadPlugin(now, reason); }
 bool Server::UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason) {
     return host.UnloadPluginAt(position, now, reason);

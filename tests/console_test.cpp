@@ -494,8 +494,9 @@ TEST_F(ConsoleProgram, MetaLoadSaysWhatAFileThatIsNoPluginIs) {
     EXPECT_THAT(r.output, HasSubstr("still running\n"));
 }
 
-// Several plugins, from a plugins.ini and --plugin, in that order; the meta command names them
-// by number or name, pauses and unpauses the one that allows it, and refuses Quorbex's pause.
+// Several plugins, from a plugins.ini and --plugin, in that order, each attach a line of the
+// host's log; the meta command names them by number or name, pauses and unpauses the one that
+// allows it, and refuses Quorbex's pause.
 TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
 #if defined(_WIN32)
     const char *platform = "win32", *other = "linux";
@@ -513,6 +514,13 @@ TEST_F(ConsoleProgram, MetaCommandsNameEachOfSeveralPlugins) {
         "meta pause quorbex\nmeta game\nmeta unload 2\nmeta list\n",
         "--no-startup --plugins-ini plugins.ini --plugin " + Quote(fs::absolute(QUORBEX_CHAIN_B_PATH).string()));
     EXPECT_EQ(r.status, 0) << r.output;
+    // The host's log of the startup: the plugins.ini it reads, then each plugin's attach in order.
+    const size_t ini = r.output.find("[log] [META] ini: Begin reading plugins list: " + InStart("plugins.ini") + "\n");
+    const size_t first = r.output.find("\n[log] [META] dll: Loaded plugin 'Quorbex': Quorbex v");
+    const size_t second = r.output.find("\n[log] [META] dll: Loaded plugin 'ChainB': ChainB v1 2026/12/25, tests\n");
+    EXPECT_NE(second, std::string::npos) << r.output;
+    EXPECT_LT(ini, first) << r.output;
+    EXPECT_LT(first, second) << r.output;
     EXPECT_THAT(r.output, HasSubstr(" [ 1] Quorbex "));
     EXPECT_THAT(r.output, HasSubstr("      description      stat pend  file              vers      src   load  unlod\n"
                                     " [ 1] Quorbex          RUN   -    "));

@@ -42,6 +42,13 @@ std::string Mismatch(const char *host) {
     return line;
 }
 
+// The host's log line of Quorbex's attach: its description and name, version and date (both the
+// build's date, read from the record the plugin gave), author.
+std::string LoadedLine(const sandbox::Server &server) {
+    const std::string date = server.Plugin().info->date;
+    return "[META] dll: Loaded plugin 'Quorbex': Quorbex v" + date + " " + date + ", The Quorbex developers";
+}
+
 class HandshakeTest : public FrameTest, public ::testing::WithParamInterface<HandshakeCase> {};
 
 TEST_P(HandshakeTest, AnswersEachHostVersion) {
@@ -51,11 +58,13 @@ TEST_P(HandshakeTest, AnswersEachHostVersion) {
     EXPECT_EQ(sv().LoadPlugin(PluginPath()), c.accepted);
     std::vector<std::string> console = PluginLines(sv().Records().TakeConsole());
     std::vector<std::string> log = sv().Records().TakeHostLog();
-    // Lines of the handshake come before the attach lines, which only an accepted plugin writes.
+    // Lines of the handshake come before the attach lines, which only an accepted plugin writes,
+    // the host's own line of the attach last.
     std::vector<std::string> wantConsole = c.console, wantLog = c.hostLog;
     if (c.accepted) {
         wantConsole.push_back("Quorbex: plugin attaching");
         wantLog.push_back("[QUORBEX] Quorbex: plugin attaching");
+        wantLog.push_back(LoadedLine(sv()));
     }
     EXPECT_THAT(console, ElementsAreArray(wantConsole));
     EXPECT_THAT(log, ElementsAreArray(wantLog));
@@ -125,7 +134,7 @@ TEST_P(AttachTest, AttachesOnlyUpToChangelevel) {
     std::vector<std::string> log = sv().Records().TakeHostLog();
     if (GetParam().attached) {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin attaching"));
-        EXPECT_THAT(log, ElementsAre("[QUORBEX] Quorbex: plugin attaching"));
+        EXPECT_THAT(log, ElementsAre("[QUORBEX] Quorbex: plugin attaching", LoadedLine(sv())));
         EXPECT_EQ(sv().Commands().size(), 21u);
     } else {
         EXPECT_THAT(console, ElementsAre("Quorbex: plugin NOT attaching (can't load plugin right now)"));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
@@ -309,6 +310,109 @@ TEST_F(ChainTest, TheSameFileLoadedTwiceIsRefused) {
     std::filesystem::remove(link);
 #endif
     EXPECT_EQ(server->Plugins().size(), 2u);
+}
+
+#if defined(_WIN32)
+const char kPlatform[] = "win32";
+#else
+const char kPlatform[] = "linux";
+#endif
+
+// A library's path as a plugins.ini line or meta load names it on a server: in full, without the
+// suffix, which the host adds.
+std::string WithoutSuffix(const std::string &library) {
+    return std::filesystem::absolute(library).replace_extension().string();
+}
+
+// Startup loads are the host's log lines: the plugins.ini it reads, then each plugin's attach,
+// described by its line (else by its name), another platform's line passed over; a plugin
+// loaded after them (--plugin's) likewise.
+TEST_F(ChainTest, StartupLoadsAreTheHostsLogLines) {
+    const std::string ini = TempDir() + "/plugins.ini";
+    std::ofstream(ini) << "; first the one, then the other\n"
+                       << kPlatform << " " << WithoutSuffix(QUORBEX_CHAIN_A_PATH) << "  The first one \n"
+                       << (kPlatform[0] == 'l' ? "win32" : "linux") << " " << WithoutSuffix(QUORBEX_CHAIN_B_PATH)
+                       << "\n";
+    server = std::make_unique<sandbox::Server>();
+    ASSERT_TRUE(server->LoadPluginsIni(ini)) << server->Records().TakeConsole();
+    ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_B_PATH));
+    EXPECT_THAT(server->Records().TakeHostLog(),
+                ::testing::ElementsAre("[META] ini: Begin reading plugins list: " + ini,
+                                       "[META] dll: Loaded plugin 'The first one': ChainA v1 2026/12/25, tests",
+                                       "[META] dll: Loaded plugin 'ChainB': ChainB v1 2026/12/25, tests"));
+    server->Records().TakeConsole();
+    server->Meta({"meta", "list"});
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("\n [ 1] The first one    RUN   -    chain_a"));
+    // Loads into the running server: the same line, once the plugin attaches.
+    ASSERT_TRUE(server->UnloadPluginByCommand(0));
+    server->Records().TakeHostLog();
+    ASSERT_TRUE(server->LoadPluginWhileRunning(QUORBEX_CHAIN_A_PATH));
+    EXPECT_THAT(server->Records().TakeHostLog(),
+                ::testing::ElementsAre("[META] dll: Loaded plugin 'ChainA': ChainA v1 2026/12/25, tests"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
+}
+
+// A file that is no library, named by a plugins.ini line or meta load, stays in the list as
+// "badf": listed and counted as not running, shown by meta info, passed over by the hooks; the
+// same file loaded once it is a library takes its slot; meta unload takes it off the list.
+TEST_F(ChainTest, AFileThatIsNoLibraryStaysInTheListAsBadf) {
+    namespace fs = std::filesystem;
+    const std::string dir = TempDir(), suffix = QUORBEX_LIBRARY_SUFFIX;
+    // As the host names a file it found: the path made normal (on Windows, with its backslashes).
+    const std::string iniFile = fs::path(dir + "/bad_ini_mm" + suffix).lexically_normal().string();
+    const std::string cmdFile = fs::path(dir + "/bad_cmd_mm" + suffix).lexically_normal().string();
+    for (const std::string &file : {iniFile, cmdFile}) std::ofstream(file, std::ios::binary) << "just text\n";
+    std::ofstream(dir + "/plugins.ini") << kPlatform << " " << dir << "/bad_ini_mm Broken one\n";
+    server = std::make_unique<sandbox::Server>();
+    ASSERT_TRUE(server->LoadPlugin(QUORBEX_CHAIN_A_PATH));
+    EXPECT_FALSE(server->LoadPluginsIni(dir + "/plugins.ini"));
+    EXPECT_EQ(server->Records().TakeConsole(),
+              "[META] error: Failed to dlopen " + iniFile + ": it is not a shared library\n");
+    ASSERT_TRUE(server->LoadMap(FixturePath("maps/room.map")));
+    server->Records().TakeConsole();
+    server->Meta({"meta", "load", dir + "/bad_cmd_mm"});
+    EXPECT_EQ(server->Records().TakeConsole(), "[META] error: Failed to dlopen " + cmdFile +
+                                                   ": it is not a shared library\nCouldn't load plugin '" + dir +
+                                                   "/bad_cmd_mm'; see log\n");
+    // A file's name in its column of 16 (the suffix differs by platform), a description in 15.
+    auto pad = [](const std::string &text, size_t width) { return text + std::string(width - text.size(), ' '); };
+    auto file = [&](const std::string &name) { return pad(name + suffix, 16); };
+    server->Meta({"meta", "list"});
+    EXPECT_EQ(server->Records().TakeConsole(),
+              "Currently loaded plugins:\n"
+              "      description      stat pend  file              vers      src   load  unlod\n"
+              " [ 1] ChainA           RUN   -    " + file("chain_a") + "  v1        ini   ANY   Pause\n"
+              " [ 2] Broken one       badf  -    " + file("bad_ini_mm") + "  v         ini   -     -\n"
+              " [ 3] " + pad("bad_cmd_mm" + suffix, 15) + "  badf  -    " + file("bad_cmd_mm") +
+                  "  v         cmd   -     -\n"
+              "3 plugins, 1 running\n");
+    server->Meta({"meta", "info", "broken"});
+    EXPECT_EQ(server->Records().TakeConsole(),
+              "         name: \n         desc: Broken one\n       status: bad file\n       action: none\n"
+              "     filename: " + iniFile + "\n         file: bad_ini_mm" + suffix + "\n     pathname: " + iniFile +
+              "\n        index: 2\n       source: ini file\n     loadable: \n   unloadable: \n      version: \n"
+              "         date: \n       author: \n          url: \n       logtag: \n       ifvers: \n"
+              "  last loaded: \nNo DLLAPI functions.\nNo DLLAPI-Post functions.\nNo NEWAPI functions.\n"
+              "No NEWAPI-Post functions.\nNo Engine functions.\nNo Engine-Post functions.\n"
+              "No registered commands.\nNo registered cvars.\nNo child plugins.\n");
+    EXPECT_EQ(Describe(), "Quorbex Sandbox Game");  // the hooks are ChainA's alone
+    EXPECT_EQ(shown.find("A pre:"), 0u) << shown;
+    server->Meta({"meta", "pause", "2"});
+    EXPECT_EQ(server->Records().TakeConsole(), "Plugin 'Broken one' is not running\n");
+    // The file replaced by a library: loaded again, it takes its slot, and the hooks' order.
+    fs::copy_file(QUORBEX_CHAIN_B_PATH, cmdFile, fs::copy_options::overwrite_existing);
+    server->Meta({"meta", "load", dir + "/bad_cmd_mm"});
+    EXPECT_THAT(server->Records().TakeConsole(), HasSubstr("Loaded plugin 'ChainB' successfully\n"));
+    ASSERT_EQ(server->Plugins().size(), 2u);
+    EXPECT_EQ(server->Plugins()[1]->number, 3);
+    server->Meta({"meta", "unload", "broken"});
+    EXPECT_EQ(server->Records().TakeConsole(), "Unloaded plugin 'Broken one'\n");
+    server->Meta({"meta", "list"});
+    const std::string list = server->Records().TakeConsole();
+    EXPECT_THAT(list, HasSubstr(" [ 3] ChainB           RUN   -    " + file("bad_cmd_mm") + "  v1        cmd"));
+    EXPECT_THAT(list, Not(HasSubstr("badf")));
+    EXPECT_THAT(list, HasSubstr("\n2 plugins, 2 running\n"));
+    EXPECT_THAT(server->Records().TakeFaults(), IsEmpty());
 }
 
 // Loaded into a running server: a plugin loadable at startup only is refused at once and never

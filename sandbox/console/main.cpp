@@ -363,14 +363,12 @@ int main(int argc, char **argv) {
     console.frameDone = [&] { Out(tally.Take(sv.Globals().time).c_str()); };
     console.interrupted = [] { return g_interrupted != 0; };
     CatchSignals();
-    for (size_t i = 0; i < s.plugins.size(); ++i) {
-        // A plugins.ini line is found as the host finds it: in the game directory or its dlls.
-        std::string plugin = s.plugins[i];
-        if (i < s.iniPlugins && !sv.ResolvePluginPath(s.plugins[i], &plugin)) {
-            std::fprintf(stderr, "quorbex-sandbox: %s: couldn't resolve given path into a file: %s\n",
-                         s.pluginsIni.c_str(), s.plugins[i].c_str());
-            return 1;
-        }
+    // The plugins.ini's plugins first, the host's to read; then each of --plugin.
+    if (!s.pluginsIni.empty() && !sv.LoadPluginsIni(s.pluginsIni)) {
+        std::fprintf(stderr, "quorbex-sandbox: the plugins of %s did not all load\n", s.pluginsIni.c_str());
+        return 1;
+    }
+    for (const std::string &plugin : s.plugins) {
         if (!sv.LoadPlugin(plugin)) {
             std::fprintf(stderr, "quorbex-sandbox: the plugin %s did not load\n", plugin.c_str());
             return 1;

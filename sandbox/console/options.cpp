@@ -21,10 +21,11 @@ void Usage() {
     std::printf(
         "usage: quorbex-sandbox [options]\n"
         "File names are taken from the folder the program is started in.\n"
-        "  --plugin FILE        a plugin library (default: the one built with this program); repeated,\n"
-        "                       several, loaded and called in that order\n"
-        "  --plugins-ini FILE   the plugins of a Metamod plugins.ini (\"linux PATH\" or \"win32 PATH\" lines,\n"
-        "                       ; and // comments), loaded before those of --plugin\n"
+        "  --plugin FILE        a plugin library (default, without --plugins-ini: the one built with this\n"
+        "                       program); repeated, several, loaded and called in that order\n"
+        "  --plugins-ini FILE   the plugins of a Metamod plugins.ini (\"linux PATH [DESCRIPTION]\" or\n"
+        "                       \"win32 PATH [DESCRIPTION]\" lines, ; and // comments), loaded before\n"
+        "                       those of --plugin\n"
         "  --map FILE|NAME      a .map source file to load, or NAME.map of the sample maps (default: sample)\n"
         "  --run-dir PATH       the folder the server runs in, with a copy of the sample game directory\n"
         "                       (default: " QUORBEX_RUN_DIR
@@ -49,29 +50,6 @@ void Usage() {
         "  --ticrate N          the same setting by the engine's name\n"
         "  --step               no frames between lines: only those a \"frame N\" line runs\n"
         "                       (always so on Windows)\n");
-}
-
-// The plugins of a plugins.ini, in its order: the path of each line for this platform
-// ("linux PATH [description]" or "win32 PATH [description]"); blank lines and those starting
-// with ; or // are comments. Gives how many it put first in the list.
-size_t ReadPluginsIni(const std::string &file, std::vector<std::string> *plugins) {
-    std::ifstream in(file);
-    if (!in) Fail("cannot read " + file);
-#if defined(_WIN32)
-    const std::string platform = "win32";
-#else
-    const std::string platform = "linux";
-#endif
-    std::vector<std::string> listed;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string first, path;
-        if (!(words >> first) || first[0] == ';' || first.compare(0, 2, "//") == 0) continue;
-        if (!(words >> path)) Fail(file + ": a line without a path: " + line);
-        if (first == platform) listed.push_back(path);
-    }
-    plugins->insert(plugins->begin(), listed.begin(), listed.end());
-    return listed.size();
 }
 
 // Copies the sample's files that the game directory lacks, its folders too; a file there is
@@ -199,12 +177,17 @@ Paths SetUpPaths(Settings *s) {
     const std::string map = FindMap(paths, s->map);
     if (map.empty()) Fail("no map " + s->map + " (looked in " + paths.start + " and " + paths.maps + ")");
     s->map = map;
-    if (!s->pluginsIni.empty()) s->iniPlugins = ReadPluginsIni(FromStart(paths, s->pluginsIni), &s->plugins);
-    if (s->plugins.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
-    // --plugin takes a path as given; a plugins.ini's are the host's to find (main.cpp).
-    for (size_t i = s->iniPlugins; i < s->plugins.size(); ++i) s->plugins[i] = FromStart(paths, s->plugins[i]);
-    for (std::string *path : {&s->startup, &s->script, &s->snapshotAtExit, &s->history})
+    if (s->plugins.empty() && s->pluginsIni.empty()) s->plugins.push_back(BuildPath(QUORBEX_DEFAULT_PLUGIN));
+    // --plugin takes a path as given; a plugins.ini is the host's to read, and its lines the
+    // host's to find (main.cpp).
+    for (std::string &plugin : s->plugins) plugin = FromStart(paths, plugin);
+    for (std::string *path : {&s->pluginsIni, &s->startup, &s->script, &s->snapshotAtExit, &s->history})
         *path = FromStart(paths, *path);
+    if (!s->pluginsIni.empty()) {
+        std::error_code ec;
+        std::ifstream ini(s->pluginsIni);
+        if (!fs::is_regular_file(s->pluginsIni, ec) || !ini) Fail("cannot read " + s->pluginsIni);
+    }
     // The script is read whole before anything runs: a folder or a missing file is an error at once.
     if (!s->script.empty()) {
         std::error_code ec;

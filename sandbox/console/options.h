@@ -14,9 +14,8 @@ std::string BuildPath(const std::string &path);
 
 struct Settings {
     sandbox::Options options;
-    std::vector<std::string> plugins;  // in load order; none given: the one built with the program
-    std::string pluginsIni;
-    size_t iniPlugins = 0;  // the first plugins are the plugins.ini's, found as the host finds them
+    std::vector<std::string> plugins;  // --plugin's, in load order, after the plugins.ini's
+    std::string pluginsIni;            // none and no --plugin: the plugin built with the program
     std::string map = BuildPath(QUORBEX_SAMPLE_DIR "/sample.map");
     std::string startup = BuildPath(QUORBEX_SAMPLE_DIR "/startup.cfg");
     std::string runDir;

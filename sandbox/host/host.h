@@ -48,6 +48,7 @@ struct PluginSlot {
     bool attached = false;
     bool attachAtMapChange = false;  // loaded while a map ran: attaches at the next map change
     bool paused = false;             // its hooks are skipped
+    bool badFile = false;            // a file the host could not open: listed, never queried (no info)
     // The tables it filled, each of a current SDK's size, with guard space after it.
     Guarded<META_FUNCTIONS> metaFunctions;
     Guarded<DLL_FUNCTIONS> dllHooks;
@@ -90,6 +91,7 @@ public:
     // The plugins' lifecycle (host/lifecycle.cpp): what the Server's methods of the same names say.
     bool LoadPlugin(const std::string &libraryPath);
     bool LoadPluginWhileRunning(const std::string &libraryPath);
+    bool LoadPluginsIni(const std::string &file);  // host/pluginsini.cpp
     bool UnloadPluginAt(size_t position, PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
     bool UnloadPlugin(PLUG_LOADTIME now, PL_UNLOAD_REASON reason);
     bool UnloadPluginByCommand(size_t position);

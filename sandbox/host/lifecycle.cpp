@@ -74,7 +74,7 @@ bool QueryTables(ServerState &sv) {
 int NumberFor(const std::string &realPath) {
     HostState &h = TheHost();
     for (const auto &kept : h.keptSlots)
-        if (kept.second == realPath) return kept.first;
+        if (kept.second.realPath == realPath) return kept.first;
     for (int n = 1;; ++n) {
         bool taken = h.keptSlots.count(n) != 0;
         for (const auto &p : h.plugins) taken = taken || p->number == n;
@@ -163,7 +163,7 @@ void ClosePlugin() {
             TheServer().Print("[META] note: " + p->sourcePath +
                               " stays in the process after its unload; a rebuilt file loads in a new server\n");
     }
-    if (p->info) h.keptSlots[p->number] = p->realPath;
+    if (p->info) h.keptSlots[p->number] = KeptSlot{p->realPath, nullptr};
     for (auto it = h.plugins.begin(); it != h.plugins.end(); ++it)
         if (it->get() == p) {
             h.plugins.erase(it);
@@ -172,8 +172,17 @@ void ClosePlugin() {
     h.current = nullptr;
 }
 
-// Attach and the table queries. A refused attach, or a rejected table, unloads the library.
-bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
+// The host's log line of a plugin attached: its description, name, version, date and author.
+static void LogLoaded(ServerState &sv, const PluginSlot &p) {
+    auto text = [](const char *t) { return std::string(t ? t : ""); };
+    const plugin_info_t &info = *p.info;
+    sv.recorder.HostLog("[META] dll: Loaded plugin '" + p.desc + "': " + text(info.name) + " v" + text(info.version) +
+                        " " + text(info.date) + ", " + text(info.author));
+}
+
+// Attach and the table queries, then the host's log line. A refused attach, or a rejected table,
+// unloads the library.
+static bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
     TheHost().metaGlobals.Reset();
     TheHost().gamedllFuncs.Reset();
     TheHost().gamedllFuncs.dllapi_table = &sv.gameTable;
@@ -201,13 +210,14 @@ bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now) {
         ClosePlugin();
         return false;
     }
+    LogLoaded(sv, Current());
     return true;
 }
 
 // A load into a running server, as Metamod makes it: attached now when the plugin may load at
 // this time; one loadable at a map change waits for the next; one whose time has passed
 // (loadable at startup only, or never) is refused at once and never attached.
-bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now) {
+static bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now) {
     PluginSlot &p = Current();
     if (p.info->loadable >= now) return AttachPlugin(sv, now);
     if (p.info->loadable == PT_CHANGELEVEL) {
@@ -221,36 +231,75 @@ bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now) {
     return false;
 }
 
-// Whether the host may open this file: a library of this word size, not loaded yet (its links
-// resolved, the file itself). Says why not.
-static bool MayOpen(ServerState &sv, const std::string &libraryPath, const std::string &realPath) {
-    const std::string problem = LibraryFileProblem(libraryPath);
-    if (!problem.empty()) {
-        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": it " + problem + "\n");
-        return false;
-    }
+// Whether a plugin of this file is loaded already (its links resolved, the file itself); says so.
+static bool AlreadyLoaded(ServerState &sv, const std::string &libraryPath, const std::string &realPath) {
     for (const auto &p : TheHost().plugins)
         if (p->realPath == realPath) {
             sv.Print("[META] Plugin '" + libraryPath + "' already loaded (plugin " + std::to_string(p->number) +
                      ", '" + (p->info && p->info->name ? p->info->name : "") + "')\n");
-            return false;
+            return true;
         }
-    return true;
+    return false;
+}
+
+// A slot for the file: the number the file keeps, else the lowest free one; described as asked,
+// else by its file name until the plugin's own name is read.
+static std::unique_ptr<PluginSlot> NewSlot(const std::string &libraryPath, const std::string &source,
+                                           const std::string &desc) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto slot = std::make_unique<PluginSlot>();
+    slot->sourcePath = libraryPath;
+    // Opened at its path, as the host names it, so that the plugin finds the files beside it.
+    slot->fullPath = fs::absolute(libraryPath, ec).lexically_normal().string();
+    slot->realPath = RealPathOf(libraryPath);
+    slot->number = NumberFor(slot->realPath);
+    slot->crashName = fs::path(libraryPath).filename().string();
+    slot->source = source;
+    slot->desc = desc.empty() ? slot->crashName : desc;
+    return slot;
+}
+
+// A file the host could not open stays in its list as "badf", under the number its file keeps:
+// a later load of the same file, once it is a library, takes the slot. A folder or a missing
+// file is none to list, nor is the file of a plugin that is loaded.
+static void KeepBadFile(std::unique_ptr<PluginSlot> slot) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(slot->sourcePath, ec)) return;
+    for (const auto &p : TheHost().plugins)
+        if (p->realPath == slot->realPath) return;
+    slot->badFile = true;
+    KeptSlot &kept = TheHost().keptSlots[slot->number];
+    kept.realPath = slot->realPath;
+    kept.badFile = std::move(slot);
+}
+
+const PluginSlot *BadFileOf(const std::string &libraryPath) {
+    const std::string realPath = RealPathOf(libraryPath);
+    for (const auto &kept : TheHost().keptSlots)
+        if (kept.second.badFile && kept.second.realPath == realPath) return kept.second.badFile.get();
+    return nullptr;
 }
 
 // Opens the library at its own path and runs Meta_Init, GiveFnptrsToDll and Meta_Query. Gives
-// false when the library is unusable, already loaded, or the plugin refused.
-bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Opened at its path, as the host names it, so that the plugin finds the files beside it.
-    const std::string fullPath = fs::absolute(libraryPath, ec).lexically_normal().string();
-    const std::string realPath = RealPathOf(libraryPath);
-    if (!MayOpen(sv, libraryPath, realPath)) return false;
+// false when the library is unusable (a file that is no library of this word size is kept in the
+// list as "badf"), already loaded, or the plugin refused.
+static bool OpenAndQuery(ServerState &sv, const std::string &libraryPath, const std::string &source,
+                         const std::string &desc) {
+    std::unique_ptr<PluginSlot> slot = NewSlot(libraryPath, source, desc);
+    // The file's kind first, so that a file that is no library is said to be one, loaded or not.
+    const std::string problem = LibraryFileProblem(libraryPath);
+    if (!problem.empty()) {
+        sv.Print("[META] error: Failed to dlopen " + libraryPath + ": it " + problem + "\n");
+        KeepBadFile(std::move(slot));
+        return false;
+    }
+    if (AlreadyLoaded(sv, libraryPath, slot->realPath)) return false;
     std::string error;
-    void *handle = OpenLibrary(fullPath, &error);
+    void *handle = OpenLibrary(slot->fullPath, &error);
     if (!handle) {
         sv.Print("[META] error: Failed to dlopen " + libraryPath + ": " + error + "\n");
+        KeepBadFile(std::move(slot));
         return false;
     }
     auto init = reinterpret_cast<void (*)()>(LibrarySymbol(handle, "Meta_Init"));
@@ -258,18 +307,12 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     auto query = reinterpret_cast<META_QUERY_FN>(LibrarySymbol(handle, "Meta_Query"));
     auto attach = reinterpret_cast<META_ATTACH_FN>(LibrarySymbol(handle, "Meta_Attach"));
     auto detach = reinterpret_cast<META_DETACH_FN>(LibrarySymbol(handle, "Meta_Detach"));
-    auto slot = std::make_unique<PluginSlot>();
-    slot->number = NumberFor(realPath);
     TheHost().keptSlots.erase(slot->number);
     // The list in the order of the numbers, which is the hooks' order.
     auto at = TheHost().plugins.begin();
     while (at != TheHost().plugins.end() && (*at)->number < slot->number) ++at;
     TheHost().current = TheHost().plugins.insert(at, std::move(slot))->get();
     Current().handle = handle;
-    Current().sourcePath = libraryPath;
-    Current().fullPath = fullPath;
-    Current().realPath = realPath;
-    Current().crashName = fs::path(libraryPath).filename().string();
     Current().attach = attach;
     Current().detach = detach;
     if (!give || !query || !attach || !detach) {
@@ -326,7 +369,7 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
         }
         ReadRecord(*Current().info);
     }
-    Current().desc = Current().info->name ? Current().info->name : "";
+    if (desc.empty()) Current().desc = Current().info->name ? Current().info->name : "";
     const std::time_t now = std::time(nullptr);
     char when[64] = "";
     std::strftime(when, sizeof(when), "%b %d %H:%M:%S %Y", std::localtime(&now));
@@ -336,24 +379,23 @@ bool OpenAndQuery(ServerState &sv, const std::string &libraryPath) {
     return true;
 }
 
+PluginSlot *LoadAndAttach(ServerState &sv, const std::string &libraryPath, const std::string &source,
+                          const std::string &desc, PLUG_LOADTIME now, bool running) {
+    PluginSlot *const caller = TheHost().current;
+    bool loaded = OpenAndQuery(sv, libraryPath, source, desc);
+    loaded = loaded && (running ? AttachNowOrLater(sv, now) : AttachPlugin(sv, now));
+    PluginSlot *const plugin = loaded ? TheHost().current : nullptr;
+    TheHost().current = caller;
+    return plugin;
+}
+
 bool Host::LoadPlugin(const std::string &libraryPath) {
     ServerState &sv = TheServer();
-    PluginSlot *const caller = TheHost().current;
-    bool loaded = OpenAndQuery(sv, libraryPath);
-    if (loaded) TheHost().current->source = "ini";
-    loaded = loaded && AttachPlugin(sv, sv.options.loadTime);
-    TheHost().current = caller;
-    return loaded;
+    return LoadAndAttach(sv, libraryPath, "ini", "", sv.options.loadTime, false) != nullptr;
 }
 
 bool Host::LoadPluginWhileRunning(const std::string &libraryPath) {
-    ServerState &sv = TheServer();
-    PluginSlot *const caller = TheHost().current;
-    bool loaded = OpenAndQuery(sv, libraryPath);
-    if (loaded) TheHost().current->source = "cmd";
-    loaded = loaded && AttachNowOrLater(sv, PT_ANYTIME);
-    TheHost().current = caller;
-    return loaded;
+    return LoadAndAttach(TheServer(), libraryPath, "cmd", "", PT_ANYTIME, true) != nullptr;
 }
 
 void AttachAtMapChange(ServerState &sv) {

@@ -2,6 +2,7 @@
 // information, the commands and variables plugins registered, loads, unloads and pauses; and
 // the paths a load names, resolved as the host resolves them.
 #include <strings.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -44,50 +45,81 @@ std::string FileOf(const PluginSlot &p) {
 }
 const char *Text(const char *text) { return text ? text : ""; }
 
+// A file the host could not open was never queried: the fields of the plugin's record are empty.
+const plugin_info_t &InfoOf(const PluginSlot &p) {
+    static const plugin_info_t none{};
+    return p.info ? *p.info : none;
+}
+
 // A loaded plugin waits for its attach until the next map; it is open, with an attach pending.
-const char *StatusWord(const PluginSlot &p) { return !p.attached ? "open" : p.paused ? "PAUS" : "RUN"; }
-const char *StatusText(const PluginSlot &p) { return !p.attached ? "opened" : p.paused ? "paused" : "running"; }
+const char *StatusWord(const PluginSlot &p) {
+    return p.badFile ? "badf" : !p.attached ? "open" : p.paused ? "PAUS" : "RUN";
+}
+const char *StatusText(const PluginSlot &p) {
+    return p.badFile ? "bad file" : !p.attached ? "opened" : p.paused ? "paused" : "running";
+}
 const char *Pending(const PluginSlot &p) { return p.attachAtMapChange ? "atch" : " - "; }
 
 bool StartsWith(const std::string &text, const std::string &start) {
     return !start.empty() && text.size() >= start.size() && strncasecmp(text.c_str(), start.c_str(), start.size()) == 0;
 }
 
-// The position in the list of the plugin a word names, as Metamod matches one: its number, or
-// the start of its description or name, of its file's name, or its log tag, in any case. Says
-// so and gives -1 when none matches.
-int Find(const std::string &word) {
-    const auto &plugins = TheHost().plugins;
+// The host's list: the loaded plugins and the files it could not open, in the order of their
+// numbers.
+std::vector<PluginSlot *> Listed() {
+    std::vector<PluginSlot *> listed;
+    for (const auto &p : TheHost().plugins) listed.push_back(p.get());
+    for (const auto &kept : TheHost().keptSlots)
+        if (kept.second.badFile) listed.push_back(kept.second.badFile.get());
+    std::sort(listed.begin(), listed.end(),
+              [](const PluginSlot *a, const PluginSlot *b) { return a->number < b->number; });
+    return listed;
+}
+
+// The plugin a word names, as Metamod matches one: its number, or the start of its description
+// or name, of its file's name, or its log tag, in any case. Says so and gives null when none
+// matches.
+PluginSlot *Find(const std::string &word) {
+    const std::vector<PluginSlot *> listed = Listed();
     char *end = nullptr;
     const long number = std::strtol(word.c_str(), &end, 10);
     if (!word.empty() && *end == '\0') {
-        for (size_t i = 0; i < plugins.size(); ++i)
-            if (plugins[i]->number == number) return static_cast<int>(i);
+        for (PluginSlot *p : listed)
+            if (p->number == number) return p;
         Say("Unmatched plugin index %ld\n", number);
-        return -1;
+        return nullptr;
     }
-    for (size_t i = 0; i < plugins.size(); ++i) {
-        const PluginSlot &p = *plugins[i];
-        if (StartsWith(p.desc, word) || StartsWith(Text(p.info->name), word) || StartsWith(FileOf(p), word) ||
-            strcasecmp(Text(p.info->logtag), word.c_str()) == 0)
-            return static_cast<int>(i);
+    for (PluginSlot *p : listed) {
+        const plugin_info_t &info = InfoOf(*p);
+        if (StartsWith(p->desc, word) || StartsWith(Text(info.name), word) || StartsWith(FileOf(*p), word) ||
+            strcasecmp(Text(info.logtag), word.c_str()) == 0)
+            return p;
     }
     Say("Couldn't find plugin matching '%s'\n", word.c_str());
-    return -1;
+    return nullptr;
+}
+
+// A loaded plugin's position in the host's list of them, the hooks' order.
+size_t PositionOf(const PluginSlot *p) {
+    const auto &plugins = TheHost().plugins;
+    size_t i = 0;
+    while (i < plugins.size() && plugins[i].get() != p) ++i;
+    return i;
 }
 
 void List() {
     Say("Currently loaded plugins:\n");
     Say("      description      stat pend  file              vers      src   load  unlod\n");
+    const std::vector<PluginSlot *> listed = Listed();
     int running = 0;
-    for (const auto &slot : TheHost().plugins) {
+    for (const PluginSlot *slot : listed) {
         const PluginSlot &p = *slot;
         if (p.attached && !p.paused) ++running;
         Say(" [%2d] %-15.15s  %-4s %-4s  %-16.16s  v%-7.7s  %-4s  %-5s %s\n", p.number, p.desc.c_str(),
-            StatusWord(p), Pending(p), FileOf(p).c_str(), Text(p.info->version), p.source.substr(0, 4).c_str(),
-            ShortTime(p.info->loadable), ShortTime(p.info->unloadable));
+            StatusWord(p), Pending(p), FileOf(p).c_str(), Text(InfoOf(p).version), p.source.substr(0, 4).c_str(),
+            p.info ? ShortTime(p.info->loadable) : "-", p.info ? ShortTime(p.info->unloadable) : "-");
     }
-    Say("%d plugins, %d running\n", static_cast<int>(TheHost().plugins.size()), running);
+    Say("%d plugins, %d running\n", static_cast<int>(listed.size()), running);
 }
 
 // The hooks of one table: each slot's name, then the count; or that there is none.
@@ -107,7 +139,7 @@ void Hooks(const Guarded<T> &table, const char *const *names, const char *title,
 }
 
 void Info(const PluginSlot &p) {
-    const plugin_info_t &info = *p.info;
+    const plugin_info_t &info = InfoOf(p);
     const std::string source = p.source == "ini" ? "ini file" : p.source == "cmd" ? "console command"
                                                                                    : "plugin [" + p.source + "]";
     const std::string rows[][2] = {
@@ -115,8 +147,8 @@ void Info(const PluginSlot &p) {
         {"status", StatusText(p)},      {"action", p.attachAtMapChange ? "attach" : "none"},
         {"filename", p.sourcePath},     {"file", FileOf(p)},
         {"pathname", p.fullPath},       {"index", std::to_string(p.number)},
-        {"source", source},             {"loadable", LongTime(info.loadable)},
-        {"unloadable", LongTime(info.unloadable)},
+        {"source", source},             {"loadable", p.info ? LongTime(info.loadable) : ""},
+        {"unloadable", p.info ? LongTime(info.unloadable) : ""},
         {"version", Text(info.version)}, {"date", Text(info.date)},
         {"author", Text(info.author)},  {"url", Text(info.url)},
         {"logtag", Text(info.logtag)},  {"ifvers", Text(info.ifvers)},
@@ -182,28 +214,23 @@ void Load(ServerState &sv, const std::vector<std::string> &w) {
             w[2].substr(w[2].find_last_of("/\\") + 1).c_str());
         return;
     }
-    PluginSlot *const caller = TheHost().current;
-    if (OpenAndQuery(sv, path)) {
-        PluginSlot &p = Current();
-        p.source = "cmd";
-        if (w.size() > 3) p.desc = w[3];
-        const std::string desc = p.desc;
-        const plugin_info_t info = *p.info;
-        if (AttachNowOrLater(sv, PT_ANYTIME) && TheHost().current && TheHost().current->attached) {
-            sv.recorder.HostLog("[META] dll: Loaded plugin '" + desc + "': " + Text(info.name) + " v" +
-                                Text(info.version) + " " + Text(info.date) + ", " + Text(info.author));
-            Say("Loaded plugin '%s' successfully\n", desc.c_str());
-        }
-    }
-    TheHost().current = caller;
+    const PluginSlot *const p = LoadAndAttach(sv, path, "cmd", w.size() > 3 ? w[3] : "", PT_ANYTIME, true);
+    if (p != nullptr && p->attached)
+        Say("Loaded plugin '%s' successfully\n", p->desc.c_str());
+    else if (p == nullptr && BadFileOf(path) != nullptr)
+        Say("Couldn't load plugin '%s'; see log\n", w[2].c_str());
 }
 
+// A loaded plugin is detached and closed; a file that could not be opened leaves the list (its
+// number kept for its file, as an unloaded plugin's is).
 void Unload(ServerState &sv, const std::string &word) {
-    const int at = Find(word);
-    if (at < 0) return;
-    const std::string desc = TheHost().plugins[at]->desc;
-    const std::string name = Text(TheHost().plugins[at]->info->name);
-    if (!UnloadByCommand(sv, static_cast<size_t>(at))) {
+    PluginSlot *const p = Find(word);
+    if (p == nullptr) return;
+    const std::string desc = p->desc;
+    const std::string name = p->info ? Text(p->info->name) : desc;
+    if (p->badFile) {
+        TheHost().keptSlots[p->number].badFile.reset();
+    } else if (!UnloadByCommand(sv, PositionOf(p))) {
         Say("Unload failed for plugin '%s'\n", desc.c_str());
         return;
     }
@@ -212,12 +239,14 @@ void Unload(ServerState &sv, const std::string &word) {
 }
 
 // pause|unpause: the plugin's hooks are skipped, or called again. A plugin pauses only when its
-// information allows it (unloadable PT_ANYPAUSE).
+// information allows it (unloadable PT_ANYPAUSE); a file that could not be opened runs nothing.
 void Pause(ServerState &sv, const std::string &word, bool pause) {
-    const int at = Find(word);
-    if (at < 0) return;
-    PluginSlot &p = *TheHost().plugins[at];
-    if (pause && p.info->unloadable < PT_ANYPAUSE) {
+    PluginSlot *const found = Find(word);
+    if (found == nullptr) return;
+    PluginSlot &p = *found;
+    if (p.badFile) {
+        Say("Plugin '%s' is not running\n", p.desc.c_str());
+    } else if (pause && p.info->unloadable < PT_ANYPAUSE) {
         Say("Plugin '%s' may not be paused (unloadable: %s)\n", p.desc.c_str(), LoadTimeName(p.info->unloadable));
     } else if (p.paused == pause) {
         Say("Plugin '%s' is %s\n", p.desc.c_str(), pause ? "already paused" : "not paused");
@@ -306,8 +335,8 @@ void Host::Meta(const std::vector<std::string> &w) {
         ListCvars();
     } else if (sub == "info") {
         each("usage: meta info <plugin> [<plugin> ...]", [](const std::string &word) {
-            const int at = Find(word);
-            if (at >= 0) Info(*TheHost().plugins[at]);
+            const PluginSlot *const p = Find(word);
+            if (p != nullptr) Info(*p);
         });
     } else if (sub == "load") {
         if (w.size() < 3)

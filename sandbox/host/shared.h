@@ -24,16 +24,16 @@ void CheckGuard(ServerState &sv, Guarded<T> &table, const char *what, const char
     for (unsigned char &b : table.guard) b = kGuardByte;  // reported once
 }
 
-// Opens the library at its path and runs Meta_Init, GiveFnptrsToDll and Meta_Query, the loaded
-// plugin then the current one. Gives false when the library is unusable, already loaded, or the
-// plugin refused.
-bool OpenAndQuery(ServerState &sv, const std::string &libraryPath);
-// Attach and the table queries of the current plugin. A refused attach, or a rejected table,
-// unloads the library.
-bool AttachPlugin(ServerState &sv, PLUG_LOADTIME now);
-// The current plugin, loaded into a running server: attached now, at the next map change, or
-// refused at once, as its loadable time says.
-bool AttachNowOrLater(ServerState &sv, PLUG_LOADTIME now);
+// Opens the library at its path (Meta_Init, GiveFnptrsToDll, Meta_Query) and attaches the
+// plugin, from this source ("ini", "cmd" or the loading plugin's name), with this description
+// (none: the plugin's name): at startup (running false) at the load time given; into a running
+// server now, at the next map change or never, as its loadable time says. Every attach is the
+// host's log line "dll: Loaded plugin". Gives the plugin, or null when it did not load; a file
+// that is no library is kept in the list as "badf" (BadFileOf). The current plugin stays.
+PluginSlot *LoadAndAttach(ServerState &sv, const std::string &libraryPath, const std::string &source,
+                          const std::string &desc, PLUG_LOADTIME now, bool running);
+// The list's "badf" entry for this file, or null.
+const PluginSlot *BadFileOf(const std::string &libraryPath);
 // Whether the host takes an unload of the plugin now; its log says so when it does not.
 bool UnloadAllowed(ServerState &sv, const PluginSlot &p, PLUG_LOADTIME now);
 // "meta unload" of the plugin at this position: refused once its unloadable time has passed,

@@ -41,11 +41,18 @@ struct PendingUnload {
     PL_UNLOAD_REASON reason;
 };
 
+// A number of the list that holds no library: an unloaded plugin's, kept for the next load of its
+// file; or a file the host could not open, listed as "badf" until a load of the file takes it.
+struct KeptSlot {
+    std::string realPath;                  // the file, its links resolved
+    std::unique_ptr<PluginSlot> badFile;  // what the list shows of a file that is no library; else null
+};
+
 // The host's state: the plugin it loaded, its copies of what the plugin registered, the tables
 // it makes (the plugin's and the game's engine table) and its per-call globals and utility table.
 struct HostState {
     std::vector<std::unique_ptr<PluginSlot>> plugins;  // in the order of their numbers, the hooks' order
-    std::map<int, std::string> keptSlots;              // an unloaded plugin's number: its file
+    std::map<int, KeptSlot> keptSlots;                 // by number: slots that hold no library
     PluginSlot *current = nullptr;                     // the plugin the host is loading or calling
     std::string lastPluginPath;                        // the library last loaded and queried
     std::vector<std::unique_ptr<HostCvar>> hostCvars;  // for the server's life

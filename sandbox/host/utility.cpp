@@ -247,14 +247,11 @@ int LoadPluginForPlugin(plid_t plid, const char *cmdline, PLUG_LOADTIME now, voi
     ServerState &sv = TheServer();
     const std::vector<std::string> words = SplitWords(cmdline ? cmdline : "");
     if (words.empty()) return 1;
-    PluginSlot *const caller = TheHost().current;
-    bool loaded = OpenAndQuery(sv, words[0]);
-    void *const library = loaded ? TheHost().current->handle : nullptr;
-    if (loaded) TheHost().current->source = caller && caller->info && caller->info->name ? caller->info->name : "plugin";
-    loaded = loaded && AttachNowOrLater(sv, now);
-    TheHost().current = caller;
-    if (!loaded) return 1;
-    if (handle) *handle = library;
+    const PluginSlot *const caller = TheHost().current;
+    const std::string source = caller && caller->info && caller->info->name ? caller->info->name : "plugin";
+    const PluginSlot *const plugin = LoadAndAttach(sv, words[0], source, "", now, true);
+    if (plugin == nullptr) return 1;
+    if (handle) *handle = plugin->handle;
     return 0;
 }
 
