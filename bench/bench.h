@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ struct Grid {
 };
 std::string GridMap(const Grid &grid);
 std::string GridMap(int count, const std::vector<std::string> &classes);
+
+// Under callgrind: frame 0 run uncounted, then frames 1 to `frames`, each by `frame(f)`, with
+// collection switched on around them alone, dumped under the label and announced on stdout as
+// "callgrind-frame LABEL frames N" for bench/callgrind.sh.
+void CallgrindFrames(sandbox::Server &server, const char *label, int frames, const std::function<void(int)> &frame);
 
 // Throws away what the server recorded (console, chat, beams, messages, packets), so long loops keep a
 // flat memory; fails the run on any fault.

@@ -137,26 +137,14 @@ void BenchBots() {
 
 // Under callgrind: ten frames of the null plugin and of Quorbex with tracing off.
 void CallgrindBots() {
-#if defined(QB_HAVE_CALLGRIND)
-    constexpr int kFrames = 10;
     const struct {
         Variant variant;
         const char *label;
     } kCases[] = {{Variant::Null, "bots-null"}, {Variant::Quorbex, "bots-quorbex"}};
     for (const auto &c : kCases) {
         BotServer bs = BuildBotServer(c.variant);
-        RunBotFrame(bs, 0);
-        Drain(*bs.server, c.label);
-        CALLGRIND_TOGGLE_COLLECT;
-        for (int f = 1; f <= kFrames; ++f) RunBotFrame(bs, f);
-        CALLGRIND_TOGGLE_COLLECT;
-        CALLGRIND_DUMP_STATS_AT(c.label);
-        std::printf("callgrind-frame %s frames %d\n", c.label, kFrames);
-        Drain(*bs.server, c.label);
+        CallgrindFrames(*bs.server, c.label, 10, [&bs](int f) { RunBotFrame(bs, f); });
     }
-#else
-    Fail("built without valgrind/callgrind.h");
-#endif
 }
 
 }  // namespace bench

@@ -71,6 +71,16 @@ awk '
   $1 == "callgrind-outbox" && $2 == "queue" { queued = $4; full = $6 }
   $1 == "callgrind-outbox" && $2 == "drain" { drained = $4; frames = $6 }
   $1 == "callgrind-frame" { frameCount[$2] = $4 }
+  # The frames counted under the labels NAME-quorbex and NAME-null, per frame.
+  function frameblock(name, title,    q, n) {
+    q = name "-quorbex"; n = name "-null"
+    if (!(frameCount[q] > 0)) return
+    printf "%s, instructions per frame:\n", title
+    printf "  whole frame, quorbex tracing off             %10.0f\n", whole[q] / frameCount[q]
+    printf "  whole frame, null plugin                     %10.0f\n", whole[n] / frameCount[n]
+    printf "  quorbex own code                             %10.0f\n", own[q] / frameCount[q]
+    printf "  frame rate by instructions, quorbex / null   %10.3f\n", whole[n] / whole[q]
+  }
   END {
     split("think message clientdata", kinds, " ")
     names["think"] = "game-DLL call (pfnThink)"
@@ -88,21 +98,8 @@ awk '
       printf "  quorbex / null plugin (whole)                %10.2f\n", whole[q] / whole[n]
       printf "  quorbex beyond the lookup, less null plugin  %10.1f\n", (whole[q] - lookups[q] - whole[n]) / calls[q]
     }
-    if (frameCount["frame-quorbex"] > 0) {
-      printf "server frame (1000 monsters thinking and linked, 32 clients), instructions per frame:\n"
-      printf "  whole frame, quorbex tracing off             %10.0f\n", whole["frame-quorbex"] / frameCount["frame-quorbex"]
-      printf "  whole frame, null plugin                     %10.0f\n", whole["frame-null"] / frameCount["frame-null"]
-      printf "  quorbex own code                             %10.0f\n", own["frame-quorbex"] / frameCount["frame-quorbex"]
-      printf "  frame rate by instructions, quorbex / null   %10.3f\n", whole["frame-null"] / whole["frame-quorbex"]
-    }
-    if (frameCount["bots-quorbex"] > 0) {
-      printf "moving bots frame (32 bots walking among 1000 monsters), instructions per frame:\n"
-      printf "  whole frame, quorbex tracing off             %10.0f\n", whole["bots-quorbex"] / frameCount["bots-quorbex"]
-      printf "  whole frame, null plugin                     %10.0f\n", whole["bots-null"] / frameCount["bots-null"]
-      printf "  quorbex own code                             %10.0f\n", own["bots-quorbex"] / frameCount["bots-quorbex"]
-      printf "  frame rate by instructions, quorbex / null   %10.3f\n", whole["bots-null"] / whole["bots-quorbex"]
-      printf "  whole frame per bot, null plugin             %10.0f\n", whole["bots-null"] / frameCount["bots-null"] / 32
-    }
+    frameblock("frame", "server frame (1000 monsters thinking and linked, 32 clients)")
+    frameblock("bots", "moving bots frame (32 bots walking among 1000 monsters)")
     if (queued > 0) {
       printf "outbox, instructions per queued message (asearch among 1000 entities):\n"
       printf "  queueing a beam, plugin own code             %10.1f\n", (own["outbox-queue"] - own["outbox-full"]) / queued

@@ -126,26 +126,14 @@ void BenchFrame() {
 // Under callgrind: ten frames of the null plugin and of Quorbex with tracing off, each with
 // collection switched on around them alone; bench/callgrind.sh compares the two.
 void CallgrindFrame() {
-#if defined(QB_HAVE_CALLGRIND)
-    constexpr int kFrames = 10;
     const FrameCase kCases[] = {
         {Variant::Null, nullptr, "frame-null"},
         {Variant::Quorbex, "0", "frame-quorbex"},
     };
     for (const FrameCase &c : kCases) {
         FrameServer fs = BuildFrameServer(c);
-        RunFrame(fs, 0);
-        Drain(*fs.server, c.label);
-        CALLGRIND_TOGGLE_COLLECT;
-        for (int f = 1; f <= kFrames; ++f) RunFrame(fs, f);
-        CALLGRIND_TOGGLE_COLLECT;
-        CALLGRIND_DUMP_STATS_AT(c.label);
-        std::printf("callgrind-frame %s frames %d\n", c.label, kFrames);
-        Drain(*fs.server, c.label);
+        CallgrindFrames(*fs.server, c.label, 10, [&fs](int f) { RunFrame(fs, f); });
     }
-#else
-    Fail("built without valgrind/callgrind.h");
-#endif
 }
 
 }  // namespace bench

@@ -105,6 +105,22 @@ std::string GridMap(const Grid &grid) {
 
 std::string GridMap(int count, const std::vector<std::string> &classes) { return GridMap(Grid{count, classes, ""}); }
 
+void CallgrindFrames(sandbox::Server &server, const char *label, int frames, const std::function<void(int)> &frame) {
+#if defined(QB_HAVE_CALLGRIND)
+    frame(0);
+    Drain(server, label);
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int f = 1; f <= frames; ++f) frame(f);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(label);
+    std::printf("callgrind-frame %s frames %d\n", label, frames);
+    Drain(server, label);
+#else
+    (void)server, (void)label, (void)frames, (void)frame;
+    Fail("built without valgrind/callgrind.h");
+#endif
+}
+
 void Drain(sandbox::Server &server, const char *where) {
     server.Records().TakeConsole();
     server.Records().TakeChat();

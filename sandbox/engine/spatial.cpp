@@ -209,7 +209,8 @@ void TraceHull(const float *v1, const float *v2, int fNoMonsters, int hullNumber
         TheServer().Fault("pfnTraceHull given hull number %d", hullNumber);
         hullNumber = 0;
     }
-    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip)) return NoTrace(Vector(v2), ptr);
+    if (!BrushEntitiesTraceable(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip))
+        return NoTrace(Vector(v2), ptr);
     TheServer().world.Trace(Vector(v1), Vector(v2), fNoMonsters, hullNumber, pentToSkip, ptr);
 }
 

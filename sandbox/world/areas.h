@@ -49,7 +49,7 @@ private:
         int axis = -1;  // 0 or 1 (x or y); -1 for a leaf
         int along = 0;  // the axis the lists are sorted by
         float dist = 0.0f;
-        int children[2] = {-1, -1};      // above the cut, below it
+        int children[2] = {-1, -1};          // above the cut, below it
         std::vector<Item> entities[kLists];  // the entities of each kind
         float widest[kLists] = {};           // the widest box ever linked to each list, along that axis
         int parent = -1;
@@ -59,7 +59,7 @@ private:
     struct Entry {
         int node = -1;  // -1 when not linked, kUnbounded when its box is no number
         int slot = 0;   // its place in the node's list
-        int list = 0;   // which list: the kind's bit
+        int list = 0;   // which list: 0 brushes, 1 the others, 2 boxes (the kind's bit is 1 << list)
     };
     int MakeNode(int depth, int parent, const Vector &mins, const Vector &maxs);
     void Count(int node, int list, int by);

@@ -62,9 +62,9 @@ void World::Link(const edict_t *pEntity) {
     };
     hold(v.origin + v.mins, v.origin + v.maxs);
     if (const BrushModel *model = BrushModelOf(pEntity)) hold(v.origin + model->mins, v.origin + model->maxs);
-    const bool bBlocks = v.solid != SOLID_NOT && v.solid != SOLID_TRIGGER;
-    areas_.Link(index, !bBlocks ? AreaTree::kOthers : v.solid == SOLID_BSP ? AreaTree::kBrushes : AreaTree::kBoxes, mins,
-                maxs);
+    AreaTree::Kind kind = v.solid == SOLID_BSP ? AreaTree::kBrushes : AreaTree::kBoxes;
+    if (v.solid == SOLID_NOT || v.solid == SOLID_TRIGGER) kind = AreaTree::kOthers;
+    areas_.Link(index, kind, mins, maxs);
 }
 
 void World::Unlink(const edict_t *pEntity) { areas_.Unlink(static_cast<int>(pEntity - edicts_)); }

@@ -152,11 +152,11 @@ bool StrictlyInside(const std::vector<Plane> &planes, const Vector &p) {
     return true;
 }
 
-// The brushes of an entity's model, moved out by the hull, that a line from s to e reaches: the
-// others add nothing to its trace (a line that starts inside a volume crosses it), so they are
-// left out before they are copied.
-void AddBrushVolumes(Volumes *out, const MapEntity &entity, const Vector &offset, const HullSize &h,
-                     const Vector &s, const Vector &e) {
+// The brushes of an entity's model, moved out by the hull, that a line from s to e reaches or
+// starts inside: the others add nothing to its trace, so they are left out before they are
+// copied.
+void AddBrushVolumes(Volumes *out, const MapEntity &entity, const Vector &offset, const HullSize &h, const Vector &s,
+                     const Vector &e) {
     static std::vector<Plane> planes;
     for (const Brush &brush : entity.brushes) {
         int contents = HullContents(brush.contents, IsPoint(h));
@@ -164,7 +164,7 @@ void AddBrushVolumes(Volumes *out, const MapEntity &entity, const Vector &offset
         planes.clear();
         for (const BrushFace &face : brush.faces) planes.push_back(Expanded(face.plane, offset, h));
         for (const Plane &bevel : brush.bevels) planes.push_back(Expanded(bevel, offset, h));
-        if (!CrossVolume(planes, s, e).inside) continue;
+        if (!CrossVolume(planes, s, e).inside && !StrictlyInside(planes, s)) continue;
         Volume &v = out->Add();
         v.contents = contents;
         v.planes = planes;
@@ -363,7 +363,8 @@ const BrushModel *World::BrushModelOf(const edict_t *pEntity) const {
 
 void World::Trace(const Vector &start, const Vector &end, int flags, int hull, edict_t *pSkip, TraceResult *out) const {
     Volumes &worldVolumes = ScratchVolumes();
-    if (!map_.entities.empty()) AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), kHullSizes[hull], start, end);
+    if (!map_.entities.empty())
+        AddBrushVolumes(&worldVolumes, map_.entities[0], Vector(), kHullSizes[hull], start, end);
     ObjectTrace best = TraceObject(worldVolumes, WorldVoid(*this, kHullSizes[hull]), start, end);
     edict_t *pHit = (best.hit || best.startSolid) ? &edicts_[0] : nullptr;
     int hitgroup = 0;
