@@ -216,6 +216,7 @@ TEST_F(SandboxEngineTest, TheEnginesFatalErrorsAreFaults) {
         {"print to no edict",
          [&] { e.pfnClientPrintf(reinterpret_cast<edict_t *>(notAnEdict), print_console, "x\n"); },
          "NUM_FOR_EDICT: bad pointer (pfnClientPrintf)"},
+        {"index of a null entity", [&] { e.pfnIndexOfEdict(nullptr); }, "pfnIndexOfEdict given a null entity"},
         {"message to no edict",
          [&] {
              e.pfnMessageBegin(MSG_ALL, SVC_TEMPENTITY, nullptr, reinterpret_cast<edict_t *>(notAnEdict));

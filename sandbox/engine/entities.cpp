@@ -135,8 +135,9 @@ int EntOffsetOfPEntity(const edict_t *pEdict) {
                             reinterpret_cast<const char *>(TheEngine().edicts.get()));
 }
 
+// The engine turns the pointer into a number, a null one too: anything but an edict of the
+// server stops it.
 int IndexOfEdict(const edict_t *pEdict) {
-    if (pEdict == nullptr) return 0;
     if (!CheckedEdict(pEdict, "pfnIndexOfEdict")) return 0;
     return TheServer().IndexOf(pEdict);
 }
